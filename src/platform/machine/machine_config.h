@@ -1,0 +1,87 @@
+// A machine folder's description, as machine.toml gives it (every key
+// optional, defaults as a new machine gets them). Paths are already resolved
+// against the machine folder; everything else is kept as the user wrote it,
+// parsed into the types the devices use.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lowlevel/platform.h"
+
+namespace zv::machine {
+
+enum class Environment { Dos, Windows, Os2, Desqview, DesqviewCheck };
+enum class IdePosition { PrimaryMaster, PrimarySlave, None };
+enum class HookTrap { Follow, Clear, Int };
+
+struct DosSettings {
+  uint8_t version_major = 6;
+  uint8_t version_minor = 22;
+  Environment environment = Environment::Dos;
+  uint8_t windows_major = 4;  // int 2Fh AX=160Ah answer when environment = windows
+  uint8_t windows_minor = 10;
+  FarAddress recorded_int13{0xF000, 0xEC59};  // int 2Fh AX=1300h answer
+  std::string program = "C:\\ZV\\ZV.EXE";      // DOS path of the program file
+  std::string current_directory = "C:\\";
+  uint16_t psp_segment = 0x0A00;
+};
+
+struct DriveMapping {
+  char letter = 'C';                 // upper case
+  std::filesystem::path host_folder;  // absolute
+};
+
+struct BiosSettings {
+  FarAddress entry{0xF000, 0xEC59};
+  std::optional<std::filesystem::path> rom;  // 65536 bytes; empty = built-in pattern
+  uint16_t base_memory_kb = 640;
+  std::optional<std::filesystem::path> stealth_mbr;  // 512-byte sector the ROM itself returns for the MBR
+};
+
+struct DiskSettings {
+  uint8_t drive = 0x80;
+  std::filesystem::path image;  // may be missing for drive 0x00: an empty diskette drive
+  uint16_t heads = 16;
+  uint16_t sectors_per_track = 63;
+  IdePosition ide = IdePosition::PrimaryMaster;
+  bool ide_busy = false;
+  std::string model = "VIRTUAL HARD DISK";
+  std::string serial = "ZV0000000001";
+  std::string firmware = "1.0";
+  bool write_protected = false;
+};
+
+struct Int13Hook {
+  FarAddress address{0x9F00, 0x0100};
+  uint16_t steps = 3;
+  HookTrap trap = HookTrap::Follow;
+  std::optional<std::filesystem::path> stealth_mbr;
+  std::optional<std::filesystem::path> stealth_boot;
+};
+
+struct MemoryBlock {
+  FarAddress address;
+  std::filesystem::path file;
+};
+
+struct ClockSettings {
+  // Empty: host time at start. Otherwise the virtual clock starts here.
+  std::string start;
+};
+
+struct MachineConfig {
+  std::filesystem::path folder;  // the machine folder itself, absolute
+  DosSettings dos;
+  std::vector<DriveMapping> drives;  // default: C -> <folder>/c
+  BiosSettings bios;
+  std::vector<DiskSettings> disks;   // default: 0x80 disks/hdd.img, 0x00 disks/floppy.img
+  std::vector<Int13Hook> int13_hooks;  // outermost first
+  std::vector<MemoryBlock> memory;
+  ClockSettings clock;
+};
+
+}  // namespace zv::machine

@@ -1,0 +1,22 @@
+// The 1 MiB real-mode address space as the devices see it, by linear
+// address. Video memory at A0000h-BFFFFh follows the VGA's mapping.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zv::pc {
+
+inline constexpr uint32_t AddressSpaceSize = 0x100000;
+
+class AddressSpace {
+ public:
+  virtual ~AddressSpace() = default;
+  // Addresses wrap at 1 MiB, as on an 8086 with the A20 line off.
+  virtual uint8_t Read(uint32_t linear) const = 0;
+  virtual void Write(uint32_t linear, uint8_t value) = 0;
+  virtual void ReadBlock(uint32_t linear, std::span<uint8_t> into) const = 0;
+  virtual void WriteBlock(uint32_t linear, std::span<const uint8_t> from) = 0;
+};
+
+}  // namespace zv::pc

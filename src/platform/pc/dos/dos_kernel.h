@@ -1,0 +1,39 @@
+// The DOS kernel of the virtual PC: int 21h and DOS's own int 2Fh services,
+// with drives mapped to host folders.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lowlevel/platform.h"
+#include "platform/machine/machine_config.h"
+#include "platform/pc/address_space.h"
+#include "platform/pc/clock.h"
+
+namespace zv::pc {
+
+class DosKernel {
+ public:
+  // `command_tail` is what the launcher joined from the program's words.
+  DosKernel(AddressSpace& memory, const Clock& clock, const machine::MachineConfig& config,
+            std::string command_tail);
+  ~DosKernel();
+  DosKernel(const DosKernel&) = delete;
+  DosKernel& operator=(const DosKernel&) = delete;
+
+  // Lays out DOS's structures in memory at power-on: the program's PSP with
+  // its command tail, its environment with the program path, the system
+  // file table.
+  void Boot();
+
+  void Int21(Registers& regs);
+  // DOS's multiplex functions: 1216h, 1220h, 1300h, 160Ah. Other AX values
+  // return unchanged.
+  void Int2F(Registers& regs);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zv::pc
