@@ -1,0 +1,70 @@
+#include "platform/frontend/screen_text.h"
+
+#include "platform/frontend/cp866.h"
+#include "platform/frontend/utf8.h"
+
+namespace zv::frontend {
+namespace {
+
+// A view shorter than a full page (a test's, or a broken one) reads as
+// blank cells in attribute 07h rather than past its end.
+uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) {
+  const size_t at = static_cast<size_t>((row * ScreenColumns + column) * 2 + byte);
+  if (at < screen.cells.size()) return screen.cells[at];
+  return byte == 0 ? 0x20 : 0x07;
+}
+
+std::string RowText(const pc::ScreenView& screen, int row) {
+  std::string line;
+  for (int column = 0; column < ScreenColumns; ++column) {
+    AppendUtf8(line, Cp866ToUnicode(Cell(screen, row, column, 0)));
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string ScreenText(const pc::ScreenView& screen) {
+  std::string text;
+  for (int row = 0; row < ScreenRows; ++row) {
+    text += RowText(screen, row);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ScreenAttributes(const pc::ScreenView& screen) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  std::string text;
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const uint8_t attribute = Cell(screen, row, column, 1);
+      text += Hex[attribute >> 4];
+      text += Hex[attribute & 0x0F];
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<std::string> NonBlankRows(const pc::ScreenView& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < ScreenRows; ++row) {
+    std::string line = RowText(screen, row);
+    // 00h, 20h and FFh all show as blanks; only the ASCII blank survives
+    // the code page, the no-break space is cut by its UTF-8 bytes.
+    while (true) {
+      if (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+      } else if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\xC2\xA0") == 0) {
+        line.resize(line.size() - 2);
+      } else {
+        break;
+      }
+    }
+    if (!line.empty()) rows.push_back(std::move(line));
+  }
+  return rows;
+}
+
+}  // namespace zv::frontend
