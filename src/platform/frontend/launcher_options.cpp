@@ -1,0 +1,119 @@
+#include "platform/frontend/launcher_options.h"
+
+#include <string_view>
+
+namespace zv::frontend {
+namespace {
+
+enum class Takes { Nothing, Folder, Script };
+
+struct OptionSpec {
+  std::string_view name;
+  Takes takes;
+};
+
+constexpr OptionSpec Options[] = {
+    {"--machine", Takes::Folder}, {"--new-machine", Takes::Folder}, {"--keys", Takes::Script},
+    {"--screens", Takes::Folder}, {"--headless", Takes::Nothing},   {"--help", Takes::Nothing},
+    {"--version", Takes::Nothing},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const auto& spec : Options) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string JoinWords(std::span<const std::string> words) {
+  std::string tail;
+  for (const auto& word : words) {
+    if (!tail.empty()) tail += ' ';
+    tail += word;
+  }
+  return tail;
+}
+
+}  // namespace
+
+LauncherOptions ParseLauncherOptions(std::span<const std::string> args) {
+  LauncherOptions options;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;
+
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) throw OptionError("unknown option " + name);
+
+    std::string value;
+    if (spec->takes == Takes::Nothing) {
+      if (equals != std::string::npos) throw OptionError("option " + name + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+      value = args[++i];
+    } else {
+      throw OptionError("option " + name + (spec->takes == Takes::Script ? " needs a key script" : " needs a folder"));
+    }
+    if (spec->takes != Takes::Nothing && value.empty()) {
+      throw OptionError("option " + name + " needs a non-empty value");
+    }
+
+    if (name == "--help") {
+      options.action = LauncherOptions::Action::Help;
+      return options;
+    }
+    if (name == "--version") {
+      options.action = LauncherOptions::Action::Version;
+      return options;
+    }
+    if (name == "--machine") options.machine = value;
+    if (name == "--new-machine") {
+      options.action = LauncherOptions::Action::NewMachine;
+      options.new_machine = value;
+    }
+    if (name == "--keys") {
+      options.keys = value;
+      options.headless = true;
+    }
+    if (name == "--screens") options.screens = value;
+    if (name == "--headless") options.headless = true;
+  }
+  options.command_tail = JoinWords(args.subspan(i));
+  return options;
+}
+
+std::string LauncherVersion() { return "zelvanic 1.50\n"; }
+
+std::string LauncherHelp() {
+  return "Usage: zelvanic [OPTION...] [--] [WORD...]\n"
+         "Runs Zelvanic, the integrity checker for the boot areas and executables of\n"
+         "an MS-DOS PC, in a virtual PC described by a machine folder. The WORDs are\n"
+         "the program's own command line, joined by blanks: A for one automatic\n"
+         "control pass, NP NF NL DB as the program knows them.\n"
+         "\n"
+         "  --machine DIR      the machine folder to run on (default:\n"
+         "                     $XDG_DATA_HOME/zelvanic/machine, made on first use)\n"
+         "  --new-machine DIR  make a ready machine folder in DIR and exit\n"
+         "  --keys SCRIPT      take keys and clicks from SCRIPT (- reads standard\n"
+         "                     input); implies --headless\n"
+         "  --headless         no terminal: keys come only from --keys, nothing is drawn\n"
+         "  --screens DIR      dump the screen into DIR each time the program waits for\n"
+         "                     a key (0001.txt, 0001.attr, ...) and at the end (final.*)\n"
+         "  --help             show this help and exit\n"
+         "  --version          show the version and exit\n"
+         "\n"
+         "Exit status: the program's own code (0, 20, 25, 30, 75, 150-170, 255, or a\n"
+         "run-time error number), or the launcher's: 64 bad options, 66 a machine\n"
+         "folder that cannot be used, 124 the key script ran out while the program\n"
+         "waited for a key, 130 interrupted by SIGINT or SIGTERM.\n";
+}
+
+}  // namespace zv::frontend
