@@ -26,6 +26,11 @@ class FakePc : public Platform {
   // Printable characters, each as its own key (scan code 00h).
   FakePc& Type(std::string_view text);
   FakePc& Click(int column, int row, uint8_t buttons = 0x01);
+  // A key already in the BIOS buffer, typed before the program looked.
+  FakePc& TypeAhead(uint16_t code) {
+    key_buffer_.push_back(code);
+    return *this;
+  }
   size_t Pending() const { return script_.size(); }
 
   // What happened.
