@@ -28,11 +28,15 @@ struct DosSettings {
   std::string program = "C:\\ZV\\ZV.EXE";      // DOS path of the program file
   std::string current_directory = "C:\\";
   uint16_t psp_segment = 0x0A00;
+
+  friend bool operator==(const DosSettings&, const DosSettings&) = default;
 };
 
 struct DriveMapping {
   char letter = 'C';                 // upper case
   std::filesystem::path host_folder;  // absolute
+
+  friend bool operator==(const DriveMapping&, const DriveMapping&) = default;
 };
 
 struct BiosSettings {
@@ -40,6 +44,8 @@ struct BiosSettings {
   std::optional<std::filesystem::path> rom;  // 65536 bytes; empty = built-in pattern
   uint16_t base_memory_kb = 640;
   std::optional<std::filesystem::path> stealth_mbr;  // 512-byte sector the ROM itself returns for the MBR
+
+  friend bool operator==(const BiosSettings&, const BiosSettings&) = default;
 };
 
 struct DiskSettings {
@@ -53,6 +59,8 @@ struct DiskSettings {
   std::string serial = "ZV0000000001";
   std::string firmware = "1.0";
   bool write_protected = false;
+
+  friend bool operator==(const DiskSettings&, const DiskSettings&) = default;
 };
 
 struct Int13Hook {
@@ -61,16 +69,22 @@ struct Int13Hook {
   HookTrap trap = HookTrap::Follow;
   std::optional<std::filesystem::path> stealth_mbr;
   std::optional<std::filesystem::path> stealth_boot;
+
+  friend bool operator==(const Int13Hook&, const Int13Hook&) = default;
 };
 
 struct MemoryBlock {
   FarAddress address;
   std::filesystem::path file;
+
+  friend bool operator==(const MemoryBlock&, const MemoryBlock&) = default;
 };
 
 struct ClockSettings {
   // Empty: host time at start. Otherwise the virtual clock starts here.
   std::string start;
+
+  friend bool operator==(const ClockSettings&, const ClockSettings&) = default;
 };
 
 struct MachineConfig {
@@ -82,6 +96,8 @@ struct MachineConfig {
   std::vector<Int13Hook> int13_hooks;  // outermost first
   std::vector<MemoryBlock> memory;
   ClockSettings clock;
+
+  friend bool operator==(const MachineConfig&, const MachineConfig&) = default;
 };
 
 }  // namespace zv::machine

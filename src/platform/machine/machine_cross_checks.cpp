@@ -1,0 +1,60 @@
+// Checks that need more than one key.
+#include <algorithm>
+
+#include "platform/machine/machine_tables.h"
+#include "platform/machine/value_parsers.h"
+
+namespace zv::machine {
+namespace {
+
+constexpr uint32_t PspBytes = 256;
+
+std::string_view IdeName(IdePosition position) {
+  return position == IdePosition::PrimaryMaster ? "primary-master" : "primary-slave";
+}
+
+void CheckDosPaths(const MachineToml& toml, const MachineConfig& config) {
+  const TomlReader r = TableReader(toml, "dos");
+  const std::pair<std::string_view, const std::string*> paths[] = {
+      {"program", &config.dos.program}, {"current-directory", &config.dos.current_directory}};
+  for (const auto& [key, path_ptr] : paths) {
+    const std::string& path = *path_ptr;
+    const char letter = DosPathDrive(path).value_or('?');
+    const bool mapped = std::any_of(config.drives.begin(), config.drives.end(),
+                                    [letter](const DriveMapping& d) { return d.letter == letter; });
+    if (!mapped) r.Fail(key, Quoted(path) + " is not on a mapped drive (see [drives])");
+  }
+  // The program's PSP and the program after it must lie in base memory.
+  const uint32_t psp_end = uint32_t{config.dos.psp_segment} * 16 + PspBytes;
+  if (psp_end > uint32_t{config.bios.base_memory_kb} * 1024) {
+    r.Fail("psp-segment", "lies above the end of base memory ([bios] base-memory-kb = " +
+                              std::to_string(config.bios.base_memory_kb) + ")");
+  }
+}
+
+void CheckDisks(const MachineToml& toml, const MachineConfig& config) {
+  const bool written = toml.root.contains("disk");
+  const toml::table none;
+  for (std::size_t i = 0; i < config.disks.size(); ++i) {
+    const DiskSettings& disk = config.disks[i];
+    const TomlReader r(toml.file, written ? "[[disk]] #" + std::to_string(i + 1) : "[[disk]]", none);
+    for (std::size_t j = 0; j < i; ++j) {
+      const DiskSettings& earlier = config.disks[j];
+      if (earlier.drive == disk.drive) {
+        r.Fail("drive", DriveNumberText(disk.drive) + " is already disk #" + std::to_string(j + 1));
+      }
+      if (disk.ide != IdePosition::None && earlier.ide == disk.ide) {
+        r.Fail("ide", std::string(IdeName(disk.ide)) + " is already disk #" + std::to_string(j + 1));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CheckAcrossTables(const MachineToml& toml, const MachineConfig& config) {
+  CheckDosPaths(toml, config);
+  CheckDisks(toml, config);
+}
+
+}  // namespace zv::machine
