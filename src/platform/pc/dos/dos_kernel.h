@@ -2,8 +2,10 @@
 // with drives mapped to host folders.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lowlevel/platform.h"
 #include "platform/machine/machine_config.h"
@@ -14,6 +16,12 @@ namespace zv::pc {
 
 class DosKernel {
  public:
+  // Memory DOS keeps for itself: the system file table and the program's
+  // environment block, from 0080:0000 up to 0140:0000. The PSP sits at
+  // [dos] psp-segment, 256 bytes.
+  static constexpr uint16_t DosDataSegment = 0x0080;
+  static constexpr uint16_t DosDataEndSegment = 0x0140;
+
   // `command_tail` is what the launcher joined from the program's words.
   DosKernel(AddressSpace& memory, const Clock& clock, const machine::MachineConfig& config,
             std::string command_tail);
@@ -30,6 +38,11 @@ class DosKernel {
   // DOS's multiplex functions: 1216h, 1220h, 1300h, 160Ah. Other AX values
   // return unchanged.
   void Int2F(Registers& regs);
+
+  // What the program wrote to standard output and standard error (handles
+  // 1 and 2, functions 02h and 09h), the latest 64 KiB of it. DOS has no
+  // screen of its own here; a front end may show it after the run.
+  std::string_view ConsoleOutput() const;
 
  private:
   struct State;

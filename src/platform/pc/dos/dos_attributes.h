@@ -1,0 +1,39 @@
+// The DOS attributes of one host folder's entries (read-only, hidden, system,
+// archive), kept beside them in a file whose name is no valid 8.3 name, so
+// DOS never sees it. Entries with the default attributes have no line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zv::pc::dos {
+
+class AttributeFile {
+ public:
+  static constexpr std::string_view FileName = ".zvattr";
+
+  // The folder's file as it is on the host; a missing, unreadable or
+  // malformed file (or lines of it) count as no entries.
+  static AttributeFile Read(const std::filesystem::path& folder);
+
+  std::optional<uint8_t> Find(std::string_view dos_name) const;
+  void Set(const std::string& dos_name, uint8_t attributes);
+  void Erase(std::string_view dos_name);
+  bool Empty() const { return by_name_.empty(); }
+  void KeepOnly(const std::function<bool(const std::string&)>& keep);
+
+  // Replaces the host file through a temporary and a rename, so that a run
+  // that dies midway leaves the old file or the new one; removes it when no
+  // entry is left. False when the host refuses.
+  bool Write(const std::filesystem::path& folder) const;
+
+ private:
+  std::map<std::string, uint8_t, std::less<>> by_name_;  // ordered: the file reads the same each time
+};
+
+}  // namespace zv::pc::dos

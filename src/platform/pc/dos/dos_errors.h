@@ -1,0 +1,55 @@
+// DOS error codes as int 21h returns them in AX with the carry flag set.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "lowlevel/platform.h"
+
+namespace zv::pc::dos {
+
+enum class DosError : uint16_t {
+  None = 0x00,
+  InvalidFunction = 0x01,
+  FileNotFound = 0x02,
+  PathNotFound = 0x03,
+  TooManyOpenFiles = 0x04,
+  AccessDenied = 0x05,
+  InvalidHandle = 0x06,
+  InvalidAccessCode = 0x0C,
+  InvalidDrive = 0x0F,
+  RemoveCurrentDirectory = 0x10,
+  NotSameDevice = 0x11,
+  NoMoreFiles = 0x12,
+  WriteProtected = 0x13,
+  FileExists = 0x50,
+};
+
+inline void Fail(Registers& regs, DosError error) {
+  regs.ax = static_cast<uint16_t>(error);
+  regs.SetCarry(true);
+}
+
+inline void Succeed(Registers& regs) { regs.SetCarry(false); }
+
+// A value or the DOS error that prevented it.
+template <class T>
+class DosResult {
+ public:
+  DosResult(T value) : value_(std::move(value)) {}
+  DosResult(DosError error) : error_(error) {}
+
+  bool Ok() const { return value_.has_value(); }
+  DosError Error() const { return error_; }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+
+ private:
+  std::optional<T> value_;
+  DosError error_ = DosError::None;
+};
+
+}  // namespace zv::pc::dos

@@ -1,0 +1,153 @@
+// Files by name: create, open, close, delete, and their attributes.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pc/dos/kernel_state.h"
+
+namespace zv::pc::dos {
+namespace {
+
+DosResult<Location> LocateName(KernelState& k, FarAddress at) {
+  auto path = k.ReadPath(at, PathUse::Name);
+  if (!path.Ok()) return path.Error();
+  if (path->ends_in_separator) return DosError::PathNotFound;
+  return k.Locate(*path);
+}
+
+void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& where, const HostEntry& entry,
+             uint8_t open_mode, HostOpened host) {
+  SftFields fields;
+  fields.open_mode = open_mode;
+  fields.attribute = where.folder->Attributes(entry);
+  fields.drive = where.drive->Number();
+  fields.name = entry.fcb;
+  if (auto facts = FactsOfHostFile(host.fd)) {
+    fields.stamp = facts->stamp;
+    fields.size = facts->size;
+  }
+  OpenFile file;
+  file.host = host;
+  file.host_path = where.folder->HostPathOf(entry);
+  file.via_link = entry.via_link;
+  k.handles.Install(slot, fields, std::move(file));
+  regs.ax = slot.handle;
+  Succeed(regs);
+}
+
+// 3Ch and 5Bh. A file made or emptied here counts as written now, so it
+// carries the virtual clock's time.
+void Create(KernelState& k, Registers& regs, bool replace) {
+  auto where = LocateName(k, {regs.ds, regs.dx});
+  // A name DOS cannot make is a path it cannot find.
+  if (!where.Ok()) {
+    return Fail(regs, where.Error() == DosError::FileNotFound ? DosError::PathNotFound : where.Error());
+  }
+  uint8_t attributes = regs.cl();
+  if ((attributes & (attr::Volume | attr::Directory)) != 0) return Fail(regs, DosError::AccessDenied);
+  auto slot = k.handles.FindFree();
+  if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
+
+  const HostEntry* entry = where->entry;
+  DosResult<HostOpened> host = DosError::AccessDenied;
+  if (entry != nullptr) {
+    if (!replace) return Fail(regs, DosError::FileExists);
+    if (entry->directory || (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
+      return Fail(regs, DosError::AccessDenied);
+    }
+    host = OpenHostFile(where->folder->HostPathOf(*entry), entry->via_link, HostOpen::Truncate);
+    if (!host.Ok()) return Fail(regs, host.Error());
+  } else {
+    host = OpenHostFile(where->folder->HostPath() / where->name, false, HostOpen::CreateNew);
+    if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::PathNotFound : host.Error());
+    entry = &where->folder->Add(where->name, where->name, false);
+  }
+  // A folder the host will not let us write the attributes into still gets
+  // its file; the attributes stay what they were.
+  where->folder->SetAttributes(*entry, attributes);
+  StampHostFile(host->fd, StampOfClock(k.clock.Now()));
+  Install(k, regs, *slot, *where, *entry, AccessReadWrite, *host);
+  k.handles.MarkWritten(*k.handles.IndexOf(slot->handle));
+}
+
+void GetAttributes(KernelState& k, Registers& regs) {
+  auto where = LocateName(k, {regs.ds, regs.dx});
+  if (!where.Ok()) return Fail(regs, where.Error());
+  if (where->entry == nullptr) return Fail(regs, DosError::FileNotFound);
+  regs.cx = where->folder->Attributes(*where->entry);
+  Succeed(regs);
+}
+
+void SetAttributes(KernelState& k, Registers& regs) {
+  auto where = LocateName(k, {regs.ds, regs.dx});
+  if (!where.Ok()) return Fail(regs, where.Error());
+  const HostEntry* entry = where->entry;
+  if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
+  uint8_t refused = entry->directory ? attr::Volume : attr::Volume | attr::Directory;
+  if ((regs.cl() & refused) != 0 || regs.ch() != 0) return Fail(regs, DosError::AccessDenied);
+  if (!where->folder->SetAttributes(*entry, regs.cl())) return Fail(regs, DosError::AccessDenied);
+  Succeed(regs);
+}
+
+}  // namespace
+
+void CreateFile(KernelState& k, Registers& regs) { Create(k, regs, true); }
+
+void CreateNewFile(KernelState& k, Registers& regs) { Create(k, regs, false); }
+
+void OpenFileByName(KernelState& k, Registers& regs) {
+  uint8_t mode = regs.al();
+  uint8_t access = mode & AccessMask;
+  if (access > AccessReadWrite) return Fail(regs, DosError::InvalidAccessCode);
+  auto where = LocateName(k, {regs.ds, regs.dx});
+  if (!where.Ok()) return Fail(regs, where.Error());
+  const HostEntry* entry = where->entry;
+  if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
+  if (entry->directory) return Fail(regs, DosError::AccessDenied);
+  bool writes = access != AccessRead;
+  if (writes && (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
+    return Fail(regs, DosError::AccessDenied);
+  }
+  auto slot = k.handles.FindFree();
+  if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
+  auto host = OpenHostFile(where->folder->HostPathOf(*entry), entry->via_link, HostOpen::Existing);
+  if (!host.Ok()) return Fail(regs, host.Error());
+  if (writes && !host->writable) {
+    ::close(host->fd);
+    return Fail(regs, DosError::AccessDenied);
+  }
+  Install(k, regs, *slot, *where, *entry, mode, *host);
+}
+
+void CloseFile(KernelState& k, Registers& regs) {
+  if (!k.handles.IndexOf(regs.bx)) return Fail(regs, DosError::InvalidHandle);
+  k.handles.Close(regs.bx);
+  Succeed(regs);
+}
+
+void DeleteFile(KernelState& k, Registers& regs) {
+  auto where = LocateName(k, {regs.ds, regs.dx});
+  if (!where.Ok()) return Fail(regs, where.Error());
+  const HostEntry* entry = where->entry;
+  if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
+  if (entry->directory || (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
+    return Fail(regs, DosError::AccessDenied);
+  }
+  if (::unlink(where->folder->HostPathOf(*entry).c_str()) != 0 && errno != ENOENT) {
+    return Fail(regs, DosErrorOfHost(errno, DosError::FileNotFound));
+  }
+  std::string name = entry->dos_name;
+  where->folder->Remove(name);
+  where->folder->ForgetAttributes(name);
+  Succeed(regs);
+}
+
+void FileAttributes(KernelState& k, Registers& regs) {
+  switch (regs.al()) {
+    case 0x00: return GetAttributes(k, regs);
+    case 0x01: return SetAttributes(k, regs);
+    default: return Fail(regs, DosError::InvalidFunction);
+  }
+}
+
+}  // namespace zv::pc::dos

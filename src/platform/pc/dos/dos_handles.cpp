@@ -1,0 +1,169 @@
+#include "platform/pc/dos/dos_handles.h"
+
+#include <unistd.h>
+
+namespace zv::pc::dos {
+namespace {
+
+struct Device {
+  const char* name;
+  uint16_t info;
+  uint16_t handles;
+};
+
+// SFT 0-2 in the order DOS opens them at boot; the JFT then reads 01 01 01 00
+// 02: standard input, output and error on CON, AUX, PRN.
+constexpr std::array<Device, 3> Devices{{{"AUX", device::Aux, 1}, {"CON", device::Console, 3}, {"PRN", device::Printer, 1}}};
+constexpr std::array<uint8_t, 5> StandardJft{1, 1, 1, 0, 2};
+
+void SetName(GuestMemory& memory, FarAddress entry, const FcbName& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    memory.SetByte(At(entry, static_cast<uint16_t>(sft::Name + i)), static_cast<uint8_t>(name[i]));
+  }
+}
+
+}  // namespace
+
+HandleTable::HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment)
+    : memory_(memory), clock_(clock), psp_segment_(psp_segment) {}
+
+HandleTable::~HandleTable() {
+  for (uint8_t index = 0; index < files_.size(); ++index) Release(index);
+}
+
+void HandleTable::Boot() {
+  for (uint8_t index = 0; index < files_.size(); ++index) Release(index);
+  FarAddress table{SftSegment, 0};
+  memory_.SetFar(At(table, sft::NextTable), {0xFFFF, 0xFFFF});
+  memory_.SetWord(At(table, sft::Count), SftEntryCount);
+  memory_.Fill(At(table, sft::FirstEntry), size_t{SftEntryCount} * sft::EntryBytes, 0);
+  for (uint8_t index = 0; index < Devices.size(); ++index) {
+    FarAddress entry = *SftEntry(index);
+    memory_.SetWord(At(entry, sft::HandleCount), Devices[index].handles);
+    memory_.SetWord(At(entry, sft::OpenMode), AccessReadWrite);
+    memory_.SetWord(At(entry, sft::DeviceInfo), Devices[index].info);
+    memory_.SetWord(At(entry, sft::OwnerPsp), psp_segment_);
+    SetName(memory_, entry, ToFcb(Devices[index].name));
+  }
+
+  FarAddress psp{psp_segment_, 0};
+  memory_.Fill(At(psp, psp::Jft), psp::JftEntries, psp::UnusedHandle);
+  for (uint16_t handle = 0; handle < StandardJft.size(); ++handle) {
+    memory_.SetByte(At(psp, static_cast<uint16_t>(psp::Jft + handle)), StandardJft[handle]);
+  }
+  memory_.SetWord(At(psp, psp::JftSize), psp::JftEntries);
+  memory_.SetFar(At(psp, psp::JftPointer), At(psp, psp::Jft));
+}
+
+// The PSP's pointer and size are read each time: a program may move its
+// table elsewhere to have more handles.
+std::optional<FarAddress> HandleTable::JftEntry(uint16_t handle) const {
+  FarAddress psp{psp_segment_, 0};
+  if (handle >= memory_.Word(At(psp, psp::JftSize))) return std::nullopt;
+  return At(memory_.Far(At(psp, psp::JftPointer)), handle);
+}
+
+std::optional<FarAddress> HandleTable::SftEntry(uint16_t index) const {
+  if (index >= SftEntryCount) return std::nullopt;
+  return FarAddress{SftSegment, static_cast<uint16_t>(sft::FirstEntry + index * sft::EntryBytes)};
+}
+
+std::optional<uint8_t> HandleTable::IndexOf(uint16_t handle) const {
+  auto jft = JftEntry(handle);
+  if (!jft) return std::nullopt;
+  uint8_t index = memory_.Byte(*jft);
+  auto entry = SftEntry(index);
+  if (!entry || memory_.Word(At(*entry, sft::HandleCount)) == 0) return std::nullopt;
+  return index;
+}
+
+std::optional<FreeSlot> HandleTable::FindFree() const {
+  std::optional<uint16_t> handle;
+  FarAddress psp{psp_segment_, 0};
+  uint16_t size = memory_.Word(At(psp, psp::JftSize));
+  for (uint16_t h = 0; h < size && !handle; ++h) {
+    if (memory_.Byte(*JftEntry(h)) == psp::UnusedHandle) handle = h;
+  }
+  if (!handle) return std::nullopt;
+  for (uint8_t index = 0; index < SftEntryCount; ++index) {
+    if (memory_.Word(At(*SftEntry(index), sft::HandleCount)) == 0 && !files_[index]) {
+      return FreeSlot{*handle, index};
+    }
+  }
+  return std::nullopt;
+}
+
+void HandleTable::Install(FreeSlot slot, const SftFields& fields, OpenFile file) {
+  FarAddress entry = *SftEntry(slot.index);
+  memory_.Fill(entry, sft::EntryBytes, 0);
+  memory_.SetWord(At(entry, sft::HandleCount), 1);
+  memory_.SetWord(At(entry, sft::OpenMode), fields.open_mode);
+  memory_.SetByte(At(entry, sft::Attribute), fields.attribute);
+  memory_.SetWord(At(entry, sft::DeviceInfo), static_cast<uint16_t>((fields.drive & device::DriveMask) | device::NotWritten));
+  memory_.SetWord(At(entry, sft::Time), fields.stamp.time);
+  memory_.SetWord(At(entry, sft::Date), fields.stamp.date);
+  memory_.SetDword(At(entry, sft::Size), fields.size);
+  memory_.SetDword(At(entry, sft::Position), 0);
+  memory_.SetWord(At(entry, sft::OwnerPsp), psp_segment_);
+  SetName(memory_, entry, fields.name);
+  files_[slot.index] = std::move(file);
+  memory_.SetByte(*JftEntry(slot.handle), slot.index);
+}
+
+void HandleTable::Close(uint16_t handle) {
+  auto index = IndexOf(handle);
+  if (!index) return;
+  memory_.SetByte(*JftEntry(handle), psp::UnusedHandle);
+  FarAddress entry = *SftEntry(*index);
+  uint16_t count = static_cast<uint16_t>(memory_.Word(At(entry, sft::HandleCount)) - 1);
+  memory_.SetWord(At(entry, sft::HandleCount), count);
+  if (count == 0) Release(*index);
+}
+
+void HandleTable::Release(uint8_t index) {
+  std::optional<OpenFile>& file = files_[index];
+  if (!file) return;
+  if (file->stamp) {
+    StampHostFile(file->host.fd, *file->stamp);
+  } else if (file->written) {
+    StampHostFile(file->host.fd, StampOfClock(clock_.Now()));
+  }
+  ::close(file->host.fd);
+  file.reset();
+}
+
+void HandleTable::Renamed(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (auto& file : files_) {
+    if (file && file->host_path == from) file->host_path = to;
+  }
+}
+
+bool HandleTable::IsDevice(uint8_t index) const {
+  return (memory_.Word(At(*SftEntry(index), sft::DeviceInfo)) & device::IsDevice) != 0 && !files_[index];
+}
+
+bool HandleTable::IsConsole(uint8_t index) const {
+  return IsDevice(index) && (memory_.Word(At(*SftEntry(index), sft::DeviceInfo)) & 0x03) != 0;
+}
+
+OpenFile* HandleTable::File(uint8_t index) { return files_[index] ? &*files_[index] : nullptr; }
+
+uint8_t HandleTable::Access(uint8_t index) const {
+  return memory_.Byte(At(*SftEntry(index), sft::OpenMode)) & AccessMask;
+}
+
+uint32_t HandleTable::Position(uint8_t index) const { return memory_.Dword(At(*SftEntry(index), sft::Position)); }
+
+void HandleTable::SetPosition(uint8_t index, uint32_t position) {
+  memory_.SetDword(At(*SftEntry(index), sft::Position), position);
+}
+
+void HandleTable::SetSize(uint8_t index, uint32_t size) { memory_.SetDword(At(*SftEntry(index), sft::Size), size); }
+
+void HandleTable::MarkWritten(uint8_t index) {
+  FarAddress info = At(*SftEntry(index), sft::DeviceInfo);
+  memory_.SetWord(info, static_cast<uint16_t>(memory_.Word(info) & ~device::NotWritten));
+  if (OpenFile* file = File(index)) file->written = true;
+}
+
+}  // namespace zv::pc::dos

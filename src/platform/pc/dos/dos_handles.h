@@ -1,0 +1,93 @@
+// File handles: the job file table in the PSP maps a handle to an index in
+// the system file table, whose entries live in DOS memory where programs
+// may look at them and change them. The host side of an open file sits
+// beside its entry. Entries are read back from memory at each use, as DOS
+// does: a program that writes 02h into the open mode may then write through
+// a handle it opened read-only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/dos/dos_layout.h"
+#include "platform/pc/dos/dos_names.h"
+#include "platform/pc/dos/dos_time.h"
+#include "platform/pc/dos/guest_memory.h"
+#include "platform/pc/dos/host_file.h"
+
+namespace zv::pc::dos {
+
+struct OpenFile {
+  HostOpened host;
+  std::filesystem::path host_path;
+  bool via_link = false;
+  bool written = false;
+  std::optional<DosStamp> stamp;  // set through 5701h; kept at the close
+};
+
+// What a new SFT entry starts with.
+struct SftFields {
+  uint8_t open_mode = AccessRead;
+  uint8_t attribute = attr::Archive;
+  int drive = 2;
+  DosStamp stamp;
+  uint32_t size = 0;
+  FcbName name{};
+};
+
+struct FreeSlot {
+  uint16_t handle;
+  uint8_t index;
+};
+
+class HandleTable {
+ public:
+  HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment);
+  ~HandleTable();
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+
+  // The SFT header and the three devices (AUX, CON, PRN) behind handles 0-4,
+  // and the PSP's job file table.
+  void Boot();
+
+  // The JFT byte of `handle`; nullopt when the handle lies beyond the table.
+  std::optional<FarAddress> JftEntry(uint16_t handle) const;
+  std::optional<FarAddress> SftEntry(uint16_t index) const;
+  // The SFT index behind an open handle.
+  std::optional<uint8_t> IndexOf(uint16_t handle) const;
+
+  std::optional<FreeSlot> FindFree() const;
+  void Install(FreeSlot slot, const SftFields& fields, OpenFile file);
+  // Frees the handle; the host file closes with its last handle, stamped
+  // with the virtual clock's time when it was written.
+  void Close(uint16_t handle);
+
+  // Open files follow a rename of their host file.
+  void Renamed(const std::filesystem::path& from, const std::filesystem::path& to);
+
+  bool IsDevice(uint8_t index) const;
+  bool IsConsole(uint8_t index) const;
+  // nullptr for devices and for entries this DOS did not open.
+  OpenFile* File(uint8_t index);
+
+  uint8_t Access(uint8_t index) const;
+  uint32_t Position(uint8_t index) const;
+  void SetPosition(uint8_t index, uint32_t position);
+  void SetSize(uint8_t index, uint32_t size);
+  void MarkWritten(uint8_t index);
+
+ private:
+  void Release(uint8_t index);
+
+  GuestMemory& memory_;
+  const Clock& clock_;
+  uint16_t psp_segment_;
+  std::array<std::optional<OpenFile>, SftEntryCount> files_;
+};
+
+}  // namespace zv::pc::dos

@@ -1,0 +1,81 @@
+#include "platform/pc/dos/dos_kernel.h"
+
+#include "platform/pc/dos/dos_layout.h"
+#include "platform/pc/dos/kernel_state.h"
+
+namespace zv::pc {
+
+static_assert(DosKernel::DosDataSegment == dos::SftSegment);
+static_assert(dos::SftSegment * 16 + dos::sft::FirstEntry + dos::SftEntryCount * dos::sft::EntryBytes <=
+              dos::EnvironmentSegment * 16);
+static_assert(dos::EnvironmentSegment * 16 + dos::EnvironmentBytes <= DosKernel::DosDataEndSegment * 16);
+
+struct DosKernel::State : dos::KernelState {
+  using KernelState::KernelState;
+};
+
+DosKernel::DosKernel(AddressSpace& memory, const Clock& clock, const machine::MachineConfig& config,
+                     std::string command_tail)
+    : state_(std::make_unique<State>(memory, clock, config, std::move(command_tail))) {}
+
+DosKernel::~DosKernel() = default;
+
+void DosKernel::Boot() {
+  dos::KernelState& k = *state_;
+  dos::LayOutPsp(k);
+  dos::LayOutEnvironment(k);
+  k.handles.Boot();
+  dos::SetStartDirectory(k);
+  k.dta = {k.settings.psp_segment, dos::psp::DefaultDta};
+}
+
+void DosKernel::Int21(Registers& regs) {
+  using namespace dos;
+  KernelState& k = *state_;
+  switch (regs.ah()) {
+    case 0x02: return WriteCharacter(k, regs);
+    case 0x09: return WriteString(k, regs);
+    case 0x0D: return Succeed(regs);  // disk reset: nothing is buffered
+    case 0x0E: return SelectDrive(k, regs);
+    case 0x19: return GetDrive(k, regs);
+    case 0x1A: return SetDta(k, regs);
+    case 0x25: return SetVector(k, regs);
+    case 0x2A: return GetDate(k, regs);
+    case 0x2B: return SetDate(k, regs);
+    case 0x2C: return GetTime(k, regs);
+    case 0x2D: return SetTime(k, regs);
+    case 0x2F: return GetDta(k, regs);
+    case 0x30: return GetVersion(k, regs);
+    case 0x35: return GetVector(k, regs);
+    case 0x36: return GetFreeSpace(k, regs);
+    case 0x39: return MakeDirectory(k, regs);
+    case 0x3A: return RemoveDirectory(k, regs);
+    case 0x3B: return ChangeDirectory(k, regs);
+    case 0x3C: return CreateFile(k, regs);
+    case 0x3D: return OpenFileByName(k, regs);
+    case 0x3E: return CloseFile(k, regs);
+    case 0x3F: return ReadFile(k, regs);
+    case 0x40: return WriteFile(k, regs);
+    case 0x41: return DeleteFile(k, regs);
+    case 0x42: return SeekFile(k, regs);
+    case 0x43: return FileAttributes(k, regs);
+    case 0x44: return DeviceControl(k, regs);
+    case 0x47: return GetCurrentDirectory(k, regs);
+    case 0x4E: return FindFirst(k, regs);
+    case 0x4F: return FindNext(k, regs);
+    case 0x51:
+    case 0x62: return GetPsp(k, regs);
+    case 0x56: return Rename(k, regs);
+    case 0x57: return FileDateTime(k, regs);
+    case 0x5B: return CreateNewFile(k, regs);
+    // Ending the process (4Ch) belongs to the virtual PC, which owns the
+    // run; like every function this DOS lacks, it fails here.
+    default: return Fail(regs, DosError::InvalidFunction);
+  }
+}
+
+void DosKernel::Int2F(Registers& regs) { dos::Multiplex(*state_, regs); }
+
+std::string_view DosKernel::ConsoleOutput() const { return state_->console_output; }
+
+}  // namespace zv::pc

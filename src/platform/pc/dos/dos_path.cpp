@@ -1,0 +1,54 @@
+#include "platform/pc/dos/dos_path.h"
+
+#include "platform/pc/dos/dos_names.h"
+
+namespace zv::pc::dos {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string DosPath::Text() const {
+  std::string out{static_cast<char>('A' + drive), ':', '\\'};
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) out.push_back('\\');
+    out += components[i];
+  }
+  return out;
+}
+
+DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const CurrentDirectories& current,
+                                bool pattern_last) {
+  DosPath path;
+  path.drive = current_drive;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return DosError::PathNotFound;
+    path.drive = letter - 'A';
+    text.remove_prefix(2);
+  }
+  if (text.empty() || !IsSeparator(text.front())) path.components = current[path.drive];
+  path.ends_in_separator = !text.empty() && IsSeparator(text.back());
+
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    std::string_view part = text.substr(start, end - start);
+    bool last = end >= text.size();
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!path.components.empty()) path.components.pop_back();
+      continue;
+    }
+    auto clean = CleanComponent(part, last && pattern_last);
+    if (!clean) return last ? DosError::FileNotFound : DosError::PathNotFound;
+    path.components.push_back(std::move(*clean));
+  }
+  return path;
+}
+
+}  // namespace zv::pc::dos

@@ -1,0 +1,73 @@
+#include "platform/pc/dos/host_drive.h"
+
+#include <system_error>
+
+#include "platform/pc/dos/dos_layout.h"
+
+namespace zv::pc::dos {
+namespace fs = std::filesystem;
+namespace {
+
+// Ids are words in the DTA, and FFFFh marks a search that is over.
+constexpr size_t MaxFolders = dta::NoFolder;
+
+std::string KeyOf(std::span<const std::string> components) {
+  std::string key;
+  for (const std::string& component : components) {
+    if (!key.empty()) key.push_back('\\');
+    key += component;
+  }
+  return key;
+}
+
+}  // namespace
+
+HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(std::move(host_root)) {
+  std::error_code ec;
+  canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+  if (ec) canonical_root_ = root_.lexically_normal();
+}
+
+HostFolder* HostDrive::Folder(std::span<const std::string> components) {
+  if (auto it = by_path_.find(KeyOf(components)); it != by_path_.end()) return folders_[it->second].get();
+
+  HostFolder* folder = nullptr;
+  std::string key;
+  for (size_t depth = 0; depth <= components.size(); ++depth) {
+    if (depth > 0) {
+      if (!key.empty()) key.push_back('\\');
+      key += components[depth - 1];
+    }
+    if (auto it = by_path_.find(key); it != by_path_.end()) {
+      folder = folders_[it->second].get();
+      continue;
+    }
+    fs::path host_path = root_;
+    if (depth > 0) {
+      const HostEntry* entry = folder->Find(components[depth - 1]);
+      if (entry == nullptr || !entry->directory) return nullptr;
+      host_path = folder->HostPathOf(*entry);
+    }
+    if (folders_.size() >= MaxFolders) return nullptr;
+    auto listed = HostFolder::List(host_path, canonical_root_, static_cast<uint16_t>(folders_.size()));
+    if (!listed) return nullptr;
+    folder = listed.get();
+    by_path_[key] = listed->Id();
+    folders_.push_back(std::move(listed));
+  }
+  return folder;
+}
+
+HostFolder* HostDrive::FolderById(uint16_t id) { return id < folders_.size() ? folders_[id].get() : nullptr; }
+
+void HostDrive::ForgetFolder(std::span<const std::string> components) {
+  std::string key = KeyOf(components);
+  std::string below = key + '\\';
+  std::erase_if(by_path_, [&](const auto& cached) {
+    bool hit = cached.first == key || cached.first.starts_with(below);
+    if (hit) folders_[cached.second]->gone = true;
+    return hit;
+  });
+}
+
+}  // namespace zv::pc::dos

@@ -1,0 +1,44 @@
+// A DOS drive backed by a host folder. Every folder DOS reaches is listed
+// through here, and only folders whose real place lies inside the drive's
+// folder are ever listed, so no path built from a listing leads outside.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/pc/dos/host_folder.h"
+
+namespace zv::pc::dos {
+
+class HostDrive {
+ public:
+  HostDrive(int number, std::filesystem::path host_root);
+
+  int Number() const { return number_; }  // 0 = A:
+  const std::filesystem::path& HostRoot() const { return root_; }
+
+  // The folder that the DOS directory `components` names, listed on first
+  // use and cached for the run. nullptr when a component is missing or not a
+  // folder, or the folder cannot be read.
+  HostFolder* Folder(std::span<const std::string> components);
+  // A folder by the id a search keeps in the DTA; nullptr for an id this
+  // drive never gave out.
+  HostFolder* FolderById(uint16_t id);
+  // The folder `components` was removed or renamed: drop its listing and
+  // those of the folders below it.
+  void ForgetFolder(std::span<const std::string> components);
+
+ private:
+  int number_;
+  std::filesystem::path root_;
+  std::filesystem::path canonical_root_;
+  std::vector<std::unique_ptr<HostFolder>> folders_;   // index = id
+  std::unordered_map<std::string, uint16_t> by_path_;  // "ZV\SUB" -> id; "" is the root
+};
+
+}  // namespace zv::pc::dos

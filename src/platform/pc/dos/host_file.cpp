@@ -1,0 +1,77 @@
+#include "platform/pc/dos/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace zv::pc::dos {
+namespace {
+
+HostFacts FactsOf(const struct stat& info) {
+  HostFacts facts;
+  auto largest = std::numeric_limits<uint32_t>::max();
+  facts.size = info.st_size > static_cast<off_t>(largest) ? largest : static_cast<uint32_t>(info.st_size);
+  facts.stamp = StampOfHost(info.st_mtim.tv_sec);
+  return facts;
+}
+
+}  // namespace
+
+DosError DosErrorOfHost(int host_errno, DosError missing) {
+  switch (host_errno) {
+    case ENOENT: return missing;
+    case ENOTDIR: return DosError::PathNotFound;
+    case EROFS: return DosError::WriteProtected;
+    case EMFILE:
+    case ENFILE: return DosError::TooManyOpenFiles;
+    default: return DosError::AccessDenied;
+  }
+}
+
+DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, bool follow_link, HostOpen how) {
+  int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+  if (how == HostOpen::Truncate) flags |= O_TRUNC;
+  if (how == HostOpen::CreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  HostOpened opened;
+  opened.fd = ::open(path.c_str(), flags, 0666);
+  opened.writable = opened.fd >= 0;
+  if (opened.fd < 0 && how == HostOpen::Existing && (errno == EACCES || errno == EROFS)) {
+    opened.fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_RDONLY);
+  }
+  if (opened.fd < 0) return DosErrorOfHost(errno, DosError::FileNotFound);
+  struct stat info {};
+  if (::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(opened.fd);
+    return DosError::AccessDenied;
+  }
+  // O_NONBLOCK was only there so that a pipe could not hang the open.
+  ::fcntl(opened.fd, F_SETFL, ::fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK);
+  return opened;
+}
+
+std::optional<HostFacts> FactsOfHostFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FactsOf(info);
+}
+
+std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path, bool follow_link) {
+  struct stat info {};
+  int status = follow_link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (status != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
+  return FactsOf(info);
+}
+
+bool StampHostFile(int fd, DosStamp stamp) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = HostOfStamp(stamp);
+  times[1].tv_nsec = 0;
+  return ::futimens(fd, times) == 0;
+}
+
+}  // namespace zv::pc::dos

@@ -1,0 +1,44 @@
+// Host files behind DOS handles, by POSIX descriptor. The last step of a path
+// is followed only where the folder listing found a link that stays inside
+// the drive, and anything that is not a plain file is refused, so that no
+// open blocks on a pipe or escapes through a link swapped in after the
+// listing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "platform/pc/dos/dos_errors.h"
+#include "platform/pc/dos/dos_time.h"
+
+namespace zv::pc::dos {
+
+enum class HostOpen {
+  Existing,   // read and, where the host allows, write
+  Truncate,   // read and write, cut to 0 bytes
+  CreateNew,  // read and write; refused when any host entry of that name exists
+};
+
+struct HostOpened {
+  int fd = -1;
+  bool writable = false;
+};
+
+// `missing` is the DOS error for a host entry that is not there.
+DosError DosErrorOfHost(int host_errno, DosError missing);
+
+DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, bool follow_link, HostOpen how);
+
+struct HostFacts {
+  uint32_t size = 0;  // larger files show as 4 GiB - 1
+  DosStamp stamp;
+};
+
+std::optional<HostFacts> FactsOfHostFile(int fd);
+// Follows a link at the last step only when `follow_link`; an entry that
+// has become a link since it was listed counts as gone.
+std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path, bool follow_link);
+bool StampHostFile(int fd, DosStamp stamp);
+
+}  // namespace zv::pc::dos

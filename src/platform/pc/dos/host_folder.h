@@ -1,0 +1,78 @@
+// One host folder as DOS sees it: its visible 8.3 entries, listed once per
+// run and kept up to date by the program's own creates, deletes and renames,
+// with the attributes stored beside them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/pc/dos/dos_attributes.h"
+#include "platform/pc/dos/dos_names.h"
+
+namespace zv::pc::dos {
+
+struct HostEntry {
+  std::string dos_name;   // "NAME.EXT", upper case
+  std::string host_name;  // as the host spells it
+  FcbName fcb{};          // dos_name blank-padded, for wildcard matching
+  bool directory = false;
+  bool via_link = false;  // a symbolic link that stays inside the drive
+  bool removed = false;   // deleted or renamed away this run
+};
+
+// True when `path` is `root` or lies below it, element by element.
+bool PathWithin(const std::filesystem::path& root, const std::filesystem::path& path);
+
+class HostFolder {
+ public:
+  // Lists the folder at `host_path`. nullptr when its real place is not
+  // inside `canonical_root` or it cannot be read. Host names that are not
+  // 8.3 names, entries that are neither files nor folders, and links that
+  // lead out of the drive are left out; of names that differ only in case
+  // the one that sorts first is kept.
+  static std::unique_ptr<HostFolder> List(const std::filesystem::path& host_path,
+                                          const std::filesystem::path& canonical_root, uint16_t id);
+
+  uint16_t Id() const { return id_; }
+  const std::filesystem::path& HostPath() const { return host_path_; }
+  std::filesystem::path HostPathOf(const HostEntry& entry) const { return host_path_ / entry.host_name; }
+
+  // Entries by position; removed ones keep their place so that a search
+  // that stands after them goes on where it was.
+  size_t Size() const { return entries_.size(); }
+  const HostEntry& At(size_t index) const { return entries_[index]; }
+  std::optional<size_t> IndexOf(const std::string& dos_name) const;
+  const HostEntry* Find(const std::string& dos_name) const;
+
+  const HostEntry& Add(std::string dos_name, std::string host_name, bool directory, bool via_link = false);
+  void Remove(const std::string& dos_name);
+
+  // The entry's DOS attributes; directories carry 10h.
+  uint8_t Attributes(const HostEntry& entry) const;
+  // Stores the settable bits; writes the attribute file when they change.
+  // False when the host refuses the write.
+  bool SetAttributes(const HostEntry& entry, uint8_t attributes);
+  bool ForgetAttributes(const std::string& dos_name);
+
+  // Set when the folder itself was removed or renamed away: searches that
+  // still point here find nothing more.
+  bool gone = false;
+
+ private:
+  HostFolder(std::filesystem::path host_path, uint16_t id) : host_path_(std::move(host_path)), id_(id) {}
+
+  std::filesystem::path host_path_;
+  uint16_t id_;
+  std::vector<HostEntry> entries_;
+  std::unordered_map<std::string, size_t> by_name_;
+  AttributeFile attributes_;
+};
+
+}  // namespace zv::pc::dos

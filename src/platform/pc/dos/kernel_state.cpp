@@ -1,0 +1,70 @@
+#include "platform/pc/dos/kernel_state.h"
+
+#include <algorithm>
+
+#include "platform/pc/dos/dos_layout.h"
+
+namespace zv::pc::dos {
+namespace {
+
+constexpr size_t PathBytes = 128;
+constexpr size_t ConsoleKeptBytes = 64 * 1024;
+
+}  // namespace
+
+KernelState::KernelState(AddressSpace& space, const Clock& clock_, const machine::MachineConfig& config,
+                         std::string tail)
+    : memory(space),
+      clock(clock_),
+      settings(config.dos),
+      memory_top_segment(static_cast<uint16_t>(std::min<uint32_t>(uint32_t{config.bios.base_memory_kb} * 64, 0xFFFF))),
+      command_tail(std::move(tail)),
+      dta{config.dos.psp_segment, psp::DefaultDta},
+      int13_handler(config.dos.recorded_int13),
+      int13_restore(config.dos.recorded_int13),
+      handles(memory, clock_, config.dos.psp_segment) {
+  std::vector<machine::DriveMapping> mappings = config.drives;
+  if (mappings.empty()) mappings.push_back({'C', config.folder / "c"});
+  for (const machine::DriveMapping& mapping : mappings) {
+    char letter = mapping.letter;
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') continue;
+    drives[letter - 'A'] = std::make_unique<HostDrive>(letter - 'A', mapping.host_folder);
+  }
+  if (!drives[current_drive]) {
+    auto first = std::find_if(drives.begin(), drives.end(), [](const auto& d) { return d != nullptr; });
+    if (first != drives.end()) current_drive = static_cast<int>(first - drives.begin());
+  }
+}
+
+HostDrive* KernelState::Drive(int number) {
+  return number >= 0 && number < DriveLetters ? drives[number].get() : nullptr;
+}
+
+DosResult<DosPath> KernelState::ReadPath(FarAddress at, PathUse use) {
+  auto text = memory.Asciiz(at, PathBytes);
+  if (!text) return DosError::PathNotFound;
+  return ParseDosPath(*text, current_drive, current_directories, use == PathUse::Pattern);
+}
+
+DosResult<Location> KernelState::Locate(const DosPath& path) {
+  Location where;
+  where.drive = Drive(path.drive);
+  if (where.drive == nullptr || path.components.empty()) return DosError::PathNotFound;
+  std::span<const std::string> parent(path.components.data(), path.components.size() - 1);
+  where.folder = where.drive->Folder(parent);
+  if (where.folder == nullptr) return DosError::PathNotFound;
+  where.name = path.components.back();
+  where.entry = where.folder->Find(where.name);
+  where.path = path;
+  return where;
+}
+
+void KernelState::AppendConsole(std::string_view text) {
+  console_output.append(text);
+  if (console_output.size() > ConsoleKeptBytes) {
+    console_output.erase(0, console_output.size() - ConsoleKeptBytes);
+  }
+}
+
+}  // namespace zv::pc::dos

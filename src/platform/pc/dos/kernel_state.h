@@ -1,0 +1,110 @@
+// Everything one DOS kernel keeps between calls, and the services that work
+// on it. Each group of int 21h functions lives in its own file.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "lowlevel/platform.h"
+#include "platform/machine/machine_config.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/dos/dos_errors.h"
+#include "platform/pc/dos/dos_handles.h"
+#include "platform/pc/dos/dos_path.h"
+#include "platform/pc/dos/guest_memory.h"
+#include "platform/pc/dos/host_drive.h"
+
+namespace zv::pc::dos {
+
+// Where a path leads: the folder that holds (or would hold) its last
+// component, and that component's entry when it exists.
+struct Location {
+  HostDrive* drive = nullptr;
+  HostFolder* folder = nullptr;
+  const HostEntry* entry = nullptr;
+  std::string name;  // the last component, cleaned
+  DosPath path;
+};
+
+enum class PathUse { Name, Pattern };
+
+struct KernelState {
+  KernelState(AddressSpace& space, const Clock& clock, const machine::MachineConfig& config,
+              std::string command_tail);
+
+  GuestMemory memory;
+  const Clock& clock;
+  machine::DosSettings settings;
+  uint16_t memory_top_segment;
+  std::string command_tail;
+
+  std::array<std::unique_ptr<HostDrive>, DriveLetters> drives;
+  CurrentDirectories current_directories;
+  int current_drive = 2;
+  FarAddress dta;
+  // DOS's recorded int 13h pair (int 2Fh AX=1300h): the handler it calls and
+  // the one it restores at shutdown.
+  FarAddress int13_handler;
+  FarAddress int13_restore;
+  HandleTable handles;
+  std::string console_output;
+
+  HostDrive* Drive(int number);
+  // The ASCIIZ path at `at`, parsed against the current drive and directories.
+  DosResult<DosPath> ReadPath(FarAddress at, PathUse use);
+  // The folder of the path's last component and that component's entry.
+  // PathNotFound when the drive or the folder does not exist, or the path
+  // names a drive's root.
+  DosResult<Location> Locate(const DosPath& path);
+  void AppendConsole(std::string_view text);
+};
+
+// int 21h, by group.
+void GetVersion(KernelState& k, Registers& regs);
+void GetDate(KernelState& k, Registers& regs);
+void SetDate(KernelState& k, Registers& regs);
+void GetTime(KernelState& k, Registers& regs);
+void SetTime(KernelState& k, Registers& regs);
+void SetDta(KernelState& k, Registers& regs);
+void GetDta(KernelState& k, Registers& regs);
+void GetPsp(KernelState& k, Registers& regs);
+void SetVector(KernelState& k, Registers& regs);
+void GetVector(KernelState& k, Registers& regs);
+void WriteCharacter(KernelState& k, Registers& regs);
+void WriteString(KernelState& k, Registers& regs);
+
+void SelectDrive(KernelState& k, Registers& regs);
+void GetDrive(KernelState& k, Registers& regs);
+void GetCurrentDirectory(KernelState& k, Registers& regs);
+void ChangeDirectory(KernelState& k, Registers& regs);
+void MakeDirectory(KernelState& k, Registers& regs);
+void RemoveDirectory(KernelState& k, Registers& regs);
+void GetFreeSpace(KernelState& k, Registers& regs);
+void Rename(KernelState& k, Registers& regs);
+
+void CreateFile(KernelState& k, Registers& regs);
+void CreateNewFile(KernelState& k, Registers& regs);
+void OpenFileByName(KernelState& k, Registers& regs);
+void CloseFile(KernelState& k, Registers& regs);
+void DeleteFile(KernelState& k, Registers& regs);
+void FileAttributes(KernelState& k, Registers& regs);
+
+void ReadFile(KernelState& k, Registers& regs);
+void WriteFile(KernelState& k, Registers& regs);
+void SeekFile(KernelState& k, Registers& regs);
+void FileDateTime(KernelState& k, Registers& regs);
+void DeviceControl(KernelState& k, Registers& regs);
+
+void FindFirst(KernelState& k, Registers& regs);
+void FindNext(KernelState& k, Registers& regs);
+
+// Boot: the PSP, the environment and the [dos] current-directory.
+void LayOutPsp(KernelState& k);
+void LayOutEnvironment(KernelState& k);
+void SetStartDirectory(KernelState& k);
+
+// int 2Fh.
+void Multiplex(KernelState& k, Registers& regs);
+
+}  // namespace zv::pc::dos

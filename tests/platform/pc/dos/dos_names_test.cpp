@@ -1,0 +1,133 @@
+// 8.3 names, wildcards, path parsing and the packed date: the rules every
+// DOS call stands on, checked as tables.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/pc/dos/dos_names.h"
+#include "platform/pc/dos/dos_path.h"
+#include "platform/pc/dos/dos_time.h"
+
+namespace zv::pc::dos {
+namespace {
+
+struct NameCase {
+  const char* text;
+  std::optional<std::string> dos;
+};
+
+TEST(DosNames, HostNamesAreVisibleOnlyWhenTheyAreValid83Names) {
+  const NameCase cases[] = {
+      {"FOO.TXT", "FOO.TXT"},
+      {"vi98.cfg", "VI98.CFG"},
+      {"README", "README"},
+      {"x.y", "X.Y"},
+      {"12345678.123", "12345678.123"},
+      {"~$#!{}.()", "~$#!{}.()"},
+      {"123456789.TXT", std::nullopt},  // name too long
+      {"FOO.TEXT", std::nullopt},       // extension too long
+      {"A.B.C", std::nullopt},          // two dots
+      {".zvattr", std::nullopt},        // leading dot
+      {"FOO.", std::nullopt},           // empty extension
+      {"MY FILE.TXT", std::nullopt},    // blank
+      {"A+B.TXT", std::nullopt},        // forbidden by DOS
+      {"A[1].TXT", std::nullopt},
+      {"caf\xc3\xa9.txt", std::nullopt},  // not ASCII
+      {"", std::nullopt},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(DosNameOfHost(c.text), c.dos) << c.text;
+}
+
+TEST(DosNames, ProgramNamesAreCleanedAsDosCleansThem) {
+  const NameCase cases[] = {
+      {"foo.txt", "FOO.TXT"},
+      {"longfilename.text", "LONGFILE.TEX"},  // cut, not refused
+      {"FOO.", "FOO"},
+      {"FOO...", "FOO"},
+      {"FOO  ", "FOO"},
+      {"FOO .TXT", "FOO.TXT"},  // blanks are padding
+      {"A.B.C", std::nullopt},
+      {".TXT", std::nullopt},
+      {"FOO*.TXT", std::nullopt},  // no wildcards in a plain name
+      {"FO\x01O", std::nullopt},
+      {"A<B", std::nullopt},
+      {"A:B", std::nullopt},
+      {"\xe9T\xe9", std::nullopt},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(CleanComponent(c.text, false), c.dos) << c.text;
+  EXPECT_EQ(CleanComponent("*.exe", true), "*.EXE");
+  EXPECT_EQ(CleanComponent("?a?.*", true), "?A?.*");
+}
+
+TEST(DosNames, WildcardsMatchNameAndExtensionSeparately) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.*", "FOO.TXT", true},    {"*.*", "README", true},     {"*", "README", true},
+      {"*", "FOO.TXT", false},     {"*.", "README", true},      {"*.", "FOO.TXT", false},
+      {"A?.TXT", "A.TXT", true},   {"A?.TXT", "AB.TXT", true},  {"A?.TXT", "ABC.TXT", false},
+      {"*.EX?", "ZV.EXE", true},   {"*.EX?", "ZV.EX", true},    {"*.EX?", "ZV.COM", false},
+      {"F*X.COM", "FOO.COM", true},  // what follows a '*' in its part is ignored
+      {"FOO.TXT", "FOO.TX", false},  {"FOO.TXT", "FOO.TXT", true}, {"????????.???", "ABCDEFGH.IJK", true},
+      {"*.COM", "COMMAND.COM", true}, {"C*.*", "AUTOEXEC.BAT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FcbMatches(ToFcb(c.pattern), ToFcb(c.name)), c.match) << c.pattern << " ~ " << c.name;
+  }
+}
+
+TEST(DosPaths, PathsResolveAgainstDriveAndCurrentDirectoryWithoutLeavingTheRoot) {
+  CurrentDirectories current;
+  current[2] = {"ZV"};
+  struct Case {
+    const char* text;
+    std::string resolved;  // empty: refused
+    DosError error = DosError::None;
+  };
+  const Case cases[] = {
+      {"FILE.DAT", "C:\\ZV\\FILE.DAT"},
+      {"\\FILE", "C:\\FILE"},
+      {"c:/zv/./a.b", "C:\\ZV\\A.B"},
+      {"..\\..\\..\\etc\\passwd", "C:\\ETC\\PASSWD"},
+      {"C:..\\..", "C:\\"},
+      {"C:\\..\\..\\X", "C:\\X"},
+      {"C:", "C:\\ZV"},
+      {"D:FOO", "D:\\FOO"},
+      {"C:\\DOS\\longfilename.text", "C:\\DOS\\LONGFILE.TEX"},
+      {"C:\\bad|dir\\X", "", DosError::PathNotFound},
+      {"C:\\X\\bad|name", "", DosError::FileNotFound},
+      {"C:\\*\\X", "", DosError::PathNotFound},
+      {"1:\\X", "", DosError::PathNotFound},
+  };
+  for (const Case& c : cases) {
+    auto path = ParseDosPath(c.text, 2, current, false);
+    if (c.resolved.empty()) {
+      EXPECT_FALSE(path.Ok()) << c.text;
+      EXPECT_EQ(path.Error(), c.error) << c.text;
+    } else {
+      ASSERT_TRUE(path.Ok()) << c.text;
+      EXPECT_EQ(path->Text(), c.resolved) << c.text;
+    }
+  }
+  EXPECT_TRUE(ParseDosPath("C:\\ZV\\", 2, current, false)->ends_in_separator);
+  EXPECT_EQ(ParseDosPath("C:\\ZV\\*.exe", 2, current, true)->Text(), "C:\\ZV\\*.EXE");
+}
+
+TEST(DosTime, StampsPackAsDirectoryEntriesDoAndSurviveTheHost) {
+  DateTime late{1999, 12, 7, 2, 23, 59, 59, 99};
+  DosStamp stamp = StampOfClock(late);
+  EXPECT_EQ(stamp.time, (23 << 11) | (59 << 5) | 29);
+  EXPECT_EQ(stamp.date, (19 << 9) | (12 << 5) | 7);
+  EXPECT_EQ(StampOfHost(HostOfStamp(stamp)), stamp);
+
+  EXPECT_EQ(StampOfClock(DateTime{1975, 6, 1}), DosStamp{});
+  DosStamp far = StampOfClock(DateTime{2200, 1, 1});
+  EXPECT_EQ(far.date, (127 << 9) | (12 << 5) | 31);
+}
+
+}  // namespace
+}  // namespace zv::pc::dos
