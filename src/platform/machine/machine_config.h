@@ -33,8 +33,8 @@ struct DosSettings {
 };
 
 struct DriveMapping {
-  char letter = 'C';                 // upper case
-  std::filesystem::path host_folder;  // absolute
+  char letter = 'C';                 // upper case; drives are sorted by letter
+  std::filesystem::path host_folder;  // absolute, an existing folder
 
   friend bool operator==(const DriveMapping&, const DriveMapping&) = default;
 };
@@ -50,10 +50,11 @@ struct BiosSettings {
 
 struct DiskSettings {
   uint8_t drive = 0x80;
-  std::filesystem::path image;  // may be missing for drive 0x00: an empty diskette drive
+  std::filesystem::path image;  // may be missing for a diskette drive (below 0x80): empty
+  // A diskette's follow from its image size unless machine.toml gives them.
   uint16_t heads = 16;
   uint16_t sectors_per_track = 63;
-  IdePosition ide = IdePosition::PrimaryMaster;
+  IdePosition ide = IdePosition::PrimaryMaster;  // 0x81 primary slave; diskettes none
   bool ide_busy = false;
   std::string model = "VIRTUAL HARD DISK";
   std::string serial = "ZV0000000001";

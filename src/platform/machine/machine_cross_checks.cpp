@@ -34,10 +34,9 @@ void CheckDosPaths(const MachineToml& toml, const MachineConfig& config) {
 
 void CheckDisks(const MachineToml& toml, const MachineConfig& config) {
   const bool written = toml.root.contains("disk");
-  const toml::table none;
   for (std::size_t i = 0; i < config.disks.size(); ++i) {
     const DiskSettings& disk = config.disks[i];
-    const TomlReader r(toml.file, written ? "[[disk]] #" + std::to_string(i + 1) : "[[disk]]", none);
+    const TomlReader r(toml.file, written ? "[[disk]] #" + std::to_string(i + 1) : "[[disk]]", nullptr);
     for (std::size_t j = 0; j < i; ++j) {
       const DiskSettings& earlier = config.disks[j];
       if (earlier.drive == disk.drive) {

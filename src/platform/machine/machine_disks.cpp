@@ -97,15 +97,14 @@ DiskSettings ReadDisk(const MachineToml& toml, const TomlReader& r) {
 std::vector<DiskSettings> ReadDisks(const MachineToml& toml) {
   if (!toml.root.contains("disk")) {
     // The defaults, read as the entries a new machine writes out.
-    const toml::table hard_disk;
     const toml::table diskette{{"drive", 0x00}};
-    return {ReadDisk(toml, TomlReader(toml.file, "[[disk]]", hard_disk)),
-            ReadDisk(toml, TomlReader(toml.file, "[[disk]]", diskette))};
+    return {ReadDisk(toml, TomlReader(toml.file, "[[disk]]", nullptr)),
+            ReadDisk(toml, TomlReader(toml.file, "[[disk]]", &diskette))};
   }
   std::vector<DiskSettings> disks;
   const auto tables = ArrayTables(toml, "disk");
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    disks.push_back(ReadDisk(toml, TomlReader(toml.file, "[[disk]] #" + std::to_string(i + 1), *tables[i])));
+    disks.push_back(ReadDisk(toml, TomlReader(toml.file, "[[disk]] #" + std::to_string(i + 1), tables[i])));
   }
   return disks;
 }

@@ -16,21 +16,16 @@ constexpr uintmax_t SectorFileBytes = 512;
 constexpr uint16_t LowestPspSegment = 0x0060;  // above the vectors, BIOS data and DOS's own
 constexpr uint16_t VideoSegment = 0xA000;
 
-const toml::table& EmptyTable() {
-  static const toml::table empty;  // never changed: a stand-in for an absent table
-  return empty;
-}
-
 }  // namespace
 
 TomlReader TableReader(const MachineToml& toml, std::string_view name) {
   const toml::node* node = toml.root.get(name);
-  if (node == nullptr) return TomlReader(toml.file, "[" + std::string(name) + "]", EmptyTable());
+  if (node == nullptr) return TomlReader(toml.file, "[" + std::string(name) + "]", nullptr);
   if (!node->is_table()) {
     throw MachineError(toml.file.string() + ": " + std::string(name) + ": expected a table [" +
                        std::string(name) + "], got " + std::string(TomlTypeName(node->type())));
   }
-  return TomlReader(toml.file, "[" + std::string(name) + "]", *node->as_table());
+  return TomlReader(toml.file, "[" + std::string(name) + "]", node->as_table());
 }
 
 std::vector<const toml::table*> ArrayTables(const MachineToml& toml, std::string_view name) {
@@ -86,9 +81,10 @@ DosSettings ReadDos(const MachineToml& toml) {
 
 std::vector<DriveMapping> ReadDrives(const MachineToml& toml) {
   const TomlReader r = TableReader(toml, "drives");
-  if (!toml.root.contains("drives")) return {DriveMapping{'C', toml.folder / "c"}};
+  const toml::table* table = toml.root["drives"].as_table();
+  if (table == nullptr) return {DriveMapping{'C', toml.folder / "c"}};
   std::vector<DriveMapping> drives;
-  for (const auto& [key, node] : r.table()) {
+  for (const auto& [key, node] : *table) {
     const std::string_view name = key.str();
     const bool letter = name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
     if (!letter) r.Fail(name, "a drive is one letter, A to Z");

@@ -35,8 +35,8 @@ toml::table ParseToml(const std::filesystem::path& file) {
   if (error) throw MachineError(file.string() + ": cannot be read: " + error.message());
   if (size > MaxTomlBytes) throw MachineError(file.string() + ": too large for a machine description");
   std::ifstream in(file, std::ios::binary);
+  if (!in) throw MachineError(file.string() + ": cannot be read");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) throw MachineError(file.string() + ": cannot be read");
   try {
     return toml::parse(text, file.string());
   } catch (const toml::parse_error& e) {

@@ -23,7 +23,6 @@ std::string ReadFont(const std::filesystem::path& file) {
   }
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw MachineError(file.string() + ": cannot be read");
   if (bytes.size() != FontBytes) throw MachineError(file.string() + ": cannot be read");
   return bytes;
 }

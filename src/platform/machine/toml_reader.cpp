@@ -32,7 +32,8 @@ void TomlReader::WrongType(std::string_view key, std::string_view expected) cons
 }
 
 void TomlReader::RefuseUnknownKeys(std::initializer_list<std::string_view> known) const {
-  for (const auto& [key, node] : table_) {
+  if (table_ == nullptr) return;
+  for (const auto& [key, node] : *table_) {
     if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
       throw MachineError(file_.string() + ": " + where_ + ": unknown key " + Quoted(key.str()));
     }

@@ -16,13 +16,14 @@ namespace zv::machine {
 class TomlReader {
  public:
   // `where` is how a message names the table: "[bios]", "[[disk]] #2".
-  TomlReader(const std::filesystem::path& file, std::string where, const toml::table& table)
+  // No table stands for one that is absent: every key takes its default.
+  TomlReader(const std::filesystem::path& file, std::string where, const toml::table* table)
       : file_(file), where_(std::move(where)), table_(table) {}
 
   // A typo should not pass silently: every key must be one of these.
   void RefuseUnknownKeys(std::initializer_list<std::string_view> known) const;
 
-  bool Has(std::string_view key) const { return table_.contains(key); }
+  bool Has(std::string_view key) const { return table_ != nullptr && table_->contains(key); }
   std::optional<std::string> Text(std::string_view key) const;
   std::optional<int64_t> Integer(std::string_view key) const;
   std::optional<bool> Flag(std::string_view key) const;
@@ -38,15 +39,14 @@ class TomlReader {
 
   const std::filesystem::path& file() const { return file_; }
   const std::string& where() const { return where_; }
-  const toml::table& table() const { return table_; }
 
  private:
-  const toml::node& Node(std::string_view key) const { return *table_.get(key); }
+  const toml::node& Node(std::string_view key) const { return *table_->get(key); }
   [[noreturn]] void WrongType(std::string_view key, std::string_view expected) const;
 
   std::filesystem::path file_;
   std::string where_;
-  const toml::table& table_;
+  const toml::table* table_;
 };
 
 // What a message calls a node's type: "a string", "an integer", ...
