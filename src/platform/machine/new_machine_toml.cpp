@@ -45,12 +45,9 @@ drive = 0x00
 image = "disks/floppy.img"
 # heads = 2                   # a diskette's geometry follows from the image
 # sectors-per-track = 18      # size (360K to 2.88M); set both to override
-ide = "none"                  # diskettes are not on the IDE bus
-ide-busy = false
-model = "VIRTUAL HARD DISK"
-serial = "ZV0000000001"
-firmware = "1.0"
-write-protected = false
+ide = "none"                  # diskettes are not on the IDE bus, so ide-busy,
+                              # model, serial and firmware mean nothing here
+write-protected = false       # true: writes (the cure of a boot virus) fail
 
 # [[int13-hook]]              # resident code on the int 13h vector, outermost first
 # address = "9F00:0100"       # the vector points at the first hook
