@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/frontend/bios_keys.h"
 #include "platform/frontend/cp866.h"
@@ -44,9 +45,9 @@ void UseUtf8Locale() {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(const InterruptGuard&) {
+TerminalConsole::TerminalConsole(const InterruptGuard&, FILE* in, FILE* out, const char* terminal_type) {
   UseUtf8Locale();
-  terminal_ = newterm(nullptr, stdout, stdin);
+  terminal_ = newterm(terminal_type, out, in);
   if (terminal_ == nullptr) throw std::runtime_error("cannot use this terminal (is TERM set?)");
   set_term(terminal_);
   cbreak();
@@ -55,7 +56,12 @@ TerminalConsole::TerminalConsole(const InterruptGuard&) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(EscDelayMs);
-  mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED | BUTTON1_CLICKED | BUTTON3_CLICKED, nullptr);
+  // Releases are asked for too although only presses become clicks: when a
+  // press and its release arrive together, ncurses keeps the press only if
+  // it was told to report both.
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_RELEASED |
+                BUTTON3_CLICKED,
+            nullptr);
   mouseinterval(0);
   if (has_colors()) {
     start_color();
@@ -134,21 +140,26 @@ void TerminalConsole::Translate(int result, unsigned key) {
   if (auto bios = KeyForCharacter(static_cast<char32_t>(key))) Push(*bios);
 }
 
+// One KEY_MOUSE may stand for several events that arrived together (a
+// press and its release); getmouse hands them out newest first.
 void TerminalConsole::TranslateMouse() {
+  std::vector<MEVENT> events;
   MEVENT mouse{};
-  if (getmouse(&mouse) != OK) return;
-  uint8_t buttons = 0;
-  if (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) buttons |= 1;
-  if (mouse.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) buttons |= 2;
-  const int column = mouse.x - origin_column_ + 1;
-  const int row = mouse.y - origin_row_ + 1;
-  if (buttons == 0 || column < 1 || column > PageColumns || row < 1 || row > PageRows) return;
-  pc::InputEvent event;
-  event.kind = pc::InputEvent::Kind::Mouse;
-  event.buttons = buttons;
-  event.column = static_cast<uint8_t>(column);
-  event.row = static_cast<uint8_t>(row);
-  pending_.push_back(event);
+  while (getmouse(&mouse) == OK) events.push_back(mouse);
+  for (auto it = events.rbegin(); it != events.rend(); ++it) {
+    uint8_t buttons = 0;
+    if (it->bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) buttons |= 1;
+    if (it->bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) buttons |= 2;
+    const int column = it->x - origin_column_ + 1;
+    const int row = it->y - origin_row_ + 1;
+    if (buttons == 0 || column < 1 || column > PageColumns || row < 1 || row > PageRows) continue;
+    pc::InputEvent event;
+    event.kind = pc::InputEvent::Kind::Mouse;
+    event.buttons = buttons;
+    event.column = static_cast<uint8_t>(column);
+    event.row = static_cast<uint8_t>(row);
+    pending_.push_back(event);
+  }
 }
 
 bool TerminalConsole::HasRoom() const { return COLS >= PageColumns && LINES >= PageRows; }

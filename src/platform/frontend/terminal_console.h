@@ -7,6 +7,7 @@
 #include <bitset>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 
 #include "platform/frontend/interrupt_signal.h"
@@ -18,10 +19,12 @@ namespace zv::frontend {
 
 class TerminalConsole : public pc::Console {
  public:
-  // Takes the terminal over. The guard must already be installed, so that
-  // ncurses leaves SIGINT and SIGTERM to it. Throws std::runtime_error when
-  // the terminal cannot be set up.
-  explicit TerminalConsole(const InterruptGuard& guard);
+  // Takes the terminal on `in` and `out` over, of type `terminal_type`
+  // (nullptr: $TERM). The guard must already be installed, so that ncurses
+  // leaves SIGINT and SIGTERM to it. Throws std::runtime_error when the
+  // terminal cannot be set up.
+  explicit TerminalConsole(const InterruptGuard& guard, FILE* in = stdin, FILE* out = stdout,
+                           const char* terminal_type = nullptr);
   // Gives the terminal back, whatever way the run ended.
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
