@@ -14,7 +14,10 @@ constexpr uint8_t MarkMoreBelow = 0x1F;  // small down triangle
 struct PickList::View {
   Rect outer;
   Rect inside;
-  FrameChars chars;
+  // The frame cells the scroll marks take, as the window drew them (a long
+  // header may reach into the top one).
+  Cell top_mark_cell;
+  Cell bottom_mark_cell;
   int32_t rows() const { return inside.Height(); }
 };
 
@@ -72,10 +75,9 @@ void PickList::Draw(const PickRequest& request, const View& view, const PickPosi
     const int column = view.outer.right - 1;
     const bool above = p.first > 1;
     const bool below = p.first + view.rows() - 1 < request.count;
-    screen_.WriteCell(view.outer.top, column,
-                      above ? Cell{MarkMoreAbove, request.colours.marks} : Cell{view.chars.horizontal, request.colours.frame});
+    screen_.WriteCell(view.outer.top, column, above ? Cell{MarkMoreAbove, request.colours.marks} : view.top_mark_cell);
     screen_.WriteCell(view.outer.bottom, column,
-                      below ? Cell{MarkMoreBelow, request.colours.marks} : Cell{view.chars.horizontal, request.colours.frame});
+                      below ? Cell{MarkMoreBelow, request.colours.marks} : view.bottom_mark_cell);
   }
 }
 
@@ -92,7 +94,12 @@ PickOutcome PickList::Show(const PickRequest& request, PickPosition& position) {
   spec.header = request.header;
   const WindowResult opened = windows_.OpenWindow(spec);
   if (!opened) return {};
-  const View view{outer, InteriorOf(outer, request.framed), windows_.GetFrameChars()};
+  View view{outer, InteriorOf(outer, request.framed), {}, {}};
+  {
+    Mouse::PointerHidden hidden(mouse_);
+    view.top_mark_cell = screen_.ReadCell(outer.top, outer.right - 1);
+    view.bottom_mark_cell = screen_.ReadCell(outer.bottom, outer.right - 1);
+  }
 
   PickPosition& p = position;
   if (request.count <= 0) {

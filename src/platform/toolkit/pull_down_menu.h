@@ -33,8 +33,9 @@ namespace zv::toolkit {
 
 class PullDownMenu {
  public:
+  // Going away does not close the lists: a program that ends with the menu
+  // open has already drawn its exit screen, which must stay.
   explicit PullDownMenu(Toolkit& tk) : tk_(tk) {}
-  ~PullDownMenu() { Close(); }
   PullDownMenu(const PullDownMenu&) = delete;
   PullDownMenu& operator=(const PullDownMenu&) = delete;
 

@@ -177,6 +177,15 @@ TEST_F(PickListTest, LongListScrollsAndKeepsItsTopRowBetweenShowings) {
   EXPECT_EQ(pc.pages.back()[static_cast<size_t>((21 * 80 + 75) * 2)], 0xCD) << "nothing below: the frame again";
 }
 
+TEST_F(PickListTest, HeaderAsWideAsTheFrameKeepsItsLastCharacterWithoutMarks) {
+  PickRequest narrow = Files(2);
+  narrow.area = Rect{10, 5, 15, 10};
+  narrow.header = "ABCD";
+  pc.Key(KeyEsc);
+  pick.Show(narrow, position);
+  EXPECT_EQ(pc.pages[0][static_cast<size_t>((4 * 80 + 13) * 2)], 'D');
+}
+
 TEST_F(PickListTest, PositionOutsideTheItemsStartsOnTheFirst) {
   position = {12, 10};
   pc.Key(KeyEnter);

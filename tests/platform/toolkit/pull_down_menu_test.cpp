@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fake_pc.h"
 #include "platform/toolkit/pull_down_menu.h"
 
@@ -222,6 +224,18 @@ TEST_F(MainMenuTest, DisablingTheHighlightedItemMovesTheHighlightOn) {
   EXPECT_EQ(menu.HighlightedId(), 30u);
   EXPECT_EQ(pc.Attr(63, 5), 0x78);
   EXPECT_EQ(pc.Attr(63, 6), 0x20);
+}
+
+TEST_F(MainMenuTest, AMenuGoingAwayOpenLeavesTheScreenAlone) {
+  auto doomed = std::make_unique<PullDownMenu>(tk);
+  BuildMainMenu(*doomed);
+  pc.Key(KeyEsc);
+  doomed->Choose();
+  tk.crt().TextMode(TextModeColour80);  // the exit screen
+  tk.crt().Write("Known viruses:");
+  const std::vector<uint8_t> exit_screen = pc.Page();
+  doomed.reset();
+  EXPECT_EQ(pc.Page(), exit_screen);
 }
 
 class MainMenuMouseTest : public MainMenuTest {
