@@ -1,0 +1,135 @@
+#include "platform/pc/input_queue.h"
+
+#include <algorithm>
+
+#include "lowlevel/platform.h"
+
+namespace zv::pc {
+namespace {
+
+// How long a terminal may keep a waiting program before it looks again.
+constexpr int TerminalBlockMs = 30;
+
+}  // namespace
+
+InputQueue::InputQueue(Console& console, VirtualClock& clock, ScreenSource screen)
+    : console_(console), clock_(clock), screen_(std::move(screen)) {
+  // A script's first wait counts from power-on.
+  if (!console_.Interactive()) Pull(0);
+}
+
+bool InputQueue::Available(const Entry& entry) const {
+  if (entry.due_ms > clock_.ElapsedMs()) return false;
+  return console_.Interactive() || entry.timed || entry.released;
+}
+
+bool InputQueue::Pull(int block_ms) {
+  for (;;) {
+    std::optional<InputEvent> event = console_.NextInput(block_ms);
+    if (!event) return false;
+    const uint64_t now = clock_.ElapsedMs();
+    if (event->kind == InputEvent::Kind::Wait) {
+      pending_due_ms_ = std::max(now, pending_due_ms_.value_or(now)) + event->wait_ms;
+      block_ms = 0;
+      continue;
+    }
+    Entry entry{*event, now, false, false};
+    if (pending_due_ms_) {
+      entry.due_ms = *pending_due_ms_;
+      entry.timed = true;
+      pending_due_ms_.reset();
+    }
+    queue_.push_back(entry);
+    return true;
+  }
+}
+
+// A terminal hands over whatever the user did meanwhile; a script is read
+// only as far as needed, so that a wait starts when the event before it has
+// been taken.
+void InputQueue::Refill() {
+  if (console_.Interactive()) {
+    while (Pull(0)) {
+    }
+  } else if (queue_.empty()) {
+    Pull(0);
+  }
+}
+
+std::optional<uint16_t> InputQueue::PeekKey() {
+  Refill();
+  for (const Entry& entry : queue_) {
+    if (!Available(entry)) break;
+    if (entry.event.kind == InputEvent::Kind::Key) return entry.event.key;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint16_t> InputQueue::TakeKey() {
+  Refill();
+  for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
+    if (queue_[i].event.kind != InputEvent::Kind::Key) continue;
+    const uint16_t key = queue_[i].event.key;
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    Consumed();
+    return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<InputEvent> InputQueue::TakeMouse() {
+  Refill();
+  for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
+    if (queue_[i].event.kind != InputEvent::Kind::Mouse) continue;
+    const InputEvent event = queue_[i].event;
+    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+    Consumed();
+    return event;
+  }
+  return std::nullopt;
+}
+
+void InputQueue::Consumed() {
+  consumed_since_block_ = true;
+  if (!console_.Interactive() && queue_.empty()) Pull(0);
+}
+
+void InputQueue::Block() {
+  if (console_.InterruptRequested()) throw MachineHalt(MachineHalt::Reason::Interrupted);
+  if (!blocked_before_ || consumed_since_block_) {
+    console_.Show(screen_(), ShowReason::Blocking);
+    blocked_before_ = true;
+    consumed_since_block_ = false;
+  }
+  const uint64_t now = clock_.ElapsedMs();
+  if (console_.Interactive()) {
+    // Whatever is there already is not what the program waits for; give
+    // the user a moment, never spin.
+    const auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) { return !Available(e); });
+    std::optional<uint64_t> due = waiting != queue_.end() ? std::optional(waiting->due_ms) : pending_due_ms_;
+    if (due && *due > now) {
+      console_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(*due - now, TerminalBlockMs)));
+    } else {
+      Pull(TerminalBlockMs);
+    }
+    return;
+  }
+  // The scripted user acts: the first event not yet made is made now, or
+  // virtual time runs on to the one that is due next.
+  auto next = std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) { return !Available(e); });
+  if (next == queue_.end()) {
+    if (Pull(0)) {
+      next = queue_.end() - 1;
+    } else if (pending_due_ms_) {
+      clock_.AdvanceToMs(*pending_due_ms_);  // a script that ends in a wait
+      pending_due_ms_.reset();
+      return;
+    } else {
+      throw MachineHalt(MachineHalt::Reason::InputExhausted);
+    }
+  }
+  if (next->due_ms > now) clock_.AdvanceToMs(next->due_ms);
+  next->released = true;
+}
+
+}  // namespace zv::pc

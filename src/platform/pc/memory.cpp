@@ -1,0 +1,82 @@
+#include "platform/pc/memory.h"
+
+#include <algorithm>
+
+#include "platform/pc/vga.h"
+
+namespace zv::pc {
+namespace {
+
+bool InWindow(uint32_t linear) { return linear >= VgaWindowStart && linear < VgaWindowEnd; }
+
+// True when [linear, linear + size) stays below the wrap and touches neither
+// the adapter's window nor the ROM, so it can be copied in one piece.
+bool PlainRange(uint32_t linear, size_t size, bool writing) {
+  const uint64_t end = uint64_t{linear} + size;
+  if (end > AddressSpaceSize) return false;
+  if (linear < VgaWindowEnd && end > VgaWindowStart) return false;
+  return !(writing && end > RomStart);
+}
+
+}  // namespace
+
+Memory::Memory(Vga& vga) : vga_(vga), bytes_(AddressSpaceSize, 0) {}
+
+uint8_t Memory::Read(uint32_t linear) const {
+  linear = Wrap(linear);
+  if (InWindow(linear)) return vga_.ReadWindow(linear - VgaWindowStart);
+  return bytes_[linear];
+}
+
+void Memory::Write(uint32_t linear, uint8_t value) {
+  linear = Wrap(linear);
+  if (InWindow(linear)) {
+    vga_.WriteWindow(linear - VgaWindowStart, value);
+  } else if (linear < RomStart) {
+    bytes_[linear] = value;
+  }
+}
+
+void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> into) const {
+  linear = Wrap(linear);
+  if (PlainRange(linear, into.size(), false)) {
+    std::copy_n(bytes_.begin() + linear, into.size(), into.begin());
+    return;
+  }
+  for (size_t i = 0; i < into.size(); ++i) into[i] = Read(linear + static_cast<uint32_t>(i));
+}
+
+void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> from) {
+  linear = Wrap(linear);
+  if (PlainRange(linear, from.size(), true)) {
+    std::copy(from.begin(), from.end(), bytes_.begin() + linear);
+    return;
+  }
+  for (size_t i = 0; i < from.size(); ++i) Write(linear + static_cast<uint32_t>(i), from[i]);
+}
+
+uint16_t Memory::ReadWord(uint32_t linear) const {
+  return static_cast<uint16_t>(Read(linear) | (Read(linear + 1) << 8));
+}
+
+void Memory::WriteWord(uint32_t linear, uint16_t value) {
+  Write(linear, static_cast<uint8_t>(value & 0xFF));
+  Write(linear + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void Memory::Load(uint32_t linear, std::span<const uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint32_t at = Wrap(linear + static_cast<uint32_t>(i));
+    if (InWindow(at)) {
+      vga_.WriteWindow(at - VgaWindowStart, bytes[i]);
+    } else {
+      bytes_[at] = bytes[i];
+    }
+  }
+}
+
+std::span<const uint8_t> Memory::View(uint32_t linear, size_t size) const {
+  return std::span<const uint8_t>(bytes_).subspan(linear, size);
+}
+
+}  // namespace zv::pc

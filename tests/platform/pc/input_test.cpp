@@ -1,0 +1,174 @@
+// The program waiting for keys and clicks: one picture per wait, the end of
+// a key script, scripted waits on the virtual clock, and a terminal that
+// never lets the machine spin.
+#include <gtest/gtest.h>
+
+#include "pc_test_support.h"
+
+namespace zv::pc {
+namespace {
+
+using namespace testing;
+
+constexpr uint16_t Enter = 0x1C0D;
+constexpr uint16_t Esc = 0x011B;
+
+class InputTest : public ::testing::Test {
+ protected:
+  VirtualPc& Pc() {
+    if (!pc) pc = std::make_unique<VirtualPc>(config, console, "");
+    return *pc;
+  }
+  uint16_t ReadKey() {
+    Registers regs;
+    regs.ax = 0x0000;
+    Pc().Interrupt(0x16, regs);
+    return regs.ax;
+  }
+  std::optional<uint16_t> PollKey() {
+    Registers regs;
+    regs.ax = 0x0100;
+    Pc().Interrupt(0x16, regs);
+    if (regs.flags & FlagZero) return std::nullopt;
+    return regs.ax;
+  }
+  void Delay(uint32_t us) {
+    Registers regs;
+    regs.ax = 0x8600;
+    regs.cx = static_cast<uint16_t>(us >> 16);
+    regs.dx = static_cast<uint16_t>(us & 0xFFFF);
+    Pc().Interrupt(0x15, regs);
+  }
+  void Idle() {
+    Registers regs;
+    regs.ax = 0x1680;
+    Pc().Interrupt(0x2F, regs);
+    EXPECT_EQ(regs.al(), 0x00);
+  }
+  Registers Mouse(uint16_t function) {
+    Registers regs;
+    regs.ax = function;
+    Pc().Interrupt(0x33, regs);
+    return regs;
+  }
+  // What a toolkit's key loop does: poll the keyboard and the mouse, give
+  // the time slice away while neither has anything.
+  uint16_t ReadKeyIdling() {
+    for (;;) {
+      if (auto key = PollKey()) return ReadKey();
+      Idle();
+    }
+  }
+  void Print(const char* text) {
+    Registers home;
+    home.ax = 0x0200;
+    Pc().Interrupt(0x10, home);
+    for (const char* c = text; *c; ++c) {
+      Registers regs;
+      regs.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(*c));
+      Pc().Interrupt(0x10, regs);
+    }
+  }
+
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  FakeConsole console;
+  std::unique_ptr<VirtualPc> pc;
+};
+
+TEST_F(InputTest, ShouldShowTheScreenOncePerWaitAndHaltWhenTheScriptIsUsedUp) {
+  console.script = {Key(Enter), Key(Esc)};
+  Print("MENU");
+  EXPECT_EQ(ReadKeyIdling(), Enter);
+  Print("DIALOG");
+  EXPECT_EQ(ReadKey(), Esc);
+  Print("RESULT");
+  try {
+    ReadKeyIdling();
+    FAIL() << "the script is used up";
+  } catch (const MachineHalt& halt) {
+    EXPECT_EQ(halt.reason(), MachineHalt::Reason::InputExhausted);
+  }
+  EXPECT_EQ(console.blocking_rows, (std::vector<std::string>{"MENU", "DIALOG", "RESULT"}));
+  EXPECT_EQ(Pc().clock().ElapsedMs(), 0u) << "headless waits take no virtual time";
+}
+
+TEST_F(InputTest, ShouldNotHandScriptedKeysToPollsBeforeTheProgramWaits) {
+  console.script = {Key(Enter)};
+  EXPECT_FALSE(PollKey()) << "a program at work does not see the next key";
+  Idle();
+  EXPECT_EQ(PollKey(), Enter);
+  EXPECT_EQ(ReadKey(), Enter);
+}
+
+TEST_F(InputTest, ShouldDeliverAKeyAfterAScriptedWaitOnTheVirtualClock) {
+  console.script = {Wait(5000), Key(Esc)};
+  Delay(200'000);
+  EXPECT_FALSE(PollKey()) << "not due yet";
+  EXPECT_EQ(ReadKey(), Esc);
+  EXPECT_EQ(Pc().clock().ElapsedMs(), 5000u);
+
+  // A working program's polls see the key once its delays have reached it.
+  console.script = {Wait(1000), Key(Enter)};
+  console.shows.clear();
+  pc.reset();
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_FALSE(PollKey()) << i;
+    Delay(100'000);
+  }
+  EXPECT_FALSE(PollKey());
+  Delay(100'000);
+  EXPECT_EQ(PollKey(), Enter);
+  EXPECT_EQ(console.Count(ShowReason::Blocking), 0u);
+}
+
+TEST_F(InputTest, ShouldReportAClickAsPressedOnceThenReleased) {
+  console.script = {Click(11, 4), Click(80, 25, 2)};
+  EXPECT_EQ(Mouse(0x0000).ax, 0xFFFF);
+  Idle();
+  Registers press = Mouse(0x0003);
+  EXPECT_EQ(press.bx, 1);
+  EXPECT_EQ(press.cx, 80);  // (11 - 1) * 8
+  EXPECT_EQ(press.dx, 24);  // (4 - 1) * 8
+  Registers release = Mouse(0x0003);
+  EXPECT_EQ(release.bx, 0);
+  EXPECT_EQ(release.cx, 80);
+  Idle();
+  Registers right = Mouse(0x0003);
+  EXPECT_EQ(right.bx, 2);
+  EXPECT_EQ(right.cx, 79 * 8);
+  EXPECT_EQ(right.dx, 24 * 8);
+  EXPECT_EQ(Mouse(0x0003).bx, 0);
+}
+
+TEST_F(InputTest, ShouldPassOverAClickThatTheProgramDoesNotWatch) {
+  console.script = {Click(5, 5), Key(Enter)};
+  EXPECT_EQ(ReadKeyIdling(), Enter);
+  EXPECT_EQ(Mouse(0x0003).bx, 0) << "the click was lost, as on a real PC";
+}
+
+TEST_F(InputTest, ShouldHaltAtTheNextInterruptOnceTheUserInterrupts) {
+  Registers regs;
+  Pc().Interrupt(0x12, regs);
+  console.interrupt = true;
+  try {
+    Pc().Interrupt(0x12, regs);
+    FAIL() << "an interrupt call must stop the run";
+  } catch (const MachineHalt& halt) {
+    EXPECT_EQ(halt.reason(), MachineHalt::Reason::Interrupted);
+  }
+}
+
+TEST_F(InputTest, ShouldGiveATerminalsKeysAtOnceAndWaitWithoutSpinning) {
+  console.interactive = true;
+  console.script = {Key(Enter)};
+  EXPECT_EQ(PollKey(), Enter) << "typed ahead";
+  EXPECT_EQ(ReadKey(), Enter);
+  console.input_blocks.clear();
+  for (int i = 0; i < 5; ++i) Idle();
+  ASSERT_EQ(console.input_blocks.size(), 5u);
+  for (int block_ms : console.input_blocks) EXPECT_GT(block_ms, 0);
+}
+
+}  // namespace
+}  // namespace zv::pc
