@@ -22,11 +22,7 @@ std::string KeyOf(std::span<const std::string> components) {
 
 }  // namespace
 
-HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(std::move(host_root)) {
-  std::error_code ec;
-  canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
-  if (ec) canonical_root_ = root_.lexically_normal();
-}
+HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(std::move(host_root)) {}
 
 HostFolder* HostDrive::Folder(std::span<const std::string> components) {
   if (auto it = by_path_.find(KeyOf(components)); it != by_path_.end()) return folders_[it->second].get();
@@ -43,7 +39,13 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
       continue;
     }
     fs::path host_path = root_;
-    if (depth > 0) {
+    if (depth == 0) {
+      // Taken when the root is first listed, not earlier: the folder may be
+      // made between the kernel's construction and its first call.
+      std::error_code ec;
+      canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+      if (ec) return nullptr;
+    } else {
       const HostEntry* entry = folder->Find(components[depth - 1]);
       if (entry == nullptr || !entry->directory) return nullptr;
       host_path = folder->HostPathOf(*entry);
