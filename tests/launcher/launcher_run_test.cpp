@@ -1,0 +1,136 @@
+// The launcher's run on a virtual PC, driven in process by small programs
+// of the test's own: what reaches the program, and how its ending becomes
+// the exit status, the final dump and the text left on standard output.
+#include "platform/frontend/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_fixture.h"
+#include "shell/program_end.h"
+
+namespace zv::launcher_test {
+namespace {
+
+using frontend::LauncherHost;
+using frontend::RunLauncher;
+
+class LauncherRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    data_home_ = (scratch_ / "data").string();
+    machine_ = (scratch_ / "machine").string();
+    ASSERT_EQ(Run({"--new-machine", machine_}, [](Platform&) {}), 0) << err_.str();
+  }
+
+  int Run(std::vector<std::string> args, frontend::ProgramEntry program) {
+    out_.str("");
+    err_.str("");
+    const LauncherHost host{
+        .environment = [this](const char* name) -> const char* {
+          return std::string(name) == "XDG_DATA_HOME" ? data_home_.c_str() : nullptr;
+        },
+        .executable_folder = {},
+        .terminal = false,
+        .in = in_,
+        .out = out_,
+        .err = err_,
+    };
+    return RunLauncher(args, host, program);
+  }
+
+  static void WriteText(Platform& platform, int row, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      platform.WriteByte({0xB800, static_cast<uint16_t>((row * 80 + i) * 2)}, static_cast<uint8_t>(text[i]));
+    }
+  }
+
+  static uint16_t ReadKey(Platform& platform) {
+    Registers regs;
+    regs.set_ah(0x00);
+    platform.Interrupt(0x16, regs);
+    return regs.ax;
+  }
+
+  ScratchFolder scratch_;
+  std::string data_home_;
+  std::string machine_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(LauncherRun, ShouldPassTheProgramsExitCodeThrough) {
+  const struct {
+    frontend::ProgramEntry program;
+    int code;
+  } table[] = {
+      {[](Platform&) { throw shell::ProgramEnd(255); }, 255},
+      {[](Platform&) { throw shell::ProgramEnd(20); }, 20},
+      {[](Platform&) {}, 0},
+      {[](Platform&) { throw MachineHalt(MachineHalt::Reason::Interrupted); }, 130},
+  };
+  for (const auto& row : table) EXPECT_EQ(Run({"--machine", machine_, "--headless"}, row.program), row.code);
+}
+
+TEST_F(LauncherRun, ShouldFeedTheKeyScriptToTheProgramAsBiosKeys) {
+  const auto script = scratch_.Write("keys", "y Alt-X \"I\" Enter\n");
+  std::vector<uint16_t> keys;
+  const int code = Run({"--machine", machine_, "--keys", script.string()}, [&](Platform& platform) {
+    for (int i = 0; i < 4; ++i) keys.push_back(ReadKey(platform));
+    throw shell::ProgramEnd(7);
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x1579, 0x2D00, 0x1749, 0x1C0D}));
+}
+
+TEST_F(LauncherRun, ShouldReadTheKeyScriptFromStandardInputForADash) {
+  in_.str("Esc");
+  uint16_t key = 0;
+  Run({"--machine", machine_, "--keys", "-"}, [&](Platform& platform) { key = ReadKey(platform); });
+  EXPECT_EQ(key, 0x011B);
+}
+
+TEST_F(LauncherRun, ShouldEndWith124AndLeaveTheLastScreenWhenTheScriptRunsOut) {
+  const auto shots = scratch_ / "shots";
+  const int code = Run({"--machine", machine_, "--keys", "-", "--screens", shots.string()}, [](Platform& platform) {
+    WriteText(platform, 3, "  Waiting for you");
+    ReadKey(platform);
+    throw shell::ProgramEnd(1);
+  });
+  EXPECT_EQ(code, 124);
+  EXPECT_NE(err_.str().find("key script used up while the program waits for a key"), std::string::npos);
+  EXPECT_EQ(ReadFile(shots / "final.txt").substr(81 * 3, 17), "  Waiting for you");
+  EXPECT_NE(out_.str().find("  Waiting for you\n"), std::string::npos) << out_.str();
+}
+
+TEST_F(LauncherRun, ShouldPrintTheNonBlankRowsOfTheLastScreen) {
+  Run({"--machine", machine_, "--headless"}, [](Platform& platform) {
+    Registers mode;
+    mode.ax = 0x0003;
+    platform.Interrupt(0x10, mode);
+    WriteText(platform, 2, "Exit code 255");
+    WriteText(platform, 5, "  bye");
+    throw shell::ProgramEnd(255);
+  });
+  EXPECT_EQ(out_.str(), "Exit code 255\n  bye\n");
+}
+
+TEST_F(LauncherRun, ShouldJoinTheProgramsWordsIntoItsCommandTail) {
+  std::string tail;
+  Run({"--machine", machine_, "--headless", "--", "A", "/nl"}, [&](Platform& platform) {
+    Registers regs;
+    regs.set_ah(0x62);  // the PSP of the running program
+    platform.Interrupt(0x21, regs);
+    const uint8_t length = platform.ReadByte({regs.bx, 0x80});
+    for (uint16_t i = 0; i < length; ++i) tail += static_cast<char>(platform.ReadByte({regs.bx, uint16_t(0x81 + i)}));
+  });
+  // DOS keeps the blank that separates the tail from the program's name.
+  EXPECT_EQ(tail, " A /nl");
+}
+
+}  // namespace
+}  // namespace zv::launcher_test
