@@ -45,22 +45,39 @@ void Int13Chain::Install() {
   cpu_.SetVector(Int13Vector, Head());
 }
 
+// A hook keeps the address of the next handler and jumps there; the jump is
+// made to the element itself, not looked up by address, so hooks that share
+// an address, or one that sits on the ROM entry, still form a chain.
+void Int13Chain::Enter(size_t index, Registers& regs) {
+  const bool rom = index >= hooks_.size();
+  const FarAddress at = rom ? entry_ : hooks_[index].settings.address;
+  const uint16_t steps = rom ? RomEntrySteps : hooks_[index].settings.steps;
+  for (uint16_t step = 0; step < steps; ++step) cpu_.Execute({at.segment, static_cast<uint16_t>(at.offset + step)}, regs);
+  if (rom) {
+    RunRomEntry(regs);
+  } else {
+    RunHook(index, regs);
+  }
+}
+
 void Int13Chain::RunHook(size_t index, Registers& regs) {
   const Hook& hook = hooks_[index];
-  const FarAddress next = index + 1 < hooks_.size() ? hooks_[index + 1].settings.address : entry_;
   const DiskRequest request = DiskRequest::From(regs);
   switch (hook.settings.trap) {
     case machine::HookTrap::Follow:
-      cpu_.CallFar(next, regs);
+      Enter(index + 1, regs);
       break;
     case machine::HookTrap::Clear:
       regs.flags &= static_cast<uint16_t>(~FlagTrap);
-      cpu_.CallFar(next, regs);
+      Enter(index + 1, regs);
       break;
     case machine::HookTrap::Int: {
-      const FarAddress after{hook.settings.address.segment,
-                             static_cast<uint16_t>(hook.settings.address.offset + hook.settings.steps)};
-      cpu_.InterruptCall(next, regs, after);
+      // INT: TF and IF are off in the next handler and come back after it.
+      constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
+      const uint16_t pushed = regs.flags;
+      regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
+      Enter(index + 1, regs);
+      regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
       break;
     }
   }

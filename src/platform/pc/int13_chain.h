@@ -44,6 +44,9 @@ class Int13Chain {
     std::optional<Sector> boot;
   };
 
+  // Runs hook `index`, or the ROM entry for index = number of hooks, from
+  // its first modelled instruction.
+  void Enter(size_t index, Registers& regs);
   void RunHook(size_t index, Registers& regs);
   void RunRomEntry(Registers& regs);
   // After a successful read of the MBR or the boot record, puts `sector`

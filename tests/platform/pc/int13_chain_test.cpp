@@ -97,6 +97,9 @@ TEST_F(Int13ChainTest, ShouldTrapEveryModelledInstructionOfTheChain) {
        Join(Join(Steps(virus, 2), Steps(high, 2)), rom), true},
       {"a hook that clears TF", {Hook(virus, 3, machine::HookTrap::Clear)}, Steps(virus, 3), false},
       {"a hook that calls on with INT", {Hook(virus, 3, machine::HookTrap::Int)}, Steps(virus, 3), true},
+      {"two hooks at one address", {Hook(virus, 1), Hook(virus, 2)},
+       Join(Join(Steps(virus, 1), Steps(virus, 2)), rom), true},
+      {"a hook on the ROM entry itself", {Hook(RomEntry, 1)}, Join(Steps(RomEntry, 1), rom), true},
   };
   for (const Case& c : cases) {
     config.int13_hooks = c.hooks;
