@@ -173,7 +173,10 @@ FarAddress VirtualPc::InstallProgramHandler(ProgramHandler handler) {
   return cpu_.InstallProgramHandler(std::move(handler));
 }
 
+// Port I/O looks for an interrupt too: a program that polls a drive that
+// never gets ready must still be stoppable.
 uint8_t VirtualPc::InByte(uint16_t port) {
+  CheckInterrupted();
   ShowWhileWorking();
   if (ide_.HandlesPort(port)) return ide_.In(port);
   if (vga_.HandlesPort(port)) return vga_.In(port);
@@ -192,6 +195,7 @@ uint8_t VirtualPc::InByte(uint16_t port) {
 
 uint16_t VirtualPc::InWord(uint16_t port) {
   if (port == ide::Data) {
+    CheckInterrupted();
     ShowWhileWorking();
     return ide_.InData();
   }
@@ -200,6 +204,7 @@ uint16_t VirtualPc::InWord(uint16_t port) {
 }
 
 void VirtualPc::OutByte(uint16_t port, uint8_t value) {
+  CheckInterrupted();
   ShowWhileWorking();
   if (ide_.HandlesPort(port)) {
     ide_.Out(port, value);

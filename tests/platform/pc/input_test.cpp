@@ -3,6 +3,8 @@
 // never lets the machine spin.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pc_test_support.h"
 
 namespace zv::pc {
@@ -147,16 +149,35 @@ TEST_F(InputTest, ShouldPassOverAClickThatTheProgramDoesNotWatch) {
   EXPECT_EQ(Mouse(0x0003).bx, 0) << "the click was lost, as on a real PC";
 }
 
-TEST_F(InputTest, ShouldHaltAtTheNextInterruptOnceTheUserInterrupts) {
-  Registers regs;
-  Pc().Interrupt(0x12, regs);
-  console.interrupt = true;
-  try {
-    Pc().Interrupt(0x12, regs);
-    FAIL() << "an interrupt call must stop the run";
-  } catch (const MachineHalt& halt) {
-    EXPECT_EQ(halt.reason(), MachineHalt::Reason::Interrupted);
+TEST_F(InputTest, ShouldHaltOnceTheUserInterrupts) {
+  config.disks[0].ide_busy = true;
+  struct Case {
+    const char* what;
+    std::function<void(VirtualPc&)> action;
+  } cases[] = {
+      {"an interrupt call", [](VirtualPc& pc) { Registers r; pc.Interrupt(0x12, r); }},
+      {"a far call", [](VirtualPc& pc) { Registers r; pc.CallFarWithFlags({0xF000, 0xF841}, r); }},
+      {"polling a busy drive", [](VirtualPc& pc) { pc.InByte(0x1F7); }},
+  };
+  for (const Case& c : cases) {
+    pc.reset();
+    console.interrupt = false;
+    c.action(Pc());  // nothing happens before the user interrupts
+    console.interrupt = true;
+    try {
+      c.action(Pc());
+      ADD_FAILURE() << c.what << " went on";
+    } catch (const MachineHalt& halt) {
+      EXPECT_EQ(halt.reason(), MachineHalt::Reason::Interrupted) << c.what;
+    }
   }
+}
+
+TEST_F(InputTest, ShouldCutALongTerminalDelayShortWhenTheUserInterrupts) {
+  console.interactive = true;
+  console.interrupt_after_sleeps = 2;
+  EXPECT_THROW(Delay(10'000'000), MachineHalt);
+  EXPECT_EQ(console.slept_ms, 60u) << "two slices of 30 ms, not ten seconds";
 }
 
 TEST_F(InputTest, ShouldGiveATerminalsKeysAtOnceAndWaitWithoutSpinning) {

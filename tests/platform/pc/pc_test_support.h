@@ -134,6 +134,7 @@ class FakeConsole : public Console {
   std::vector<uint32_t> tones;
   std::vector<int> input_blocks;           // block_ms of every NextInput call
   uint64_t slept_ms = 0;
+  int interrupt_after_sleeps = -1;          // the user interrupts after this many sleeps
 
   bool Interactive() const override { return interactive; }
   std::optional<InputEvent> NextInput(int block_ms) override {
@@ -152,7 +153,10 @@ class FakeConsole : public Console {
     blocking_rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
   }
   void Tone(uint32_t frequency_hz) override { tones.push_back(frequency_hz); }
-  void Sleep(uint32_t ms) override { slept_ms += ms; }
+  void Sleep(uint32_t ms) override {
+    slept_ms += ms;
+    if (interrupt_after_sleeps > 0 && --interrupt_after_sleeps == 0) interrupt = true;
+  }
   bool InterruptRequested() const override { return interrupt; }
 
   size_t Count(ShowReason reason) const {

@@ -130,6 +130,19 @@ TEST_F(DosConfinement, LinksThatStayInsideTheDriveWork) {
   EXPECT_TRUE(fs::exists(Host("REAL/FILE.TXT")));  // the link went, not its target
 }
 
+TEST_F(DosConfinement, LinkTurnedOutwardsAfterTheListingIsNotFollowed) {
+  WriteHost(Host("REAL.TXT"), "real");
+  fs::create_symlink("REAL.TXT", Host("LINK.TXT"));
+  Start();
+  ASSERT_TRUE(DosOk(FindFirst("LINK.TXT", 0)));  // listed while it pointed inside
+  fs::remove(Host("LINK.TXT"));
+  fs::create_symlink(outside / "passwd", Host("LINK.TXT"));
+  EXPECT_TRUE(DosFails(Open("LINK.TXT"), 2));
+  EXPECT_TRUE(Create("LINK.TXT").Carry());
+  EXPECT_TRUE(DosFails(FindFirst("LINK.TXT", 0), 0x12));
+  ExpectOutsideUntouched();
+}
+
 TEST_F(DosConfinement, AttributeFileLinkedOutIsNeitherReadNorWrittenThrough) {
   WriteHost(outside / "attrs", "INSIDE.TXT 07\n");
   fs::create_symlink(outside / "attrs", Host(".zvattr"));

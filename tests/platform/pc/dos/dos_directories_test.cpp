@@ -124,5 +124,17 @@ TEST_F(DosDirectories, AnOpenFileKeepsWorkingAfterItsRename) {
   EXPECT_EQ(ReadHost(Host("LOG.OLD")), "abcd");
 }
 
+TEST_F(DosDirectories, AnOpenFileKeepsWorkingAfterItsFolderIsRenamed) {
+  WriteHost(Host("LOGS/LOG.TXT"), "abc");
+  Start();
+  uint16_t h = MustOpen("LOGS\\LOG.TXT", 0);
+  EXPECT_TRUE(DosOk(Rename("LOGS", "OLDLOGS")));
+  memory.Write(FlatMemory::Next(SftEntryOf(h), 2).Linear(), 0x02);
+  Seek(h, 2, 0);
+  EXPECT_TRUE(DosOk(Write(h, "d")));
+  Close(h);
+  EXPECT_EQ(ReadHost(Host("OLDLOGS/LOG.TXT")), "abcd");
+}
+
 }  // namespace
 }  // namespace zv::pc::dos_test
