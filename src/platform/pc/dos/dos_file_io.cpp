@@ -35,7 +35,7 @@ bool Permits(uint8_t access, uint8_t wanted) { return access == wanted || access
 // gets a host descriptor it can write through, if the host allows.
 bool MakeWritable(OpenFile& file) {
   if (file.host.writable) return true;
-  auto again = OpenHostFile(file.host_path, file.via_link, HostOpen::Existing);
+  auto again = OpenHostFile(file.host_path, HostOpen::Existing);
   if (!again.Ok()) return false;
   if (!again->writable) {
     ::close(again->fd);

@@ -16,7 +16,7 @@ DosResult<Location> LocateName(KernelState& k, FarAddress at) {
 }
 
 void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& where, const HostEntry& entry,
-             uint8_t open_mode, HostOpened host) {
+             const std::filesystem::path& content, uint8_t open_mode, HostOpened host) {
   SftFields fields;
   fields.open_mode = open_mode;
   fields.attribute = where.folder->Attributes(entry);
@@ -28,8 +28,7 @@ void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& whe
   }
   OpenFile file;
   file.host = host;
-  file.host_path = where.folder->HostPathOf(entry);
-  file.via_link = entry.via_link;
+  file.host_path = content;
   k.handles.Install(slot, fields, std::move(file));
   regs.ax = slot.handle;
   Succeed(regs);
@@ -50,15 +49,19 @@ void Create(KernelState& k, Registers& regs, bool replace) {
 
   const HostEntry* entry = where->entry;
   DosResult<HostOpened> host = DosError::AccessDenied;
+  std::filesystem::path content = where->folder->HostPath() / where->name;
   if (entry != nullptr) {
     if (!replace) return Fail(regs, DosError::FileExists);
     if (entry->directory || (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
       return Fail(regs, DosError::AccessDenied);
     }
-    host = OpenHostFile(where->folder->HostPathOf(*entry), entry->via_link, HostOpen::Truncate);
+    auto target = where->folder->ContentPath(*entry);
+    if (!target) return Fail(regs, DosError::AccessDenied);
+    content = *target;
+    host = OpenHostFile(content, HostOpen::Truncate);
     if (!host.Ok()) return Fail(regs, host.Error());
   } else {
-    host = OpenHostFile(where->folder->HostPath() / where->name, false, HostOpen::CreateNew);
+    host = OpenHostFile(content, HostOpen::CreateNew);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::PathNotFound : host.Error());
     entry = &where->folder->Add(where->name, where->name, false);
   }
@@ -66,7 +69,7 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   // its file; the attributes stay what they were.
   where->folder->SetAttributes(*entry, attributes);
   StampHostFile(host->fd, StampOfClock(k.clock.Now()));
-  Install(k, regs, *slot, *where, *entry, AccessReadWrite, *host);
+  Install(k, regs, *slot, *where, *entry, content, AccessReadWrite, *host);
   k.handles.MarkWritten(*k.handles.IndexOf(slot->handle));
 }
 
@@ -110,13 +113,15 @@ void OpenFileByName(KernelState& k, Registers& regs) {
   }
   auto slot = k.handles.FindFree();
   if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
-  auto host = OpenHostFile(where->folder->HostPathOf(*entry), entry->via_link, HostOpen::Existing);
+  auto content = where->folder->ContentPath(*entry);
+  if (!content) return Fail(regs, DosError::FileNotFound);
+  auto host = OpenHostFile(*content, HostOpen::Existing);
   if (!host.Ok()) return Fail(regs, host.Error());
   if (writes && !host->writable) {
     ::close(host->fd);
     return Fail(regs, DosError::AccessDenied);
   }
-  Install(k, regs, *slot, *where, *entry, mode, *host);
+  Install(k, regs, *slot, *where, *entry, *content, mode, *host);
 }
 
 void CloseFile(KernelState& k, Registers& regs) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace zv::pc::dos {
 namespace {
 
@@ -134,7 +136,12 @@ void HandleTable::Release(uint8_t index) {
 
 void HandleTable::Renamed(const std::filesystem::path& from, const std::filesystem::path& to) {
   for (auto& file : files_) {
-    if (file && file->host_path == from) file->host_path = to;
+    if (!file) continue;
+    auto [end, rest] = std::mismatch(from.begin(), from.end(), file->host_path.begin(), file->host_path.end());
+    if (end != from.end()) continue;
+    std::filesystem::path moved = to;
+    for (; rest != file->host_path.end(); ++rest) moved /= *rest;
+    file->host_path = moved;
   }
 }
 

@@ -23,8 +23,7 @@ namespace zv::pc::dos {
 
 struct OpenFile {
   HostOpened host;
-  std::filesystem::path host_path;
-  bool via_link = false;
+  std::filesystem::path host_path;  // where the content is, links resolved
   bool written = false;
   std::optional<DosStamp> stamp;  // set through 5701h; kept at the close
 };
@@ -67,7 +66,7 @@ class HandleTable {
   // with the virtual clock's time when it was written.
   void Close(uint16_t handle);
 
-  // Open files follow a rename of their host file.
+  // Open files follow a rename of their host file or of a folder above it.
   void Renamed(const std::filesystem::path& from, const std::filesystem::path& to);
 
   bool IsDevice(uint8_t index) const;

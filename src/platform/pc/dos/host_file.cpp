@@ -31,14 +31,14 @@ DosError DosErrorOfHost(int host_errno, DosError missing) {
   }
 }
 
-DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, bool follow_link, HostOpen how) {
-  int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, HostOpen how) {
+  int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
   if (how == HostOpen::Truncate) flags |= O_TRUNC;
-  if (how == HostOpen::CreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  if (how == HostOpen::CreateNew) flags |= O_CREAT | O_EXCL;
   HostOpened opened;
   opened.fd = ::open(path.c_str(), flags, 0666);
   opened.writable = opened.fd >= 0;
-  if (opened.fd < 0 && how == HostOpen::Existing && (errno == EACCES || errno == EROFS)) {
+  if (opened.fd < 0 && how == HostOpen::Existing && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
     opened.fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_RDONLY);
   }
   if (opened.fd < 0) return DosErrorOfHost(errno, DosError::FileNotFound);
@@ -58,10 +58,9 @@ std::optional<HostFacts> FactsOfHostFile(int fd) {
   return FactsOf(info);
 }
 
-std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path, bool follow_link) {
+std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path) {
   struct stat info {};
-  int status = follow_link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-  if (status != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
+  if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
   return FactsOf(info);
 }
 

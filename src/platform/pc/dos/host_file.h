@@ -1,8 +1,8 @@
-// Host files behind DOS handles, by POSIX descriptor. The last step of a path
-// is followed only where the folder listing found a link that stays inside
-// the drive, and anything that is not a plain file is refused, so that no
-// open blocks on a pipe or escapes through a link swapped in after the
-// listing.
+// Host files behind DOS handles, by POSIX descriptor. Links are resolved
+// and checked before a path gets here (HostFolder::ContentPath); here the
+// last step is never followed and anything that is not a plain file is
+// refused, so that no open blocks on a pipe or escapes through a link
+// swapped in after the listing.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,8 @@ struct HostOpened {
 // `missing` is the DOS error for a host entry that is not there.
 DosError DosErrorOfHost(int host_errno, DosError missing);
 
-DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, bool follow_link, HostOpen how);
+// Never follows a link at the last step.
+DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, HostOpen how);
 
 struct HostFacts {
   uint32_t size = 0;  // larger files show as 4 GiB - 1
@@ -36,9 +37,8 @@ struct HostFacts {
 };
 
 std::optional<HostFacts> FactsOfHostFile(int fd);
-// Follows a link at the last step only when `follow_link`; an entry that
-// has become a link since it was listed counts as gone.
-std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path, bool follow_link);
+// An entry that has become a link since it was listed counts as gone.
+std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path);
 bool StampHostFile(int fd, DosStamp stamp);
 
 }  // namespace zv::pc::dos

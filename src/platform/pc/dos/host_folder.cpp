@@ -71,7 +71,7 @@ std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs
     return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
   });
 
-  std::unique_ptr<HostFolder> folder(new HostFolder(host_path, id));
+  std::unique_ptr<HostFolder> folder(new HostFolder(host_path, canonical_root, id));
   folder->entries_.reserve(found.size());
   for (Candidate& candidate : found) {
     if (folder->by_name_.contains(candidate.dos_name)) continue;
@@ -83,6 +83,14 @@ std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs
   // file of the same name.
   folder->attributes_.KeepOnly([&](const std::string& name) { return folder->by_name_.contains(name); });
   return folder;
+}
+
+std::optional<fs::path> HostFolder::ContentPath(const HostEntry& entry) const {
+  if (!entry.via_link) return HostPathOf(entry);
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(HostPathOf(entry), ec);
+  if (ec || !PathWithin(canonical_root_, target)) return std::nullopt;
+  return target;
 }
 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {

@@ -43,6 +43,11 @@ class HostFolder {
   uint16_t Id() const { return id_; }
   const std::filesystem::path& HostPath() const { return host_path_; }
   std::filesystem::path HostPathOf(const HostEntry& entry) const { return host_path_ / entry.host_name; }
+  // Where the entry's content is: the entry itself, or for a link the file
+  // it leads to, checked again now so that a link changed since the listing
+  // cannot lead out. Open it without following links. nullopt when it leads
+  // outside the drive.
+  std::optional<std::filesystem::path> ContentPath(const HostEntry& entry) const;
 
   // Entries by position; removed ones keep their place so that a search
   // that stands after them goes on where it was.
@@ -66,9 +71,11 @@ class HostFolder {
   bool gone = false;
 
  private:
-  HostFolder(std::filesystem::path host_path, uint16_t id) : host_path_(std::move(host_path)), id_(id) {}
+  HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint16_t id)
+      : host_path_(std::move(host_path)), canonical_root_(std::move(canonical_root)), id_(id) {}
 
   std::filesystem::path host_path_;
+  std::filesystem::path canonical_root_;
   uint16_t id_;
   std::vector<HostEntry> entries_;
   std::unordered_map<std::string, size_t> by_name_;
