@@ -7,20 +7,20 @@ namespace {
 
 enum class Takes { Nothing, Folder, Script };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   Takes takes;
 };
 
-constexpr OptionSpec Options[] = {
+constexpr KnownOption Options[] = {
     {"--machine", Takes::Folder}, {"--new-machine", Takes::Folder}, {"--keys", Takes::Script},
     {"--screens", Takes::Folder}, {"--headless", Takes::Nothing},   {"--help", Takes::Nothing},
     {"--version", Takes::Nothing},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const auto& spec : Options) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindOption(std::string_view name) {
+  for (const auto& option : Options) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -49,20 +49,20 @@ LauncherOptions ParseLauncherOptions(std::span<const std::string> args) {
 
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) throw OptionError("unknown option " + name);
+    const KnownOption* option = FindOption(name);
+    if (option == nullptr) throw OptionError("unknown option " + name);
 
     std::string value;
-    if (spec->takes == Takes::Nothing) {
+    if (option->takes == Takes::Nothing) {
       if (equals != std::string::npos) throw OptionError("option " + name + " takes no value");
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
       value = args[++i];
     } else {
-      throw OptionError("option " + name + (spec->takes == Takes::Script ? " needs a key script" : " needs a folder"));
+      throw OptionError("option " + name + (option->takes == Takes::Script ? " needs a key script" : " needs a folder"));
     }
-    if (spec->takes != Takes::Nothing && value.empty()) {
+    if (option->takes != Takes::Nothing && value.empty()) {
       throw OptionError("option " + name + " needs a non-empty value");
     }
 
