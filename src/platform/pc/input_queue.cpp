@@ -10,6 +10,13 @@ namespace {
 // How long a terminal may keep a waiting program before it looks again.
 constexpr int TerminalBlockMs = 30;
 
+// A scripted user who sees the program busy for a while types ahead: an
+// event the program has not waited for reaches its polls once this much
+// virtual time has passed. Loops that poll between delays (a scrolling
+// list that stops on a key) so see the key; a loop that only polls, with
+// no time passing, still leaves the event for the next wait.
+constexpr uint64_t TypeAheadMs = 1000;
+
 }  // namespace
 
 InputQueue::InputQueue(Console& console, VirtualClock& clock, ScreenSource screen)
@@ -20,7 +27,8 @@ InputQueue::InputQueue(Console& console, VirtualClock& clock, ScreenSource scree
 
 bool InputQueue::Available(const Entry& entry) const {
   if (entry.due_ms > clock_.ElapsedMs()) return false;
-  return console_.Interactive() || entry.timed || entry.released;
+  return console_.Interactive() || entry.timed || entry.released ||
+         clock_.ElapsedMs() >= entry.due_ms + TypeAheadMs;
 }
 
 bool InputQueue::Pull(int block_ms) {

@@ -7,7 +7,9 @@
 // one, so polls while the program works see nothing and every wait gets a
 // picture of its own. An event after `wait:MS` is the exception: it comes
 // MS ms of virtual time after the event before it was taken, whether the
-// program waits or polls.
+// program waits or polls; and a program that polls while it lets virtual
+// time pass (delays) sees the next event after a second of it, as a user
+// would type ahead when the screen stays busy.
 //
 // The program waits ("blocks") when it reads a key with none there, or when
 // it gives up its time slice while it idles. The first block after input

@@ -103,6 +103,19 @@ TEST_F(InputTest, ShouldNotHandScriptedKeysToPollsBeforeTheProgramWaits) {
   EXPECT_EQ(ReadKey(), Enter);
 }
 
+TEST_F(InputTest, ShouldHandATypedAheadKeyToPollsOnceASecondOfDelaysHasPassed) {
+  // A scrolling list that stops on a key never waits; without this the
+  // scripted key would never reach it and the run would spin for ever.
+  console.script = {Key(Enter)};
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_FALSE(PollKey()) << i;
+    Delay(100'000);
+  }
+  Delay(100'000);
+  EXPECT_EQ(PollKey(), Enter);
+  EXPECT_EQ(console.Count(ShowReason::Blocking), 0u);
+}
+
 TEST_F(InputTest, ShouldDeliverAKeyAfterAScriptedWaitOnTheVirtualClock) {
   console.script = {Wait(5000), Key(Esc)};
   Delay(200'000);
