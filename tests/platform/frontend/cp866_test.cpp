@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <set>
 
 namespace zv::frontend {
@@ -11,6 +13,12 @@ struct Glyph {
   uint8_t byte;
   char32_t expected;
 };
+
+void PrintTo(const Glyph& glyph, std::ostream* out) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", glyph.byte);
+  *out << text;
+}
 
 class Cp866Glyphs : public testing::TestWithParam<Glyph> {};
 

@@ -53,6 +53,25 @@ struct GoodScript {
   std::vector<InputEvent> events;
 };
 
+// Test names show the script itself rather than the struct's bytes, on one
+// line and in ASCII, so that CTest can list them.
+std::string Printable(const char* script) {
+  std::string text;
+  for (const char* c = script; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += *c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+void PrintTo(const GoodScript& good, std::ostream* out) { *out << Printable(good.script); }
+
 class KeyScriptWords : public testing::TestWithParam<GoodScript> {};
 
 TEST_P(KeyScriptWords, ShouldTurnWordsIntoBiosEvents) {
@@ -93,6 +112,8 @@ struct BadScript {
   size_t column;
   const char* word;
 };
+
+void PrintTo(const BadScript& bad, std::ostream* out) { *out << Printable(bad.script); }
 
 class KeyScriptErrors : public testing::TestWithParam<BadScript> {};
 
