@@ -37,9 +37,11 @@ pc::InputEvent KeyEvent(uint16_t key) {
 }
 
 // ncurses draws wide characters only under a UTF-8 locale; a host left in
-// the C locale still gets the box drawing through C.UTF-8.
+// the C locale still gets the box drawing through C.UTF-8. Only the
+// character type is taken from the user, so that nothing else in the run
+// (number formats, collation) depends on the host's language.
 void UseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
