@@ -1,0 +1,101 @@
+#include "control/control_run.h"
+
+#include <algorithm>
+#include <span>
+
+#include "control/step_line.h"
+#include "control/system_table.h"
+#include "files/drive_a_check.h"
+#include "files/file_check.h"
+#include "lowlevel/capture_steps.h"
+#include "shell/switches.h"
+
+namespace zv::control {
+
+namespace {
+
+toolkit::WindowSpec ProgressWindow(const toolkit::Rect& rect, const char* header) {
+  toolkit::WindowSpec spec;
+  spec.rect = rect;
+  spec.framed = true;
+  spec.clear = true;
+  spec.colours = {ProgressWindowColour, ProgressWindowColour, ProgressWindowColour};
+  spec.header = header;
+  return spec;
+}
+
+}  // namespace
+
+ControlWindows OpenControlWindows(Program& program) {
+  toolkit::WindowStack& stack = program.kit.windows();
+  // Only these two windows are shadowed on purpose; whoever opens windows
+  // after the pass gets the shadow switch as it was.
+  const bool shadow_before = stack.Shadow();
+  stack.SetShadow(true);
+  ControlWindows windows;
+  windows.advanced = stack.OpenWindow(ProgressWindow(AdvancedWindowRect, "[ Advanced analyze ]")).id;
+  windows.analyze = stack.OpenWindow(ProgressWindow(AnalyzeWindowRect, "[ Analyze disk ]")).id;
+  stack.SetShadow(shadow_before);
+  return windows;
+}
+
+void CloseControlWindows(Program& program, const ControlWindows& windows) {
+  toolkit::WindowStack& stack = program.kit.windows();
+  if (windows.analyze != 0) stack.DisposeWindow(windows.analyze);
+  if (windows.advanced != 0) stack.DisposeWindow(windows.advanced);
+}
+
+void StepMatchingData(Program& program) {
+  BeginStep(program, "  Matching data                  [ ]");
+  const std::span<const uint8_t> image(program.SystemTable.data() + TableMbrImageOffset, TableImageSize);
+  const bool equal = std::equal(image.begin(), image.end(), program.Snapshot.MbrBios.begin());
+  MarkStep(program, equal ? Mark::Ok : Mark::Warn);
+}
+
+void StepCheckFiles(Program& program) {
+  BeginStep(program, "  Check files                    [ ]");
+  // The check can take long and opens dialogs of its own: show it running.
+  MarkStep(program, Mark::Busy);
+  files::CheckFiles(program);
+  MarkStepAt(program, CheckFilesMarkRow, CheckFilesMarkColumn, Mark::Ok);
+}
+
+void StepCheckDriveA(Program& program) {
+  BeginStep(program, "  Check flopy A:                 [ ]");
+  if (program.SkipDriveA) {
+    MarkStep(program, Mark::Off);
+    return;
+  }
+  files::CheckDriveA(program);
+}
+
+void RunControlSteps(Program& program) {
+  program.kit.crt().TextColor(StepCaptionColour);
+  LoadSystemTable(program);
+  lowlevel::StepInternalBase(program);
+  lowlevel::StepMbrBios(program);
+  lowlevel::StepMbrInt13(program);
+  lowlevel::StepMbrInt25(program);
+  lowlevel::StepIdeAndStealth(program);
+  lowlevel::StepMemory(program);
+  lowlevel::StepMbrStealth(program);
+  lowlevel::StepFlash(program);
+  lowlevel::StepBootBios(program);
+  lowlevel::StepBootInt13(program);
+  lowlevel::StepBootStealth(program);
+  lowlevel::StepCmos(program);
+  // Needs the table of the first step and the BIOS read of the third.
+  StepMatchingData(program);
+  StepCheckFiles(program);
+  StepCheckDriveA(program);
+}
+
+void RunControl(Program& program) {
+  // The menu may have changed the toggles since the last pass.
+  shell::ComputeSkipFlags(program);
+  const ControlWindows windows = OpenControlWindows(program);
+  RunControlSteps(program);
+  CloseControlWindows(program, windows);
+}
+
+}  // namespace zv::control

@@ -1,0 +1,22 @@
+#include "control/step_line.h"
+
+#include <string>
+
+namespace zv::control {
+
+void BeginStep(Program& program, std::string_view caption) { program.kit.crt().Write(caption); }
+
+void MarkStep(Program& program, Mark mark) {
+  toolkit::Cursor& cursor = program.kit.cursor();
+  MarkStepAt(program, cursor.Row(), cursor.Column() - 2, mark);
+}
+
+void MarkStepAt(Program& program, int row, int column, Mark mark) {
+  program.kit.FastWrite(std::string(1, MarkCharacter), row, column, MarkAttribute(mark));
+}
+
+void WriteAdvancedCaption(Program& program, int row, std::string_view caption) {
+  program.kit.FastWrite(caption, row, AdvancedCaptionColumn, AdvancedCaptionAttribute);
+}
+
+}  // namespace zv::control
