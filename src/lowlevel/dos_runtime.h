@@ -4,6 +4,12 @@
 // (0, a DOS error code, or 100 read error, 101 write error, 103 file not
 // open), and the caller either tests it or calls the fatal form, which ends
 // the run with that code as a run-time error.
+//
+// DOS reads names and moves bytes only through the program's data segment,
+// so every call copies its name to offset 0000h, its bytes through a 32 KiB
+// transfer buffer at 0200h and a search's state through a DTA at 0100h.
+// Nothing is left there between calls that the run time needs again: other
+// modules may use the same offsets for their own calls.
 #pragma once
 
 #include <array>
@@ -20,6 +26,21 @@ namespace zv::lowlevel {
 inline constexpr uint16_t IoReadError = 100;
 inline constexpr uint16_t IoWriteError = 101;
 inline constexpr uint16_t IoFileNotOpen = 103;
+
+// DOS error codes the program tells apart.
+inline constexpr uint16_t DosFileNotFound = 2;
+inline constexpr uint16_t DosPathNotFound = 3;
+inline constexpr uint16_t DosAccessDenied = 5;
+inline constexpr uint16_t DosNoMoreFiles = 18;
+inline constexpr uint16_t DosSeekError = 25;
+
+// Where the run time puts what DOS reads and writes, in the program's data
+// segment (see above).
+inline constexpr uint16_t RuntimeNameOffset = 0x0000;
+inline constexpr uint16_t RuntimeNameChars = 255;  // longer paths fail as "path not found"
+inline constexpr uint16_t RuntimeDtaOffset = 0x0100;
+inline constexpr uint16_t RuntimeBufferOffset = 0x0200;
+inline constexpr uint16_t RuntimeBufferBytes = 0x8000;
 
 // DOS attribute bits.
 inline constexpr uint8_t AttrReadOnly = 0x01;
@@ -44,6 +65,9 @@ class RunTimeError : public std::exception {
 
 // A file variable: bound to a DOS path, opened with a record size, read and
 // written in whole records (or bytes for record size 1), or as text lines.
+// Opening a file variable that is open closes it first. A record size of 0,
+// or a transfer larger than the span given, is a fault of the caller and
+// throws std::invalid_argument.
 class DosFile {
  public:
   explicit DosFile(Platform& pc) : pc_(pc) {}
@@ -61,7 +85,8 @@ class DosFile {
   uint16_t TryReset(uint16_t record_size, bool read_only = false);
   // Create or truncate.
   uint16_t TryRewrite(uint16_t record_size);
-  // Open a text file at its end for appending.
+  // Open a text file at its end for appending; a missing file is DOS's
+  // "file not found", never created here.
   uint16_t TryAppend();
   uint16_t TryClose();
   uint16_t TryErase();
@@ -73,9 +98,11 @@ class DosFile {
   uint16_t TryBlockWrite(std::span<const uint8_t> from, uint16_t records, uint16_t* transferred = nullptr);
   uint16_t TrySeek(uint32_t record);
   uint16_t TryFileSize(uint32_t& records);
-  // Text: the characters as they are, lines ended by CR LF.
+  // Text: the characters as they are, lines ended by CR LF; written at
+  // once, so nothing waits in a buffer when the run ends. A short write is
+  // IoWriteError.
   uint16_t TryWrite(std::string_view text);
-  uint16_t TryWriteLine(std::string_view text) ;
+  uint16_t TryWriteLine(std::string_view text);
 
   // The fatal forms: a failure throws RunTimeError with the code.
   void Reset(uint16_t record_size, bool read_only = false) { Check(TryReset(record_size, read_only)); }
@@ -103,6 +130,8 @@ class DosFile {
   }
 
  private:
+  uint16_t Open(uint8_t function, uint8_t mode, uint16_t record_size);
+  uint16_t WriteBytes(std::span<const uint8_t> from, size_t& written);
   Platform& pc_;
   std::string path_;
   bool open_ = false;
@@ -124,11 +153,13 @@ struct SearchRecord {
 class DirectorySearch {
  public:
   explicit DirectorySearch(Platform& pc) : pc_(pc) {}
-  // 0 when a match was found; 18 (no more files), 2 or 3 otherwise.
+  // 0 when a match was found; 18 (no more files), 2 or 3 otherwise. Each
+  // search keeps its own state, so searches may interleave.
   uint16_t FindFirst(std::string_view pattern, uint8_t attributes, SearchRecord& found);
   uint16_t FindNext(SearchRecord& found);
 
  private:
+  uint16_t Call(Registers regs, SearchRecord& found);
   Platform& pc_;
   std::array<uint8_t, 43> dta_{};  // the search state DOS keeps between calls
 };
