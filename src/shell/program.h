@@ -104,6 +104,12 @@ struct Program {
   std::array<uint8_t, SystemTableSize> SystemTable{};
   uint16_t LastKey = 0;  // the last key pressed, program-wide
 
+  // Recognition's findings: the names of the last boot virus and the last
+  // boot loader that a classification found (code page 866). A look that
+  // finds nothing leaves them as they were.
+  std::string VirusName;
+  std::string LoaderName;
+
   // Message dialog.
   DialogFrame DefaultDialogFrame;
   DialogBody DialogBodyProc;

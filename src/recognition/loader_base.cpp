@@ -1,0 +1,7 @@
+#include "recognition/loader_base.h"
+
+namespace zv::recognition {
+
+bool FindBootLoader(const SectorBuffer& sector, std::string& name) { return FindInBase(sector, LoaderBase, name); }
+
+}  // namespace zv::recognition

@@ -1,0 +1,7 @@
+#include "recognition/virus_base.h"
+
+namespace zv::recognition {
+
+bool FindBootVirus(const SectorBuffer& sector, std::string& name) { return FindInBase(sector, VirusBase, name); }
+
+}  // namespace zv::recognition
