@@ -33,8 +33,17 @@ std::vector<int> ButtonColumns(int middle, size_t count) {
   }
 }
 
-void WriteBodyLine(toolkit::TextWindow& crt, const std::string& line, int field) {
-  crt.Write(toolkit::Center(line, field));
+// `last_row` is the window row just above the buttons. A line too long for
+// the rows left above them is cut where it would reach them: running on
+// would write over the buttons, and past the window's end scroll them away
+// from where a click finds them.
+void WriteBodyLine(toolkit::TextWindow& crt, const std::string& line, int field, int last_row) {
+  const int rows_left = last_row - crt.WhereY() + 1;
+  if (rows_left <= 0) return;
+  std::string text = toolkit::Center(line, field);
+  const int room = rows_left * crt.Bounds().Width() - (crt.WhereX() - 1);
+  if (static_cast<int>(text.size()) > room) text.resize(static_cast<size_t>(room));
+  crt.Write(text);
   // A line that filled the row to the window's edge has taken the cursor
   // to the next row already; a longer one wrapped and stopped part way.
   if (crt.WhereX() != 1) crt.Write("\r\n");
@@ -162,8 +171,9 @@ void WriteDialogBody(Program& program, const std::string& line1, const std::stri
   crt.GotoXY(1, 2);
   crt.SetTextAttr(frame.TextColour);
   const int field = frame.Right - frame.Left - 1;
-  WriteBodyLine(crt, line1, field);
-  WriteBodyLine(crt, line2, field);
+  const int last_row = (frame.Bottom - 2) - frame.Top - 1;
+  WriteBodyLine(crt, line1, field, last_row);
+  WriteBodyLine(crt, line2, field, last_row);
 }
 
 }  // namespace zv::ui

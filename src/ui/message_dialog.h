@@ -35,7 +35,8 @@ uint8_t MessageDialog(Program& program, std::string_view line1, std::string_view
                       uint8_t buttons, uint8_t default_button, const DialogFrame& frame);
 
 // The default body: the two lines centred on the interior's rows 2 and 3
-// in the frame's text colour.
+// in the frame's text colour. A longer line runs on into the next rows,
+// but never into the buttons' row.
 void WriteDialogBody(Program& program, const std::string& line1, const std::string& line2,
                      const DialogFrame& frame);
 

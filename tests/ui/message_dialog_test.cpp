@@ -231,6 +231,23 @@ TEST_F(MessageDialogTest, ShouldCentreTheTwoLinesOnTheInteriorsSecondAndThirdRow
   EXPECT_EQ(run_->Attr(10, 40), 0x4E);
 }
 
+TEST_F(MessageDialogTest, ShouldStopABodyLineShortOfTheButtons) {
+  TestRun& run = Start("");
+  DialogFrame frame = run.program().DefaultDialogFrame;
+  frame.Top = 8;
+  frame.Bottom = 10;  // rows 5-13: the body has rows 7-10 above the buttons on 11
+  const std::string huge(250, 'L');
+  ASSERT_TRUE(LeaveWaiting(run, huge, "second", " T ", ButtonsOk, ButtonOk, frame));
+  for (const int row : {7, 8, 9, 10}) {
+    EXPECT_EQ(Cells(run, row, InteriorLeft, InteriorWidth), std::string(49, 'L')) << row;
+  }
+  EXPECT_EQ(run.Row(11).find("second"), std::string::npos);
+  EXPECT_EQ(Cells(run, 11, 36, 11), "\x10   Ok   \x11\xDC");
+  EXPECT_EQ(run.Char(11, 35), ' ');
+  EXPECT_EQ(run.Char(5, 15), 0xC9) << "nothing scrolled";
+  EXPECT_EQ(Cells(run, 6, InteriorLeft, InteriorWidth), Blanks(49));
+}
+
 struct WidenCase {
   const char* what;
   DialogFrame given;
