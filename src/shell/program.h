@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "lowlevel/dos_runtime.h"
 #include "lowlevel/platform.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -84,9 +85,9 @@ struct Program {
   std::array<uint8_t, ConfigRecordSize> Config{};
   bool ConfigCreated = false;
 
-  // Log.
+  // Log: the file "vi98.log" while it is open (OpenLog to the exit routine).
   bool LogOpen = false;
-  uint16_t LogHandle = 0;
+  std::optional<lowlevel::DosFile> LogFile;
 
   // Start-up environment.
   uint16_t OsType = 0;

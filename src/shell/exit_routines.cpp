@@ -1,0 +1,144 @@
+#include "shell/exit_routines.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "lowlevel/dos_runtime.h"
+#include "shell/log_file.h"
+#include "shell/program_end.h"
+#include "ui/screen_font.h"
+
+namespace zv::shell {
+namespace {
+
+constexpr uint8_t LightGrey = 7;
+constexpr uint8_t Black = 0;
+constexpr size_t ExitBoxColumns = 77;
+constexpr std::string_view ExitBoxVersion = "1.50 [034]";  // as on the title bar
+
+// Frame characters of the exit box, code page 866.
+constexpr char TopLeft = '\xDA';      // ┌
+constexpr char Horizontal = '\xC4';   // ─
+constexpr char TopRight = '\xB7';     // ╖
+constexpr char Vertical = '\xB3';     // │
+constexpr char DoubleVertical = '\xBA';  // ║
+constexpr char BottomLeft = '\xD4';   // ╘
+constexpr char DoubleHorizontal = '\xCD';  // ═
+constexpr char BottomRight = '\xBC';  // ╝
+
+// The signature counts the results screen shows as well.
+constexpr int KnownViruses = 41;
+constexpr int StandardSectors = 19;
+
+constexpr std::array<std::pair<uint16_t, std::string_view>, 9> CriticalMessages{{
+    {150, "It is impossible to create the table! "},
+    {151, "The table is obsolete. Delete the file vi98.tbl !!! "},
+    {152, "It is impossible to read MBR through BIOS..."},
+    {153, "It is impossible to read BOOT through BIOS..."},
+    {154, "It is impossible to open table!..."},
+    {155, "Installed VirusHalt ... It is recommended to delete it!"},
+    {156, "Error open files.dat"},
+    {161, "Version of table or configuration is obsolete! Delete the file VI98.CFG"},
+    {170, "Is active Stealth II virus! The further operation is impossible!"},
+}};
+
+// The log's last lines are written and the file closed; a failure there is
+// a run-time error, whose code then ends the run. The log counts as closed
+// either way.
+std::optional<uint16_t> CloseLog(Program& program, std::string_view last_line, bool empty_line) {
+  if (program.LogOff || !program.LogOpen) return std::nullopt;
+  std::optional<uint16_t> failure;
+  try {
+    WriteLog(program, last_line);
+    if (empty_line) program.LogFile->WriteLine("");
+    program.LogFile->Close();
+  } catch (const lowlevel::RunTimeError& error) {
+    failure = error.code();
+    if (program.LogFile->IsOpen()) program.LogFile->TryClose();
+  }
+  program.LogOpen = false;
+  program.LogFile.reset();
+  return failure;
+}
+
+void WriteRunTimeError(Program& program, uint16_t code) {
+  toolkit::TextWindow& crt = program.kit.crt();
+  crt.WriteLn();
+  crt.WriteLn("Runtime error " + std::to_string(code));
+}
+
+// The screen goes back to DOS with its own font and a visible cursor.
+void GiveScreenBack(Program& program) {
+  program.kit.cursor().ShowNormal();
+  if (program.UseScreenFont) ui::RestoreScreenFont(program);
+}
+
+std::string ExitBoxTitle() {
+  std::string row = std::string(1, Vertical) + "   Zelvanic '98 for DOS & Windows 95/98   version " +
+                    std::string(ExitBoxVersion);
+  row.resize(ExitBoxColumns - 1, ' ');
+  return row + DoubleVertical;
+}
+
+}  // namespace
+
+std::string_view CriticalErrorMessage(uint16_t number) {
+  for (const auto& [n, message] : CriticalMessages) {
+    if (n == number) return message;
+  }
+  return {};
+}
+
+void ExitProgram(Program& program, uint16_t code) {
+  const std::optional<uint16_t> failure = CloseLog(program, "# Log file closed", true);
+
+  toolkit::TextWindow& crt = program.kit.crt();
+  crt.TextMode(program.SavedVideoMode);
+  program.kit.cursor().ShowNormal();
+  crt.TextColor(LightGrey);
+  crt.WriteLn();
+  crt.WriteLn(TopLeft + std::string(ExitBoxColumns - 2, Horizontal) + TopRight);
+  crt.WriteLn(ExitBoxTitle());
+  crt.WriteLn(BottomLeft + std::string(ExitBoxColumns - 2, DoubleHorizontal) + BottomRight);
+  crt.WriteLn("Known viruses: [" + std::to_string(KnownViruses) + "] Standart sectors: [" +
+              std::to_string(StandardSectors) + "]");
+  if (program.UseScreenFont) ui::RestoreScreenFont(program);
+  if (failure) {
+    WriteRunTimeError(program, *failure);
+    throw ProgramEnd(*failure);
+  }
+  crt.WriteLn();
+  throw ProgramEnd(code);
+}
+
+void CriticalError(Program& program, uint16_t number) {
+  toolkit::TextWindow& crt = program.kit.crt();
+  crt.TextMode(program.SavedVideoMode);
+  crt.Window(1, 1, 80, 25);
+  crt.TextBackground(Black);
+  crt.ClrScr();
+  crt.WriteLn();
+  crt.WriteLn("\x07!!! Critical Error !!! ");  // 07h: the bell
+  crt.WriteLn("Error - " + std::to_string(number));
+  crt.WriteLn();
+  if (std::string_view message = CriticalErrorMessage(number); !message.empty()) crt.WriteLn(message);
+
+  const std::optional<uint16_t> failure =
+      CloseLog(program, "# ALARM! Exit with the code of an error " + std::to_string(number), false);
+  GiveScreenBack(program);
+  if (failure) {
+    WriteRunTimeError(program, *failure);
+    throw ProgramEnd(*failure);
+  }
+  throw ProgramEnd(number);
+}
+
+void RunTimeErrorExit(Program& program, uint16_t code) {
+  WriteRunTimeError(program, code);
+  GiveScreenBack(program);
+  throw ProgramEnd(code);
+}
+
+}  // namespace zv::shell

@@ -1,0 +1,32 @@
+// Every way out of the program: the normal end with its exit box, the end
+// after a critical error, and the end after a fatal run-time error. Each
+// closes the log as its case requires, gives DOS its screen back and ends
+// the run by throwing ProgramEnd with the exit code (the DOS error level).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/program.h"
+
+namespace zv::shell {
+
+// The message line under a critical error's heading; empty for a number
+// that has none.
+std::string_view CriticalErrorMessage(uint16_t number);
+
+// Closes the log with its closing lines, restores DOS's video mode and
+// font and writes the exit box.
+[[noreturn]] void ExitProgram(Program& program, uint16_t code);
+
+// Shows the error's number and message, logs the alarm and closes the log;
+// the exit code is the number.
+[[noreturn]] void CriticalError(Program& program, uint16_t number);
+
+// What the run time does when a file operation that nobody tests fails:
+// "Runtime error N" on the screen and exit code N. Files stay as they are;
+// the adapter's font and the cursor are given back so that DOS's screen is
+// usable.
+[[noreturn]] void RunTimeErrorExit(Program& program, uint16_t code);
+
+}  // namespace zv::shell
