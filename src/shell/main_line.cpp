@@ -1,39 +1,101 @@
-// A stand-in main line until the program's own start-up sequence arrives:
-// enough to show that the launcher, the virtual PC and the front ends carry
-// a program from the first video call to its exit code.
+// The program's main line: the start-up sequence, then one control pass in
+// automatic mode or the menu loop, and the end through the exit routines.
 #include "shell/main_line.h"
 
-#include <string_view>
+#include <string>
 
+#include "control/control_run.h"
+#include "control/results_review.h"
+#include "files/crc16.h"
+#include "lowlevel/dos_runtime.h"
+#include "lowlevel/int13_trace.h"
+#include "platform/toolkit/text_strings.h"
+#include "shell/configuration.h"
+#include "shell/exit_routines.h"
+#include "shell/home_dir.h"
+#include "shell/log_file.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "shell/program_end.h"
+#include "shell/random.h"
+#include "shell/startup_checks.h"
+#include "shell/startup_screen.h"
+#include "shell/switches.h"
+#include "ui/message_dialog.h"
+#include "ui/screen_font.h"
 
 namespace zv::shell {
 namespace {
 
-constexpr uint16_t TextPageSegment = 0xB800;
+constexpr uint8_t TextMode80x25 = 0x03;
+constexpr uint8_t DialogWindowColour = 0x4E;
+constexpr uint8_t DialogTextColour = 0x4F;
+constexpr uint16_t NormalEnd = 255;
+constexpr std::string_view FontFileName = "vi98.fnt";
 
-void WriteAt(Platform& platform, int row, int column, std::string_view text, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto offset = static_cast<uint16_t>((row * 80 + column + static_cast<int>(i)) * 2);
-    platform.WriteByte({TextPageSegment, offset}, static_cast<uint8_t>(text[i]));
-    platform.WriteByte({TextPageSegment, static_cast<uint16_t>(offset + 1)}, attribute);
+void PrepareScreen(Program& program) {
+  toolkit::Toolkit& kit = program.kit;
+  kit.Initialize();
+  ui::InitMessageDialog(program);
+  kit.cursor().Hide();
+  kit.windows().SetFrameChars(toolkit::DoubleFrame);
+  program.SavedVideoMode = kit.crt().VideoMode();
+  kit.crt().TextMode(TextMode80x25);
+  // Setting a mode gives the cursor its normal shape back.
+  kit.cursor().Hide();
+  program.DefaultDialogFrame.WindowColour = DialogWindowColour;
+  program.DefaultDialogFrame.TextColour = DialogTextColour;
+  const lowlevel::DosDate today = lowlevel::GetDate(program.platform);
+  program.StartDate = {today.year, today.month, today.day, today.weekday};
+  files::BuildCrcTable(program);
+}
+
+void StartUp(Program& program) {
+  PrepareScreen(program);
+  DetectOs(program);
+  program.ConfigCreated = false;
+  Randomize(program);
+  program.HomeDir = HomeDirOf(lowlevel::ProgramPath(program.platform));
+  LoadConfiguration(program);
+  ReadCommandLine(program);
+  if (!program.LogOff) OpenLog(program);
+  lowlevel::StartupInt13Probe(program);
+  if (program.UseScreenFont) {
+    ui::SaveScreenFont(program);
+    // Without the file the adapter's own font stays in use.
+    ui::LoadFontFile(program, program.HomeDir + std::string(FontFileName));
   }
+  DrawStartupScreen(program);
+  StartupChecks(program);
+}
+
+void Run(Program& program) {
+  StartUp(program);
+  if (program.AutoMode) {
+    control::RunControl(program);
+    control::ShowResults(program);
+    ExitProgram(program, NormalEnd);
+  }
+  RunMainMenu(program);
+  ExitProgram(program, NormalEnd);
 }
 
 }  // namespace
 
 void RunProgram(Platform& platform) {
-  Registers mode;
-  mode.ax = 0x0003;  // 80 x 25 colour text
-  platform.Interrupt(0x10, mode);
-
-  WriteAt(platform, 11, 34, "Zelvanic '98", 0x1F);
-  WriteAt(platform, 13, 34, "Press a key", 0x07);
-
-  Registers key;
-  key.set_ah(0x00);
-  platform.Interrupt(0x16, key);
-  throw ProgramEnd(255);
+  toolkit::Toolkit kit(platform);
+  Program program(platform, kit);
+  try {
+    Run(program);
+  } catch (const lowlevel::RunTimeError& error) {
+    try {
+      RunTimeErrorExit(program, error.code());
+    } catch (const lowlevel::RunTimeError& again) {
+      // The report itself could not be finished (the log would not take
+      // its line): the later failure's number is the one that ends the run.
+      throw ProgramEnd(again.code());
+    }
+  }
 }
 
 }  // namespace zv::shell

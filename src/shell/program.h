@@ -100,6 +100,12 @@ struct Program {
   uint32_t BiosRomSum = 0;
   uint16_t TraceLastSegment = 0;
 
+  // Interrupt 13h tracing: the single-step handler, made callable once a
+  // run however often the trace runs, and the register record that DOS's
+  // int 13h query hands over (all zero until the first query).
+  std::optional<FarAddress> TraceStepHandler;
+  Registers DiskQueryRegisters;
+
   // Control pass.
   SystemSnapshot Snapshot;
   std::array<uint8_t, SystemTableSize> SystemTable{};

@@ -1,0 +1,35 @@
+// The ways the program reads (and, twice, writes) a sector: a far call
+// straight into the ROM disk service at BiosEntry, bypassing whatever hooks
+// interrupt 13h, and the ordinary interrupt 13h through the whole chain.
+// Failed reads are reported, never retried, and leave the buffer alone.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/program.h"
+
+namespace zv::lowlevel {
+
+// Where the BIOS moves a sector to and from: the program's buffers live in
+// host memory, the BIOS sees this area of the program's data segment.
+inline constexpr uint16_t DiskTransferOffset = 0xE000;
+
+// The status word a call gets while no BIOS entry is known: "bad command"
+// in AH, nothing transferred.
+inline constexpr uint16_t NoBiosEntryStatus = 0x0100;
+
+// Enters BiosEntry as an interrupt handler (flags pushed, far call) with
+// AX, CX, DX as given and ES:BX at the transfer area. LastBiosResult is 0
+// after success and the returned AX after a failure (carry set).
+bool CallBiosDisk(Program& program, uint16_t ax, uint16_t cx, uint16_t dx, SectorBuffer& buffer);
+
+// Int 13h AH=02h with the cylinder packed into CH and the top of CL as the
+// BIOS wants it; 0 or the BIOS status.
+uint8_t ReadSectorsInt13(Program& program, uint16_t drive, uint16_t cylinder, uint16_t head, uint16_t sector,
+                         uint16_t count, SectorBuffer& buffer);
+
+// Int 13h AH=08h on the first hard disk: the number of hard disks the BIOS
+// reports, 0 when it fails.
+uint8_t CountHardDisks(Program& program);
+
+}  // namespace zv::lowlevel
