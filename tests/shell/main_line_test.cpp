@@ -30,7 +30,10 @@ TEST(MainLine, ShouldRunOnePassAndEndWith255InAutomaticMode) {
 TEST(MainLine, ShouldCreateTheConfigurationAndOpenTheLogInHomeDir) {
   TestMachine machine;
   RunWholeProgram(machine, "", "");
-  EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")).size(), ConfigRecordSize);
+  const std::vector<uint8_t> config = ReadFileBytes(machine.Home("VI98.CFG"));
+  ASSERT_EQ(config.size(), ConfigRecordSize);
+  // The ROM is summed only after the configuration has been made.
+  EXPECT_EQ(std::vector<uint8_t>(config.begin() + 108, config.begin() + 112), std::vector<uint8_t>(4, 0));
   EXPECT_TRUE(std::filesystem::exists(machine.Home("VI98.LOG")));
 }
 
