@@ -117,6 +117,8 @@ struct Unwritable {
   void (*prepare)(const TestMachine&);
 };
 
+void PrintTo(const Unwritable& unwritable, std::ostream* out) { *out << unwritable.name; }
+
 class LogCannotBeCreated : public ::testing::TestWithParam<Unwritable> {};
 
 TEST_P(LogCannotBeCreated, ShouldRingSayItWaitForAKeyAndEndWithZero) {

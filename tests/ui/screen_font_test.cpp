@@ -117,6 +117,8 @@ struct ExitRoute {
   std::function<void(Program&)> end;
 };
 
+void PrintTo(const ExitRoute& route, std::ostream* out) { *out << route.name; }
+
 class ScreenFontAtTheEnd : public ScreenFont, public ::testing::WithParamInterface<ExitRoute> {};
 
 TEST_P(ScreenFontAtTheEnd, ShouldGiveTheAdaptersFontBackByteForByte) {
