@@ -1,0 +1,59 @@
+// The font the build made from the build machine's console font, and its way
+// into a new machine folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "launcher/launcher_fixture.h"
+#include "tools/psf_fixture.h"
+
+namespace zv::tools_test {
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_test::ReadFile;
+using launcher_test::ScratchFolder;
+
+TEST(BuiltFont, ShouldDrawCyrillicAtItsCodePage866PositionsWhenTheBuildFoundASourceFont) {
+  if (!ZV_FONT_BUILT) {
+    EXPECT_FALSE(fs::exists(ZV_FONT_FILE)) << "no source font, yet a font lies beside the program";
+    GTEST_SKIP() << "no console font with Cyrillic on this build machine";
+  }
+  const std::string font = ReadFile(ZV_FONT_FILE);
+  ASSERT_EQ(font.size(), 4096u);
+  EXPECT_EQ(GlyphAt(font, 0x20), Rows{});
+  EXPECT_NE(GlyphAt(font, 0x86), GlyphAt(font, 0x20));
+  // Every Russian letter, capital and small, has a shape of its own: a
+  // table shifted by one or folded onto Latin letters would repeat some.
+  std::set<Rows> letters;
+  for (unsigned code = 0x80; code <= 0xAF; ++code) letters.insert(GlyphAt(font, static_cast<uint8_t>(code)));
+  for (unsigned code = 0xE0; code <= 0xF1; ++code) letters.insert(GlyphAt(font, static_cast<uint8_t>(code)));
+  EXPECT_EQ(letters.size(), 0x30u + 0x12u);
+  // The lines of a double frame meet: ═ runs through the whole cell.
+  for (const uint8_t code : {0xCD, 0xC4}) {
+    bool row_full = false;
+    for (const uint8_t row : GlyphAt(font, code)) row_full = row_full || row == 0xFF;
+    EXPECT_TRUE(row_full) << std::hex << int{code} << "h";
+  }
+}
+
+TEST(BuiltFont, ShouldGoIntoANewMachineFolderAsVi98Fnt) {
+  ScratchFolder scratch;
+  const fs::path folder = scratch / "machine";
+  const launcher_test::RunOutcome outcome =
+      launcher_test::RunZelvanic({"--new-machine", folder.string()}, scratch / "data");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
+  const fs::path copied = folder / "c" / "ZV" / "VI98.FNT";
+  if (!ZV_FONT_BUILT) {
+    EXPECT_FALSE(fs::exists(copied));
+    GTEST_SKIP() << "no console font with Cyrillic on this build machine";
+  }
+  ASSERT_TRUE(fs::exists(copied));
+  EXPECT_EQ(fs::file_size(copied), 4096u);
+  EXPECT_EQ(ReadFile(copied), ReadFile(ZV_FONT_FILE));
+}
+
+}  // namespace
+}  // namespace zv::tools_test
