@@ -99,6 +99,7 @@ std::optional<InputEvent> InputQueue::TakeMouse() {
 
 void InputQueue::Consumed() {
   consumed_since_block_ = true;
+  looked_again_ = false;
   if (!console_.Interactive() && queue_.empty()) Pull(0);
 }
 
@@ -122,6 +123,20 @@ void InputQueue::Block() {
     }
     return;
   }
+  // An event already made but not yet taken: the program may simply not
+  // have looked for it since (a mouse driver still reporting the release
+  // of the click before). Let it look once more; if it waits again without
+  // taking it, it does not watch that kind of input, and the event is lost
+  // as it would be on a real PC.
+  const auto made = [&](const Entry& e) { return Available(e); };
+  if (std::any_of(queue_.begin(), queue_.end(), made)) {
+    if (!looked_again_) {
+      looked_again_ = true;
+      return;
+    }
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), made), queue_.end());
+  }
+  looked_again_ = false;
   // The scripted user acts: the first event not yet made is made now, or
   // virtual time runs on to the one that is due next.
   auto next = std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) { return !Available(e); });

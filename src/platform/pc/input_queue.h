@@ -69,6 +69,7 @@ class InputQueue {
   std::optional<uint64_t> pending_due_ms_;  // scripted waits with no event after them yet
   bool blocked_before_ = false;
   bool consumed_since_block_ = false;
+  bool looked_again_ = false;  // a made event was left for one more look
 };
 
 }  // namespace zv::pc

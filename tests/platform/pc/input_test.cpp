@@ -162,6 +162,43 @@ TEST_F(InputTest, ShouldPassOverAClickThatTheProgramDoesNotWatch) {
   EXPECT_EQ(Mouse(0x0003).bx, 0) << "the click was lost, as on a real PC";
 }
 
+TEST_F(InputTest, ShouldHandBothClicksOfADoubleClickToAProgramThatPollsTheMouse) {
+  console.script = {Click(5, 5), Click(5, 5)};
+  int presses = 0;
+  bool was_down = false;
+  // A pointer loop as the toolkit runs it: give the slice away, then look.
+  // Bounded so that a fault shows as a failure, not a hung test.
+  for (int round = 0; round < 50 && presses < 2; ++round) {
+    Idle();
+    const bool down = (Mouse(0x0003).bx & 1) != 0;
+    if (down && !was_down) ++presses;
+    was_down = down;
+  }
+  EXPECT_EQ(presses, 2);
+  EXPECT_THROW(
+      {
+        for (int round = 0; round < 50; ++round) {
+          Idle();
+          Mouse(0x0003);
+        }
+      },
+      MachineHalt);
+}
+
+TEST_F(InputTest, ShouldEndAKeyWaitThatAClickNobodyWatchesFollows) {
+  console.script = {Key(Enter), Click(5, 5)};
+  EXPECT_EQ(ReadKeyIdling(), Enter);
+  EXPECT_THROW(
+      {
+        for (int round = 0; round < 50; ++round) {
+          Idle();
+          PollKey();
+        }
+      },
+      MachineHalt)
+      << "the unwatched click must not keep the run alive";
+}
+
 TEST_F(InputTest, ShouldHaltOnceTheUserInterrupts) {
   config.disks[0].ide_busy = true;
   struct Case {
