@@ -1,0 +1,80 @@
+#include "ui/information_screens.h"
+
+#include "platform/toolkit/text_strings.h"
+#include "ui/credits_text.h"
+#include "ui/message_dialog.h"
+
+namespace zv::ui {
+namespace {
+
+constexpr uint8_t White = 15;
+
+}  // namespace
+
+void RunCreditsCommand(Program& program) {
+  program.DialogBodyProc = CreditsScroller;
+  ShowCredits(program);
+  program.DialogBodyProc = WriteDialogBody;
+}
+
+void ShowCredits(Program& program) {
+  DialogFrame& frame = program.DefaultDialogFrame;
+  const uint8_t top = frame.Top;
+  const uint8_t bottom = frame.Bottom;
+  frame.Top = CreditsDialogTop;
+  frame.Bottom = CreditsDialogBottom;
+  program.kit.FastWrite(toolkit::PadRight(" Ok - continue", toolkit::ScreenColumns), CreditsHintRow, 1,
+                        CreditsHintAttr);
+  MessageDialog(program, "", "", " [RU'98 Ridu] ", ButtonsOk, ButtonOk, frame);
+  program.kit.FastWrite(std::string(toolkit::ScreenColumns, ' '), CreditsHintRow, 1, CreditsHintAttr);
+  frame.Top = top;
+  frame.Bottom = bottom;
+}
+
+std::string CenterCreditsLine(std::string_view line) {
+  return toolkit::Center(line, static_cast<int>(CreditsLineMax));
+}
+
+std::string CreditsScrollLine(int step) {
+  if (step >= 1 && step <= static_cast<int>(CreditsLineCount)) {
+    return CenterCreditsLine(CreditsText[static_cast<size_t>(step - 1)]);
+  }
+  return CenterCreditsLine(" ");
+}
+
+void CreditsScroller(Program& program, const std::string&, const std::string&, const DialogFrame&) {
+  toolkit::Toolkit& kit = program.kit;
+  toolkit::TextWindow& crt = kit.crt();
+  toolkit::Mouse& mouse = kit.mouse();
+  mouse.HidePointer();
+  const toolkit::Rect& w = CreditsWindow;
+  crt.Window(w.left, w.top, w.right, w.bottom);
+  crt.GotoXY(1, w.Height());
+  crt.TextColor(White);  // on the dialog's background
+  int step = 1;
+  do {
+    // The field is one column narrower than the window, so the line break
+    // is what scrolls, never the line itself.
+    crt.WriteLn(CreditsScrollLine(step));
+    ++step;
+    kit.Delay(CreditsStepMs);
+    if (step > CreditsScrollSteps) step = 1;
+    // A click does not stop the credits, but it is taken from the driver
+    // all the same: left waiting there it would stand in front of the key
+    // that should.
+    if (mouse.Present()) mouse.Poll();
+  } while (!kit.KeyPressed());
+}
+
+void ShowAnalyzerInfo(Program& program) {
+  MessageDialog(program, "\"Ravudodi\" version: 1.5.07", "[Sectors: Yes]  [Files: No]", " [Ravudodi] ", ButtonsOk,
+                ButtonOk, program.DefaultDialogFrame);
+}
+
+void ShowAuthorInfo(Program& program) {
+  // \x80: the Cyrillic capital A.
+  MessageDialog(program, AuthorLine1, AuthorLine2, " [\x80uthor] ", ButtonsOk, ButtonOk,
+                program.DefaultDialogFrame);
+}
+
+}  // namespace zv::ui
