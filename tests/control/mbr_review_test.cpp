@@ -498,5 +498,44 @@ TEST_F(RestoreTest, ShouldReportAFailedWriteAndGoBackToTheBar) {
   EXPECT_EQ(after_ok->run().Attr(BarRow, 16), 0x70) << "the bar is back";
 }
 
+// --- Whole program ----------------------------------------------------------
+
+// A machine whose table was made by a first automatic pass, and whose
+// master boot record then changed in a partition entry.
+class ChangedAfterFirstPass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunWholeProgram(machine_, "A").exit_code, 255);
+    original_ = machine_.ReadHddSector(0);
+    changed_ = original_;
+    changed_[470] ^= 0xFF;
+    machine_.WriteHddSector(0, changed_);
+  }
+
+  TestMachine machine_;
+  std::vector<uint8_t> original_;
+  std::vector<uint8_t> changed_;
+};
+
+TEST_F(ChangedAfterFirstPass, ShouldWriteTheTablesSectorBackAndStayInTheMessage) {
+  // Yes to "To map explicitly?", then Restore, Yes, and Ok twice.
+  const RunResult result = RunWholeProgram(machine_, "A", "Enter Right Right Enter Left Enter Enter Enter");
+  EXPECT_EQ(result.exit_code, 124) << result.screen;
+  EXPECT_TRUE(result.keys_used_up);
+  EXPECT_NE(result.screen.find("Restoring is conducted successfully!"), std::string::npos) << result.screen;
+  EXPECT_EQ(machine_.ReadHddSector(0), original_);
+  EXPECT_EQ(Bytes(ImageInTableFile(machine_)), original_);
+}
+
+TEST_F(ChangedAfterFirstPass, ShouldReportNoChangeOnceContinueHasStoredTheNewSector) {
+  // Yes to "To map explicitly?", then Continue and Yes.
+  const RunResult stored = RunWholeProgram(machine_, "A", "Enter Right Enter Enter");
+  EXPECT_EQ(stored.exit_code, 255) << stored.screen;
+  EXPECT_EQ(Bytes(ImageInTableFile(machine_)), changed_);
+  EXPECT_EQ(machine_.ReadHddSector(0), changed_) << "the disk is left as it is";
+  // A change would stop the next pass at its question.
+  EXPECT_EQ(RunWholeProgram(machine_, "A").exit_code, 255);
+}
+
 }  // namespace
 }  // namespace zv::testing
