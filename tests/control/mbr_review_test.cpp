@@ -500,12 +500,13 @@ TEST_F(RestoreTest, ShouldReportAFailedWriteAndGoBackToTheBar) {
 
 // --- Whole program ----------------------------------------------------------
 
-// A machine whose table was made by a first automatic pass, and whose
-// master boot record then changed in a partition entry.
+// A machine whose tables were made by a first automatic pass (which asks
+// to make the file table), and whose master boot record then changed in a
+// partition entry.
 class ChangedAfterFirstPass : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(RunWholeProgram(machine_, "A").exit_code, 255);
+    ASSERT_EQ(RunWholeProgram(machine_, "A", "Enter").exit_code, 255);
     original_ = machine_.ReadHddSector(0);
     changed_ = original_;
     changed_[470] ^= 0xFF;
