@@ -1,20 +1,231 @@
-// For now only the step line of the load: the table is neither read nor
-// written yet, so a control pass compares against whatever
-// Program::SystemTable holds.
 #include "control/system_table.h"
 
+#include <algorithm>
+#include <span>
+
 #include "control/step_line.h"
+#include "lowlevel/dos_runtime.h"
+#include "lowlevel/int13_trace.h"
+#include "lowlevel/sector_paths.h"
+#include "platform/toolkit/text_strings.h"
+#include "recognition/virus_base.h"
+#include "shell/exit_routines.h"
+#include "shell/log_file.h"
+#include "shell/random.h"
+#include "shell/scrambler.h"
+#include "ui/message_dialog.h"
 
 namespace zv::control {
+namespace {
+
+using lowlevel::DosFile;
+
+constexpr uint16_t FillerValues = 255;  // each filler byte is 0-254
+
+// The MBR as the protector guard reads it through int 13h.
+constexpr uint16_t FirstHardDisk = 0x80;
+
+// The warning of the int 13h guard.
+constexpr toolkit::Rect Int13WarningRect{5, 5, 75, 17};
+constexpr uint8_t Int13WarningWindowColour = 0x4F;  // white on red
+constexpr uint8_t Int13WarningFrameColour = 0x4E;   // yellow on red
+constexpr uint8_t Int13WarningHeaderColour = 0x4B;  // light cyan on red
+constexpr int Int13WarningColumns = 68;
+constexpr uint8_t Yellow = 14;
+constexpr uint8_t White = 15;
+constexpr uint8_t Blink = 0x80;
+constexpr int HintRow = 24;
+constexpr uint8_t HintAttribute = 0x1F;
+
+std::span<uint8_t> Field(Program& program, size_t at, size_t size) {
+  return {program.SystemTable.data() + at, size};
+}
+std::span<uint8_t> MbrImage(Program& program) { return Field(program, TableMbrImageOffset, TableImageSize); }
+std::span<uint8_t> BootImage(Program& program) { return Field(program, TableBootImageOffset, TableImageSize); }
+
+void SetWord(Program& program, size_t at, uint16_t value) {
+  program.SystemTable[at] = static_cast<uint8_t>(value & 0xFF);
+  program.SystemTable[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void SetLong(Program& program, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) program.SystemTable[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Attribute changes report through their result and never end the run;
+// a file that is not there simply keeps none.
+void MarkArchive(Program& program) {
+  lowlevel::SetFileAttributes(program.platform, TablePath(program), lowlevel::AttrArchive);
+}
+void MarkHidden(Program& program) {
+  lowlevel::SetFileAttributes(program.platform, TablePath(program), lowlevel::AttrHidden);
+}
+
+// A resident protector that owns the MBR would fight every write the
+// program may make there later, so nothing goes on while one is visible
+// through int 13h. The read's status does not matter: a failed read leaves
+// zeros, which no signature matches.
+void ProtectorGuard(Program& program) {
+  SectorBuffer sector{};
+  lowlevel::ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, sector);
+  std::string name;
+  if (!recognition::FindBootVirus(sector, name)) return;
+  ui::MessageDialog(program, "Installed protect " + name, "The further operation is impossible!", " Warning! ",
+                    ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
+  shell::CriticalError(program, ProtectorInstalledError);
+}
+
+void WriteCentred(toolkit::TextWindow& crt, std::string_view line) {
+  crt.WriteLn(toolkit::Center(line, Int13WarningColumns));
+}
+
+// On a first run without a table, DOS's own record of int 13h outside the
+// BIOS means something sat on the vector before DOS loaded: a boot loader
+// of the user's, or a boot virus. The table would take the present MBR as
+// the reference, so the user is told first, and the run goes on only when
+// a fresh trace still reaches the BIOS.
+void Int13Guard(Program& program) {
+  if (program.Int13BeforeOs.segment == lowlevel::BiosRomSegment || !program.ConfigCreated) return;
+
+  toolkit::WindowStack& stack = program.kit.windows();
+  toolkit::WindowSpec spec;
+  spec.rect = Int13WarningRect;
+  spec.framed = true;
+  spec.clear = true;
+  spec.colours = {Int13WarningWindowColour, Int13WarningFrameColour, Int13WarningHeaderColour};
+  spec.header = " Warning! ";
+  const bool shadow_before = stack.Shadow();
+  stack.SetShadow(true);
+  const toolkit::WindowId window = stack.OpenWindow(spec).id;
+  stack.SetShadow(shadow_before);
+
+  toolkit::TextWindow& crt = program.kit.crt();
+  crt.TextColor(Yellow);
+  WriteCentred(crt, "");
+  WriteCentred(crt, "Before loading OS vector 13h showed not in BIOS!");
+  WriteCentred(crt, "If you do not use the non-standard loader,");
+  WriteCentred(crt, "it is very similar availability of a loading virus!");
+  WriteCentred(crt, "");
+  crt.TextColor(White);
+  WriteCentred(crt, "Press ESC");
+  crt.TextColor(Yellow);
+  WriteCentred(crt, "");
+  WriteCentred(crt, "Significance of vector Int13h before loading OS was " +
+                        lowlevel::FarAddressText(program.Int13BeforeOs));
+  WriteCentred(crt, "");
+  crt.TextColor(White | Blink);
+  WriteCentred(crt, "It is recommended to start an antivirus - scaner!");
+  crt.TextColor(White);
+  program.kit.FastWrite(toolkit::PadRight(" Esc - exit", toolkit::ScreenColumns), HintRow, 1, HintAttribute);
+
+  program.LastKey = program.kit.ReadKey();
+  shell::WriteLog(program, "! Before loading DOS the vector 13h showed not in BIOS!");
+
+  lowlevel::TraceInt13Entry(program);
+  if (program.Int13BeforeOs.segment != lowlevel::BiosRomSegment) shell::ExitProgram(program, Int13NotInBiosExit);
+  if (window != 0) stack.DisposeWindow(window);
+}
+
+// Until the sector paths offer ReadMbrBios and ReadBootBios: the same
+// direct BIOS reads into the snapshot.
+bool ReadMbrThroughBios(Program& program) {
+  return lowlevel::CallBiosDisk(program, 0x0201, 0x0001, 0x0080, program.Snapshot.MbrBios);
+}
+bool ReadBootThroughBios(Program& program) {
+  return lowlevel::CallBiosDisk(program, 0x0201, 0x0001, 0x0180, program.Snapshot.BootBios);
+}
+
+void FillHeader(Program& program) {
+  program.SystemTable[TableHeaderOffset] = static_cast<uint8_t>(TableHeaderText.size());
+  for (size_t i = 0; i < TableHeaderMaxChars; ++i) {
+    program.SystemTable[TableHeaderOffset + 1 + i] =
+        i < TableHeaderText.size() ? static_cast<uint8_t>(TableHeaderText[i]) : 0;
+  }
+}
+
+void FillFiller(Program& program, size_t at) {
+  for (uint8_t& byte : Field(program, at, TableFillerSize)) byte = static_cast<uint8_t>(shell::Random(program, FillerValues));
+}
+
+}  // namespace
+
+std::string TablePath(const Program& program) { return program.HomeDir + std::string(TableFileName); }
 
 void LoadSystemTable(Program& program) {
+  ProtectorGuard(program);
   program.kit.crt().TextColor(StepCaptionColour);
   BeginStep(program, " Load and check table           [ ]");
+
+  DosFile file(program.platform);
+  file.Assign(TablePath(program));
+  // Archive first: a read-only or hidden table opens all the same.
+  MarkArchive(program);
+  if (file.TryReset(SystemTableSize) != 0) {
+    Int13Guard(program);
+    CreateSystemTable(program);
+  } else {
+    if (file.TryBlockRead(program.SystemTable, 1) != 0) {
+      // Closed, but without the hidden mark: the message asks the user to
+      // delete the file, and DEL passes hidden files by.
+      file.TryClose();
+      shell::CriticalError(program, ObsoleteTableError);
+    }
+    shell::Unscramble(MbrImage(program));
+    program.TableBootImageClear = false;
+    file.Close();
+    MarkHidden(program);
+  }
   MarkStep(program, Mark::Ok);
 }
 
-void CreateSystemTable(Program&) {}
+void CreateSystemTable(Program& program) {
+  DosFile file(program.platform);
+  file.Assign(TablePath(program));
+  MarkArchive(program);
+  if (file.TryRewrite(SystemTableSize) != 0) shell::CriticalError(program, CannotCreateTableError);
 
-void RewriteTableMbr(Program&) {}
+  // A failed read leaves the empty file behind; the next load turns it
+  // down as obsolete, which tells the user to delete it.
+  if (!ReadMbrThroughBios(program)) shell::CriticalError(program, MbrUnreadableError);
+  std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
+  shell::Scramble(MbrImage(program));
+  if (!ReadBootThroughBios(program)) shell::CriticalError(program, BootUnreadableError);
+  std::ranges::copy(program.Snapshot.BootBios, BootImage(program).begin());
+  shell::Scramble(BootImage(program));
+
+  FillHeader(program);
+  SetWord(program, TableFormatStampOffset, TableFormatStamp);
+  SetLong(program, TableBiosRomSumOffset, program.BiosRomSum);
+  SetWord(program, TableYearOffset, program.StartDate.Year);
+  SetWord(program, TableMonthOffset, program.StartDate.Month);
+  SetWord(program, TableDayOffset, program.StartDate.Day);
+  SetWord(program, TableDayOfWeekOffset, program.StartDate.DayOfWeek);
+  FillFiller(program, TableFiller1Offset);
+  FillFiller(program, TableFiller2Offset);
+
+  file.BlockWrite(program.SystemTable, 1);
+  file.Close();
+  shell::Unscramble(MbrImage(program));
+  shell::Unscramble(BootImage(program));
+  program.TableBootImageClear = true;
+  MarkHidden(program);
+}
+
+void RewriteTableMbr(Program& program) {
+  DosFile file(program.platform);
+  file.Assign(TablePath(program));
+  MarkArchive(program);
+  if (file.TryReset(SystemTableSize) != 0) shell::CriticalError(program, CannotOpenTableError);
+
+  std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
+  // The record goes out as the file last had it, but for the new image:
+  // both images scrambled, whichever way they are held in memory.
+  std::array<uint8_t, SystemTableSize> record = program.SystemTable;
+  shell::Scramble(std::span(record).subspan(TableMbrImageOffset, TableImageSize));
+  if (program.TableBootImageClear) shell::Scramble(std::span(record).subspan(TableBootImageOffset, TableImageSize));
+  file.BlockWrite(record, 1);
+  file.Close();
+  MarkHidden(program);
+}
 
 }  // namespace zv::control

@@ -111,6 +111,11 @@ struct Program {
   std::array<uint8_t, SystemTableSize> SystemTable{};
   uint16_t LastKey = 0;  // the last key pressed, program-wide
 
+  // The table's BootImage is held in clear (after a creation) rather than
+  // scrambled (after a load), so that a rewrite of the MBR image still
+  // sends it to the file scrambled.
+  bool TableBootImageClear = false;
+
   // Recognition's findings: the names of the last boot virus and the last
   // boot loader that a classification found (code page 866). A look that
   // finds nothing leaves them as they were.
