@@ -382,22 +382,23 @@ TEST(LoadSystemTable, ShouldGoOnAfterTheWarningWhenAFreshTraceReachesTheBios) {
 
 // DOS recorded the hook at 9F00:0100 on the vector before it loaded, and
 // no configuration is there yet. A hook that passes the trap flag on lets
-// the configuration's trace find the ROM (so it is written), and the
-// guard's trace find it again; one that clears the trap flag hides the ROM
-// from both, so no configuration is written, the log stays off and the
-// guard ends the run.
+// the configuration's trace find the ROM (so it is written, and start-up
+// warns that int 13h moved away from that entry), and the guard's trace
+// find it again; one that clears the trap flag hides the ROM from both, so
+// no configuration is written, the log stays off and the guard ends the run.
 TEST(LoadSystemTable, ShouldEndWith25OnlyWhenTheFreshTraceMissesTheBiosToo) {
   struct Case {
     const char* trap;
+    std::string startup_keys;  // for start-up's own warning, when it gives one
     int exit_code;
   };
-  for (const Case& c : {Case{"follow", 255}, Case{"clear", 25}}) {
+  for (const Case& c : {Case{"follow", "Enter ", 255}, Case{"clear", "", 25}}) {
     SCOPED_TRACE(c.trap);
     TestMachine machine;
     machine.SetTomlLine("recorded-int13 =", "recorded-int13 = \"9F00:0100\"");
     AddInt13Hook(machine, c.trap);
 
-    const RunResult waiting = RunWholeProgram(machine, "A");
+    const RunResult waiting = RunWholeProgram(machine, "A", c.startup_keys);
     EXPECT_EQ(waiting.exit_code, 124);
     EXPECT_NE(waiting.screen.find("Significance of vector Int13h before loading OS was 9F00:0100"),
               std::string::npos)
@@ -405,7 +406,7 @@ TEST(LoadSystemTable, ShouldEndWith25OnlyWhenTheFreshTraceMissesTheBiosToo) {
 
     std::filesystem::remove(machine.Home("VI98.CFG"));
     std::filesystem::remove(machine.Home("VI98.LOG"));
-    EXPECT_EQ(RunWholeProgram(machine, "A", std::string("Esc ") + FirstPassKeys).exit_code, c.exit_code);
+    EXPECT_EQ(RunWholeProgram(machine, "A", c.startup_keys + "Esc " + FirstPassKeys).exit_code, c.exit_code);
     const bool goes_on = c.exit_code == 255;
     EXPECT_EQ(std::filesystem::exists(machine.Home("VI98.CFG")), goes_on);
     EXPECT_EQ(std::filesystem::exists(machine.Home("VI98.TBL")), goes_on);
