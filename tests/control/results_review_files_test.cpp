@@ -136,6 +136,18 @@ TEST(ShowResults, ShouldLeaveTheTableAsItWasOnNo) {
   EXPECT_EQ(LinesFrom(LastRunLog(machine), changes.log.front(), changes.log.size()), changes.log);
 }
 
+TEST(ShowResults, ShouldEndWith156WhenTheMaskListIsGoneAtTheUpdate) {
+  TestMachine machine;
+  FirstRun(machine);
+  const std::vector<uint8_t> table = ReadFileBytes(machine.Home("VI98F.TBL"));
+  ChangeFiles(machine);
+  std::filesystem::remove(machine.Home("FILES.DAT"));
+
+  EXPECT_EQ(RunWholeProgram(machine, "A", "Esc Enter").exit_code, 156);
+  EXPECT_EQ(ReadFileBytes(machine.Home("VI98F.TBL")), table);
+  EXPECT_FALSE(std::filesystem::exists(machine.OnC("VI98F.TMP"))) << "the list went before the question";
+}
+
 TEST(ShowResults, ShouldShowTheChangedFilesInTheBrowserWithThePanelOfTheFirst) {
   TestMachine machine;
   FirstRun(machine);
