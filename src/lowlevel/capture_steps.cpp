@@ -1,9 +1,16 @@
-// The sector reads are not wired in yet: each read step marks its line as a
-// successful read and leaves its snapshot buffer as it was. The memory test
-// needs nothing but the BIOS data area and is done for real.
 #include "lowlevel/capture_steps.h"
 
+#include <span>
+#include <string>
+#include <string_view>
+
 #include "control/step_line.h"
+#include "lowlevel/dos_runtime.h"
+#include "lowlevel/ide_port_read.h"
+#include "lowlevel/sector_paths.h"
+#include "shell/exit_routines.h"
+#include "shell/log_file.h"
+#include "ui/message_dialog.h"
 
 namespace zv::lowlevel {
 
@@ -19,6 +26,61 @@ namespace {
 // 0040:0013, the conventional memory size in KiB as the BIOS counted it.
 constexpr FarAddress BaseMemorySizeKb{0x0040, 0x0013};
 
+constexpr uint16_t StealthTwoError = 170;
+
+// Attribute changes report through their result and never end the run: a
+// dump that is not there yet simply has none to change.
+void MarkArchive(Program& program, const std::string& path) {
+  SetFileAttributes(program.platform, path, AttrArchive);
+}
+void MarkHidden(Program& program, const std::string& path) {
+  SetFileAttributes(program.platform, path, AttrHidden);
+}
+
+// A new dump of one sector in HomeDir, replacing an older one; a failure
+// is the run time's error and ends the run.
+void WriteSectorDump(Program& program, const std::string& path, const SectorBuffer& sector) {
+  DosFile file(program.platform);
+  file.Assign(path);
+  MarkArchive(program, path);
+  file.Rewrite(1);
+  file.BlockWrite(sector, static_cast<uint16_t>(sector.size()));
+  file.Close();
+  MarkHidden(program, path);
+}
+
+// Which DOS the dump was taken under, for whoever reads the file later.
+std::string DosVersionTail(DosVersionNumber version) {
+  switch (version.major) {
+    case 7: return " OS: MS Windows'9x ";
+    case 6: return " OS: DOS 6." + std::to_string(version.minor);
+    case 5: return " OS: DOS 5." + std::to_string(version.minor);
+    default: return "";
+  }
+}
+
+void AppendDosVersion(Program& program, const std::string& path) {
+  DosFile file(program.platform);
+  file.Assign(path);
+  MarkArchive(program, path);
+  file.Append();
+  file.Write(DosVersionTail(DosVersion(program.platform)));
+  file.Close();
+  MarkHidden(program, path);
+}
+
+[[noreturn]] void StealthTwoAlarm(Program& program) {
+  MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, Mark::Alarm);
+  toolkit::TextWindow& crt = program.kit.crt();
+  crt.Write("\x07\x07");
+  crt.WriteLn();
+  ui::MessageDialog(program, "Active Stealth II virus !!!", "The further operation represents danger!", " Warning! ",
+                    ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
+  shell::WriteLog(program, "! Active Stealth II virus!");
+  shell::WriteLog(program, "! The further operation represents danger!");
+  shell::CriticalError(program, StealthTwoError);
+}
+
 }  // namespace
 
 void StepInternalBase(Program& program) {
@@ -29,17 +91,25 @@ void StepInternalBase(Program& program) {
 
 void StepMbrBios(Program& program) {
   BeginStep(program, "  Load MasterBootRecord (bios)   [ ]");
+  // A failed read leaves the last good dump where it is.
+  if (!ReadMbrBios(program)) {
+    MarkStep(program, Mark::Off);
+    return;
+  }
   MarkStep(program, Mark::Ok);
+  const std::string path = program.HomeDir + std::string(BiosMbrFileName);
+  WriteSectorDump(program, path, program.Snapshot.MbrBios);
+  AppendDosVersion(program, path);
 }
 
 void StepMbrInt13(Program& program) {
   BeginStep(program, "  Load MasterBootRecord (i13h)   [ ]");
-  MarkStep(program, Mark::Ok);
+  MarkStep(program, ReadMbrInt13(program) ? Mark::Ok : Mark::Off);
 }
 
 void StepMbrInt25(Program& program) {
   BeginStep(program, "  Load MasterBootRecord (i25h)   [ ]");
-  MarkStep(program, Mark::Ok);
+  MarkStep(program, ReadMbrInt25(program) ? Mark::Ok : Mark::Off);
 }
 
 void StepIdeAndStealth(Program& program) {
@@ -47,9 +117,23 @@ void StepIdeAndStealth(Program& program) {
   // touched, so the user sees what was left out.
   WriteAdvancedCaption(program, IdeReadRow, "Load MBR (IDE port)     [ ]");
   WriteAdvancedCaption(program, StealthTwoRow, "Search StealthII virus  [ ]");
-  const Mark outcome = program.SkipIdeRead ? Mark::Off : Mark::Ok;
-  MarkStepAt(program, IdeReadRow, MarkColumnAdvanced, outcome);
-  MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, outcome);
+  if (program.SkipIdeRead) {
+    MarkStepAt(program, IdeReadRow, MarkColumnAdvanced, Mark::Off);
+    MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, Mark::Off);
+    return;
+  }
+  const IdeReadOutcome outcome = ReadMbrIde(program);
+  const SystemSnapshot& snapshot = program.Snapshot;
+  // Green only for data the drive itself delivered: after a time-out the
+  // buffer holds the BIOS copy, which says nothing about the IDE path.
+  const uint8_t first = snapshot.MbrIde[0];
+  if (outcome == IdeReadOutcome::Delivered && first != 0x00 && first != 0xFF) {
+    MarkStepAt(program, IdeReadRow, MarkColumnAdvanced, Mark::Ok);
+  }
+  // The disk holds something else than the BIOS entry delivers: something
+  // sits inside the BIOS path itself.
+  if (snapshot.MbrIde != snapshot.MbrBios) StealthTwoAlarm(program);
+  MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, Mark::Ok);
 }
 
 void StepMemory(Program& program) {
@@ -76,12 +160,15 @@ void StepFlash(Program& program) {
 
 void StepBootBios(Program& program) {
   BeginStep(program, "  Load BOOT Record        (bios) [ ]");
+  // A failed read leaves the brackets empty and the last dump in place.
+  if (!ReadBootBios(program)) return;
   MarkStep(program, Mark::Ok);
+  WriteSectorDump(program, program.HomeDir + std::string(BiosBootFileName), program.Snapshot.BootBios);
 }
 
 void StepBootInt13(Program& program) {
   BeginStep(program, "  Load BOOT Record        (i13h) [ ]");
-  MarkStep(program, Mark::Ok);
+  if (ReadBootInt13(program)) MarkStep(program, Mark::Ok);
 }
 
 void StepBootStealth(Program& program) {

@@ -5,6 +5,8 @@
 // the advanced window at fixed rows.
 #pragma once
 
+#include <string_view>
+
 #include "shell/program.h"
 
 namespace zv::lowlevel {
@@ -18,10 +20,20 @@ inline constexpr int CmosRow = 8;
 // Base memory that counts as normal, in KiB.
 inline constexpr uint16_t NormalBaseMemoryKb = 640;
 
+// Dumps of the last sectors the BIOS entry gave, in HomeDir, for the user
+// to look at; the program never reads them back. biosmbr.sec is the master
+// boot record followed by a note of the DOS it was taken under,
+// biosboot.sec the boot record alone. A failed read keeps the older dump.
+inline constexpr std::string_view BiosMbrFileName = "biosmbr.sec";
+inline constexpr std::string_view BiosBootFileName = "biosboot.sec";
+
 void StepInternalBase(Program& program);
 void StepMbrBios(Program& program);
 void StepMbrInt13(Program& program);
 void StepMbrInt25(Program& program);
+// When the drive's own copy of the master boot record differs from the
+// BIOS entry's, the run ends here with critical error 170, after a warning
+// and two log lines.
 void StepIdeAndStealth(Program& program);
 void StepMemory(Program& program);
 void StepMbrStealth(Program& program);

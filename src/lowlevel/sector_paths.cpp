@@ -1,5 +1,7 @@
 #include "lowlevel/sector_paths.h"
 
+#include "lowlevel/standard_floppy_boot.h"
+
 namespace zv::lowlevel {
 namespace {
 
@@ -7,6 +9,16 @@ constexpr uint8_t Int13Vector = 0x13;
 constexpr uint8_t ReadSectors = 0x02;
 constexpr uint8_t DriveParameters = 0x08;
 constexpr uint8_t FirstHardDisk = 0x80;
+
+// AX and CX of the direct BIOS path: one sector, sector 1 of cylinder 0.
+constexpr uint16_t ReadOneSector = 0x0201;
+constexpr uint16_t WriteOneSector = 0x0301;
+constexpr uint16_t CylinderZeroSectorOne = 0x0001;
+// DX: head in the high byte, drive in the low byte.
+constexpr uint16_t MbrHeadAndDrive = 0x0080;
+constexpr uint16_t BootHeadAndDrive = 0x0180;
+
+constexpr uint16_t DriveWithHeadZero(uint8_t drive) { return drive; }
 
 FarAddress TransferArea(Program& program) { return {program.platform.ProgramDataSegment(), DiskTransferOffset}; }
 
@@ -73,6 +85,38 @@ uint8_t CountHardDisks(Program& program) {
   regs.flags = FlagInterrupt;
   program.platform.Interrupt(Int13Vector, regs);
   return regs.Carry() ? 0 : regs.dl();
+}
+
+bool ReadMbrBios(Program& program) {
+  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrBios);
+}
+
+bool ReadMbrInt13(Program& program) {
+  return ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, program.Snapshot.MbrInt13) == 0;
+}
+
+bool ReadMbrInt25(Program& program) {
+  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrInt25);
+}
+
+bool ReadBootBios(Program& program) {
+  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, BootHeadAndDrive, program.Snapshot.BootBios);
+}
+
+bool ReadBootInt13(Program& program) {
+  return ReadSectorsInt13(program, FirstHardDisk, 0, 1, 1, 1, program.Snapshot.BootInt13) == 0;
+}
+
+bool ReadFloppyBoot(Program& program, uint8_t drive) {
+  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, DriveWithHeadZero(drive),
+                      program.Snapshot.FloppyBoot);
+}
+
+bool WriteFloppyBoot(Program& program, uint8_t drive) {
+  // The call works on a buffer of its own; the built-in image stays as
+  // built.
+  SectorBuffer image = StandardFloppyBoot();
+  return CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, DriveWithHeadZero(drive), image);
 }
 
 }  // namespace zv::lowlevel

@@ -2,6 +2,7 @@
 // straight into the ROM disk service at BiosEntry, bypassing whatever hooks
 // interrupt 13h, and the ordinary interrupt 13h through the whole chain.
 // Failed reads are reported, never retried, and leave the buffer alone.
+// (The third path, the IDE ports, is in ide_port_read.h.)
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,22 @@ uint8_t ReadSectorsInt13(Program& program, uint16_t drive, uint16_t cylinder, ui
 // Int 13h AH=08h on the first hard disk: the number of hard disks the BIOS
 // reports, 0 when it fails.
 uint8_t CountHardDisks(Program& program);
+
+// The snapshot's copies, one operation a buffer. The master boot record is
+// cylinder 0, head 0, sector 1 of drive 80h; the boot record is always
+// taken from head 1 of the same cylinder, whatever the partition table
+// says. "Int25" is only the copy's name: it is a second, later direct BIOS
+// read, never the DOS absolute-read interrupt.
+bool ReadMbrBios(Program& program);
+bool ReadMbrInt13(Program& program);
+bool ReadMbrInt25(Program& program);
+bool ReadBootBios(Program& program);
+bool ReadBootInt13(Program& program);
+
+// The boot sector of a diskette drive (0 is A:) into FloppyBoot, and the
+// built-in StandardFloppyBoot written over it: the only sector the program
+// ever writes to a diskette. Both go through the direct BIOS path.
+bool ReadFloppyBoot(Program& program, uint8_t drive);
+bool WriteFloppyBoot(Program& program, uint8_t drive);
 
 }  // namespace zv::lowlevel

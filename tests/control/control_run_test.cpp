@@ -10,6 +10,7 @@
 #include "control/step_line.h"
 #include "control/system_table.h"
 #include "support/test_machine.h"
+#include "ui/message_dialog.h"
 
 namespace zv::testing {
 namespace {
@@ -54,6 +55,17 @@ const std::vector<std::string> AdvancedRows = {
     "Load CMOS-Memory        [\xFB]",
 };
 
+// What start-up leaves behind for a pass: the program's folder, the ROM
+// disk entry of the configuration (the reads go through it) and the
+// message dialog.
+void StartedUp(TestRun& run) {
+  run.kit().crt().TextMode(3);
+  Program& program = run.program();
+  program.HomeDir = "C:\\ZV\\";
+  program.BiosEntry = {0xF000, 0xEC59};
+  ui::InitMessageDialog(program);
+}
+
 // A pass's steps inside freshly opened windows, on a machine in text mode 3,
 // the start-up having left the program's state as `prepare` sets it. The
 // windows stay open so the test can read them.
@@ -61,7 +73,11 @@ class OpenPass {
  public:
   explicit OpenPass(const TestMachine& machine, const std::function<void(Program&)>& prepare = {})
       : run_(machine) {
-    run_.kit().crt().TextMode(3);
+    StartedUp(run_);
+    // A table that agrees with the disk, as one stored on an earlier run
+    // would; the table step may load or make its own over it.
+    const std::vector<uint8_t> mbr = machine.ReadHddSector(0);
+    std::copy(mbr.begin(), mbr.end(), run_.program().SystemTable.begin() + control::TableMbrImageOffset);
     if (prepare) prepare(run_.program());
     windows_ = control::OpenControlWindows(run_.program());
   }
@@ -208,7 +224,7 @@ TEST(ControlRun, ShouldWarnOnMatchingDataWhenAnyByteDiffersFromTheTable) {
 TEST(ControlRun, ShouldGiveTheScreenBackByteForByteAndComputeTheSkipFlags) {
   TestMachine machine;
   TestRun run(machine);
-  run.kit().crt().TextMode(3);
+  StartedUp(run);
   toolkit::Screen& screen = run.kit().screen();
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
