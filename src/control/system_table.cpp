@@ -126,15 +126,6 @@ void Int13Guard(Program& program) {
   if (window != 0) stack.DisposeWindow(window);
 }
 
-// Until the sector paths offer ReadMbrBios and ReadBootBios: the same
-// direct BIOS reads into the snapshot.
-bool ReadMbrThroughBios(Program& program) {
-  return lowlevel::CallBiosDisk(program, 0x0201, 0x0001, 0x0080, program.Snapshot.MbrBios);
-}
-bool ReadBootThroughBios(Program& program) {
-  return lowlevel::CallBiosDisk(program, 0x0201, 0x0001, 0x0180, program.Snapshot.BootBios);
-}
-
 void FillHeader(Program& program) {
   program.SystemTable[TableHeaderOffset] = static_cast<uint8_t>(TableHeaderText.size());
   for (size_t i = 0; i < TableHeaderMaxChars; ++i) {
@@ -186,10 +177,10 @@ void CreateSystemTable(Program& program) {
 
   // A failed read leaves the empty file behind; the next load turns it
   // down as obsolete, which tells the user to delete it.
-  if (!ReadMbrThroughBios(program)) shell::CriticalError(program, MbrUnreadableError);
+  if (!lowlevel::ReadMbrBios(program)) shell::CriticalError(program, MbrUnreadableError);
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
   shell::Scramble(MbrImage(program));
-  if (!ReadBootThroughBios(program)) shell::CriticalError(program, BootUnreadableError);
+  if (!lowlevel::ReadBootBios(program)) shell::CriticalError(program, BootUnreadableError);
   std::ranges::copy(program.Snapshot.BootBios, BootImage(program).begin());
   shell::Scramble(BootImage(program));
 
