@@ -1,10 +1,112 @@
-// The diskette is not read yet; the step only shows itself done.
 #include "files/drive_a_check.h"
 
+#include <string>
+
 #include "control/step_line.h"
+#include "lowlevel/sector_paths.h"
+#include "recognition/classify_mbr.h"
+#include "shell/log_file.h"
+#include "ui/message_dialog.h"
 
 namespace zv::files {
+namespace {
 
-void CheckDriveA(Program& program) { control::MarkStep(program, control::Mark::Ok); }
+using recognition::Classification;
+using recognition::MbrKind;
+
+constexpr uint8_t DriveA = 0x00;
+
+constexpr uint8_t Int13Vector = 0x13;
+constexpr uint8_t DriveParameters = 0x08;
+
+// The direct BIOS path's write of cylinder 0, head 0, sector 1 of A:.
+constexpr uint16_t WriteOneSector = 0x0301;
+constexpr uint16_t CylinderZeroSectorOne = 0x0001;
+constexpr uint16_t HeadZeroDriveA = 0x0000;
+
+// The BIOS status of a write onto a write-protected diskette.
+constexpr uint8_t WriteProtectedStatus = 0x03;
+
+constexpr std::string_view VirusLogPrefix = "@ ATTENTION! The disk in the drive A:";
+constexpr std::string_view WarningTitle = " Warning! ";
+
+Classification ReadAndClassify(Program& program) {
+  // A failed read leaves FloppyBoot as the last check cleared it, all
+  // zeros, which classifies as nothing recognised.
+  lowlevel::ReadFloppyBoot(program, DriveA);
+  control::MarkStep(program, control::Mark::Ok);
+  return recognition::ClassifyMbr(program, program.Snapshot.FloppyBoot);
+}
+
+void Tell(Program& program, std::string_view log_line, std::string_view line1, std::string_view line2) {
+  shell::WriteLog(program, log_line);
+  ui::MessageDialog(program, line1, line2, WarningTitle, ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
+}
+
+// The standard sector describes a 1.44 MB diskette and goes on one as it
+// is; a diskette of another standard format gets the same boot program
+// with its own parameter block, and one whose format the program cannot
+// name is not touched, since a wrong block would make DOS misread its FAT
+// and directory and lose its files.
+void CureDiskette(Program& program) {
+  const std::optional<DisketteGeometry> geometry = DisketteDriveGeometry(program, DriveA);
+  const DisketteFormat* format = geometry ? FindDisketteFormat(*geometry) : nullptr;
+  if (!format) {
+    Tell(program, "! The disk in the drive A: is not cured - its format is not a standard one",
+         "This diskette's format is not a standard one!", "It was not cured.");
+    return;
+  }
+
+  bool written = false;
+  if (format == &StandardBootFormat()) {
+    written = lowlevel::WriteFloppyBoot(program, DriveA);
+  } else {
+    SectorBuffer sector = StandardBootSectorFor(*format);
+    written = lowlevel::CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, HeadZeroDriveA, sector);
+  }
+  if (written) return;
+
+  // The user asked for a cure and must not think the virus is gone.
+  if (Registers::High(program.LastBiosResult) == WriteProtectedStatus) {
+    Tell(program, "! The disk in the drive A: is write-protected - it was left as it is",
+         "The diskette is write-protected!", "It was left as it is.");
+  } else {
+    Tell(program, "! The disk in the drive A: could not be written - it was not cured",
+         "The diskette could not be written!", "It was not cured.");
+  }
+}
+
+}  // namespace
+
+void CheckDriveA(Program& program) {
+  Classification verdict = ReadAndClassify(program);
+  // One more look only at a sector nothing was recognised in: a drive that
+  // was not ready the first time may be by now.
+  if (verdict.Kind == MbrKind::NotRecognised) verdict = ReadAndClassify(program);
+
+  if (verdict.Kind == MbrKind::Infected) {
+    shell::WriteLog(program, std::string(VirusLogPrefix) + verdict.Text);
+    const uint8_t answer = ui::MessageDialog(program, "Disk in drive A:", verdict.Text, " VIRUS found!     ",
+                                             ui::ButtonsOkCancel, ui::ButtonCancel, program.DefaultDialogFrame);
+    if (answer == ui::ButtonOk) CureDiskette(program);
+  }
+
+  program.Snapshot.FloppyBoot.fill(0);
+}
+
+std::optional<DisketteGeometry> DisketteDriveGeometry(Program& program, uint8_t drive) {
+  Registers regs;
+  regs.set_ah(DriveParameters);
+  regs.set_dl(drive);
+  regs.flags = FlagInterrupt;
+  program.platform.Interrupt(Int13Vector, regs);
+  if (regs.Carry()) return std::nullopt;
+  DisketteGeometry geometry;
+  geometry.DriveType = regs.bl();
+  geometry.MaxCylinder = static_cast<uint16_t>(regs.ch() | ((regs.cl() & 0xC0) << 2));
+  geometry.MaxSector = static_cast<uint8_t>(regs.cl() & 0x3F);
+  geometry.MaxHead = regs.dh();
+  return geometry;
+}
 
 }  // namespace zv::files

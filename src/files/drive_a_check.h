@@ -3,10 +3,22 @@
 // step's "[ ]".
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include "files/diskette_formats.h"
 #include "shell/program.h"
 
 namespace zv::files {
 
+// Reads the diskette's boot sector (a second time only when the first
+// look recognises nothing), warns and logs when it carries a known virus,
+// and on the user's Ok writes the standard boot sector of the diskette's
+// own format over it. FloppyBoot is all zeros afterwards.
 void CheckDriveA(Program& program);
+
+// Int 13h function 08h for a diskette drive; nothing when the BIOS fails
+// the call.
+std::optional<DisketteGeometry> DisketteDriveGeometry(Program& program, uint8_t drive);
 
 }  // namespace zv::files
