@@ -16,6 +16,7 @@
 
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/platform.h"
+#include "platform/toolkit/menu_types.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace zv {
@@ -92,6 +93,11 @@ struct Program {
   // Start-up environment.
   uint16_t OsType = 0;
   uint16_t OsVersion = 0;
+
+  // Main menu: the lists that were open when the last command was chosen,
+  // opened again at the next showing; empty at start-up and after a Setup
+  // toggle.
+  toolkit::MenuPath MenuPath;
 
   // Disk service entry and interrupt 13h findings.
   FarAddress BiosEntry;

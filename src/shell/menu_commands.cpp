@@ -1,0 +1,74 @@
+#include "shell/menu_commands.h"
+
+#include "control/control_run.h"
+#include "control/results_review.h"
+#include "lowlevel/ide_info.h"
+#include "shell/configuration.h"
+#include "shell/create_table_command.h"
+#include "ui/information_screens.h"
+#include "ui/message_dialog.h"
+
+namespace zv::shell {
+namespace {
+
+void ShowDisks(Program& program) {
+  program.DialogBodyProc = lowlevel::WriteDiskInfoBody;
+  lowlevel::ShowDiskInfo(program);
+  program.DialogBodyProc = ui::WriteDialogBody;
+}
+
+// A toggle is on the disk at once, but it only steers the next control
+// pass; the lists it was chosen from are not worth reopening.
+void SetToggle(Program& program, void (*set)(Program&, uint8_t), uint8_t value) {
+  set(program, value);
+  SaveConfiguration(program);
+  program.MenuPath.Clear();
+}
+
+}  // namespace
+
+void RunMenuCommand(Program& program, uint32_t command) {
+  switch (command) {
+    case CommandTeam:
+      ui::RunCreditsCommand(program);
+      break;
+    case CommandDisks:
+      ShowDisks(program);
+      break;
+    case CommandAnalyzer:
+      ui::ShowAnalyzerInfo(program);
+      break;
+    case CommandAuthor:
+      ui::ShowAuthorInfo(program);
+      break;
+    case CommandControl:
+      control::RunControl(program);
+      control::ShowResults(program);
+      break;
+    case CommandCreateTable:
+      CreateTableCommand(program);
+      break;
+    case CommandIdeYes:
+      SetToggle(program, SetIdeToggle, 1);
+      break;
+    case CommandIdeNo:
+      SetToggle(program, SetIdeToggle, 0);
+      break;
+    case CommandDriveAYes:
+      SetToggle(program, SetDriveAToggle, 1);
+      break;
+    case CommandDriveANo:
+      SetToggle(program, SetDriveAToggle, 0);
+      break;
+    case CommandLogYes:
+      SetToggle(program, SetLogToggle, 1);
+      break;
+    case CommandLogNo:
+      SetToggle(program, SetLogToggle, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zv::shell
