@@ -135,7 +135,9 @@ void FillHeader(Program& program) {
 }
 
 void FillFiller(Program& program, size_t at) {
-  for (uint8_t& byte : Field(program, at, TableFillerSize)) byte = static_cast<uint8_t>(shell::Random(program, FillerValues));
+  for (uint8_t& byte : Field(program, at, TableFillerSize)) {
+    byte = static_cast<uint8_t>(shell::Random(program, FillerValues));
+  }
 }
 
 }  // namespace

@@ -526,7 +526,9 @@ TEST(RewriteTableMbr, ShouldRenewOnlyTheMbrImage) {
   const Bytes loaded = Memory(program);
   table.SetAttributes(lowlevel::AttrReadOnly | lowlevel::AttrHidden);
 
-  for (size_t i = 0; i < program.Snapshot.MbrBios.size(); ++i) program.Snapshot.MbrBios[i] = static_cast<uint8_t>(i * 3);
+  for (size_t i = 0; i < program.Snapshot.MbrBios.size(); ++i) {
+    program.Snapshot.MbrBios[i] = static_cast<uint8_t>(i * 3);
+  }
   const Bytes renewed(program.Snapshot.MbrBios.begin(), program.Snapshot.MbrBios.end());
   control::RewriteTableMbr(program);
 

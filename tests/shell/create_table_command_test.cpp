@@ -84,7 +84,8 @@ bool FreshTableOfTheDisk(const TestMachine& machine) {
   shell::Unscramble(mbr);
   const Bytes filler(file.begin() + control::TableFiller1Offset, file.begin() + control::TableFiller1Offset + 512);
   // 255 is never drawn: the old tables of these tests are full of it.
-  return mbr == machine.ReadHddSector(0) && std::none_of(filler.begin(), filler.end(), [](uint8_t b) { return b == 255; });
+  return mbr == machine.ReadHddSector(0) &&
+         std::none_of(filler.begin(), filler.end(), [](uint8_t b) { return b == 255; });
 }
 
 // A table whose filler no creation would write.
