@@ -134,6 +134,12 @@ struct Program {
 
   // Screen font.
   std::optional<std::array<uint8_t, 4096>> SavedFont;
+
+  // CRC-16 fingerprints of the protected files: the table BuildCrcTable
+  // fills at start-up, and the attribute word of the file being
+  // fingerprinted, held from FileCrc's start until the word is put back.
+  std::array<uint16_t, 256> CrcTable{};
+  uint16_t SavedAttribute = 0;
 };
 
 }  // namespace zv
