@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/frontend/screen_picture.h"
 #include "platform/frontend/screen_text.h"
 
 namespace zv::frontend {
@@ -34,6 +35,7 @@ void ScreenDumper::WriteFinal(const pc::ScreenView& screen) { Write("final", scr
 void ScreenDumper::Write(const std::string& stem, const pc::ScreenView& screen) const {
   WriteFile(folder_ / (stem + ".txt"), ScreenText(screen));
   WriteFile(folder_ / (stem + ".attr"), ScreenAttributes(screen));
+  WritePng(folder_ / (stem + ".png"), RenderScreen(screen));
 }
 
 }  // namespace zv::frontend

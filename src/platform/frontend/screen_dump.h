@@ -1,5 +1,6 @@
-// Screen dumps: NNNN.txt and NNNN.attr for each time the program blocks for
-// input, numbered from 0001, and final.txt / final.attr when the run ends.
+// Screen dumps: NNNN.txt, NNNN.attr and NNNN.png for each time the program
+// blocks for input, numbered from 0001, and final.txt / final.attr /
+// final.png when the run ends.
 #pragma once
 
 #include <filesystem>
