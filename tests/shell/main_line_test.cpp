@@ -15,7 +15,7 @@ namespace {
 TEST(MainLine, ShouldStayInTheMenuUntilAKeyAndEndWith255) {
   TestMachine machine;
   EXPECT_EQ(RunWholeProgram(machine, "", "").exit_code, 124) << "no words: menu mode, which waits";
-  EXPECT_EQ(RunWholeProgram(machine, "", "Esc").exit_code, 255);
+  EXPECT_EQ(RunWholeProgram(machine, "", "Alt-X").exit_code, 255);
 }
 
 TEST(MainLine, ShouldRunOnePassAndEndWith255InAutomaticMode) {
@@ -53,7 +53,7 @@ TEST(MainLine, ShouldOpenNoLogWhenTheConfigurationSwitchesItOff) {
   WriteFileBytes(machine.Home("VI98.CFG"), config);
   std::filesystem::remove(machine.Home("VI98.LOG"));
 
-  EXPECT_EQ(RunWholeProgram(machine, "", "Esc").exit_code, 255);
+  EXPECT_EQ(RunWholeProgram(machine, "", "Alt-X").exit_code, 255);
   EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.LOG")));
 }
 

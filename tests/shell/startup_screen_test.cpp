@@ -63,10 +63,11 @@ TEST_P(StartupScreenTest, ShouldShowTheStartupScreenUntilTheFirstKey) {
   EXPECT_TRUE(AttrsAre(run, 1, 1, 70, 0x70));
   EXPECT_TRUE(AttrsAre(run, 1, 71, 80, 0x71));
 
-  // The DOS line, or the desk where there is none.
+  // The DOS line, or the desk where there is none. The menu's top list
+  // stands on the right of this row from column 62 on.
   if (c.dos_line.empty()) {
-    EXPECT_EQ(Bytes(run, 3, 1, 80), std::string(80, '\xB0'));
-    EXPECT_TRUE(AttrsAre(run, 3, 1, 80, 0x71));
+    EXPECT_EQ(Bytes(run, 3, 1, 61), std::string(61, '\xB0'));
+    EXPECT_TRUE(AttrsAre(run, 3, 1, 61, 0x71));
   } else {
     const int width = static_cast<int>(c.dos_line.size());
     EXPECT_EQ(Bytes(run, 3, 2, width), c.dos_line);
@@ -76,8 +77,9 @@ TEST_P(StartupScreenTest, ShouldShowTheStartupScreenUntilTheFirstKey) {
     EXPECT_EQ(run.Attr(3, 2 + width), 0x71);
   }
 
-  // Hint bar.
-  EXPECT_EQ(Bytes(run, 24, 1, 80), " Esc - exit" + std::string(69, ' '));
+  // The hint bar's row now carries the menu's help line for Info, in the
+  // hint bar's colours.
+  EXPECT_EQ(Bytes(run, 24, 1, 17), " Information ... ");
   EXPECT_TRUE(AttrsAre(run, 24, 1, 80, 0x1F));
 
   // Status bar: DOS's record and the configuration's entry are both the ROM's.
@@ -132,6 +134,16 @@ TEST(StartupScreen, ShouldShowNoLoadedEntryWhenNoConfigurationCouldBeMade) {
   EXPECT_EQ(Bytes(run, 25, 28, 9), "9F00:0100");
   EXPECT_EQ(Bytes(run, 25, 57, 9), "0000:0000");
   EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.CFG")));
+}
+
+TEST(StartupScreen, ShouldDrawTheEscHintBarBeforeTheMenuCoversIt) {
+  TestMachine machine;
+  TestRun run(machine);
+  run.kit().crt().TextMode(3);
+  shell::DrawStartupScreen(run.program());
+  EXPECT_EQ(Bytes(run, 24, 1, 80), " Esc - exit" + std::string(69, ' '));
+  EXPECT_TRUE(AttrsAre(run, 24, 1, 80, 0x1F));
+  EXPECT_EQ(Bytes(run, 3, 62, 19), std::string(19, '\xB0')) << "nothing but the desk right of the DOS line";
 }
 
 struct MemoryCase {

@@ -109,7 +109,7 @@ TEST_F(ScreenDumpFolder, ShouldNumberBlockingDumpsAndNameTheLastFinal) {
   EXPECT_EQ(ReadFile(folder / "final.attr"), ExpectedAttributes());
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
-  EXPECT_EQ(files, 6u);
+  EXPECT_EQ(files, 9u) << "text, attributes and picture for each of the three dumps";
 }
 
 TEST_F(ScreenDumpFolder, ShouldRefuseAFolderThatIsAFile) {
