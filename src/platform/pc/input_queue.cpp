@@ -17,6 +17,13 @@ constexpr int TerminalBlockMs = 30;
 // no time passing, still leaves the event for the next wait.
 constexpr uint64_t TypeAheadMs = 1000;
 
+// A loop that polls between delays and ends only on a key (the scrolling
+// credits) waits for a key as surely as a read does, but never blocks.
+// Once the script has nothing left, a minute of virtual time polled away
+// ends the run as a used-up script; no work of the program lets that much
+// virtual time pass between two looks at the keyboard.
+constexpr uint64_t PolledAwayMs = 60'000;
+
 }  // namespace
 
 InputQueue::InputQueue(Console& console, VirtualClock& clock, ScreenSource screen)
@@ -64,12 +71,27 @@ void InputQueue::Refill() {
   }
 }
 
+void InputQueue::NothingForPoll() {
+  if (console_.Interactive()) return;
+  if (!queue_.empty() || pending_due_ms_ || !console_.Exhausted()) {
+    polled_empty_since_ms_.reset();
+    return;
+  }
+  const uint64_t now = clock_.ElapsedMs();
+  if (!polled_empty_since_ms_) {
+    polled_empty_since_ms_ = now;
+  } else if (now - *polled_empty_since_ms_ >= PolledAwayMs) {
+    throw MachineHalt(MachineHalt::Reason::InputExhausted);
+  }
+}
+
 std::optional<uint16_t> InputQueue::PeekKey() {
   Refill();
   for (const Entry& entry : queue_) {
     if (!Available(entry)) break;
     if (entry.event.kind == InputEvent::Kind::Key) return entry.event.key;
   }
+  NothingForPoll();
   return std::nullopt;
 }
 
@@ -82,6 +104,7 @@ std::optional<uint16_t> InputQueue::TakeKey() {
     Consumed();
     return key;
   }
+  NothingForPoll();
   return std::nullopt;
 }
 
@@ -94,10 +117,12 @@ std::optional<InputEvent> InputQueue::TakeMouse() {
     Consumed();
     return event;
   }
+  NothingForPoll();
   return std::nullopt;
 }
 
 void InputQueue::Consumed() {
+  polled_empty_since_ms_.reset();
   consumed_since_block_ = true;
   looked_again_ = false;
   if (!console_.Interactive() && queue_.empty()) Pull(0);

@@ -9,7 +9,9 @@
 // MS ms of virtual time after the event before it was taken, whether the
 // program waits or polls; and a program that polls while it lets virtual
 // time pass (delays) sees the next event after a second of it, as a user
-// would type ahead when the screen stays busy.
+// would type ahead when the screen stays busy. Once the script is used up,
+// a program that polls on while a minute of virtual time passes is taken
+// to wait for a key that will not come, as a read would be.
 //
 // The program waits ("blocks") when it reads a key with none there, or when
 // it gives up its time slice while it idles. The first block after input
@@ -61,6 +63,9 @@ class InputQueue {
   bool Pull(int block_ms);
   void Refill();
   void Consumed();
+  // A poll found nothing: headless, with the script used up, polling on
+  // for long enough ends the run.
+  void NothingForPoll();
 
   Console& console_;
   VirtualClock& clock_;
@@ -70,6 +75,7 @@ class InputQueue {
   bool blocked_before_ = false;
   bool consumed_since_block_ = false;
   bool looked_again_ = false;  // a made event was left for one more look
+  std::optional<uint64_t> polled_empty_since_ms_;  // polls with the script used up, since when
 };
 
 }  // namespace zv::pc

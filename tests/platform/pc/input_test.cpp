@@ -116,6 +116,32 @@ TEST_F(InputTest, ShouldHandATypedAheadKeyToPollsOnceASecondOfDelaysHasPassed) {
   EXPECT_EQ(console.Count(ShowReason::Blocking), 0u);
 }
 
+TEST_F(InputTest, ShouldEndARunThatPollsBetweenDelaysOnceTheScriptIsUsedUp) {
+  // The scrolling credits stop only on a key and never wait; with the
+  // script used up they would scroll for ever.
+  console.script = {Key(Enter)};
+  EXPECT_EQ(ReadKey(), Enter);
+  try {
+    for (int step = 0; step < 100'000; ++step) {
+      ASSERT_FALSE(PollKey()) << step;
+      Delay(700'000);
+    }
+    FAIL() << "the run goes on polling";
+  } catch (const MachineHalt& halt) {
+    EXPECT_EQ(halt.reason(), MachineHalt::Reason::InputExhausted);
+  }
+  EXPECT_GE(Pc().clock().ElapsedMs(), 60'000u) << "a minute polled away, not less";
+  EXPECT_LE(Pc().clock().ElapsedMs(), 61'000u);
+}
+
+TEST_F(InputTest, ShouldLetWorkThatPollsWithoutDelaysGoOnAfterTheScript) {
+  // A check of files looks at the keyboard between files: it waits for
+  // nothing, and a used-up script must not stop it however often it looks.
+  for (int file = 0; file < 10'000; ++file) ASSERT_FALSE(PollKey()) << file;
+  Delay(2'000'000);
+  for (int file = 0; file < 10'000; ++file) ASSERT_FALSE(PollKey()) << file;
+}
+
 TEST_F(InputTest, ShouldDeliverAKeyAfterAScriptedWaitOnTheVirtualClock) {
   console.script = {Wait(5000), Key(Esc)};
   Delay(200'000);
