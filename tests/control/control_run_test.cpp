@@ -66,13 +66,17 @@ void StartedUp(TestRun& run) {
   ui::InitMessageDialog(program);
 }
 
+// A new machine has no file table yet: the check asks to make one, and the
+// pass's tests answer Yes.
+constexpr const char* MakeTheFileTable = "Enter";
+
 // A pass's steps inside freshly opened windows, on a machine in text mode 3,
 // the start-up having left the program's state as `prepare` sets it. The
 // windows stay open so the test can read them.
 class OpenPass {
  public:
   explicit OpenPass(const TestMachine& machine, const std::function<void(Program&)>& prepare = {})
-      : run_(machine) {
+      : run_(machine, MakeTheFileTable) {
     StartedUp(run_);
     // A table that agrees with the disk, as one stored on an earlier run
     // would; the table step may load or make its own over it.
@@ -223,7 +227,7 @@ TEST(ControlRun, ShouldWarnOnMatchingDataWhenAnyByteDiffersFromTheTable) {
 
 TEST(ControlRun, ShouldGiveTheScreenBackByteForByteAndComputeTheSkipFlags) {
   TestMachine machine;
-  TestRun run(machine);
+  TestRun run(machine, MakeTheFileTable);
   StartedUp(run);
   toolkit::Screen& screen = run.kit().screen();
   for (int row = 1; row <= 25; ++row) {

@@ -22,8 +22,9 @@ TEST(MainLine, ShouldRunOnePassAndEndWith255InAutomaticMode) {
   for (const std::string tail : {"A", "-A", "/a"}) {
     SCOPED_TRACE(tail);
     TestMachine machine;
-    // An automatic run never reaches the menu's key wait.
-    EXPECT_EQ(RunWholeProgram(machine, tail, "").exit_code, 255);
+    // An automatic run never reaches the menu's key wait; on a new machine
+    // its one question is whether to make the file table.
+    EXPECT_EQ(RunWholeProgram(machine, tail, "Enter").exit_code, 255);
   }
 }
 
