@@ -63,8 +63,15 @@ std::optional<uint16_t> CloseLog(Program& program, std::string_view last_line, b
   return failure;
 }
 
+// The run time reports on DOS's screen, from where the cursor stands, not
+// inside the text window the program had open: in a window a line high
+// the report would scroll out of sight as it is written.
 void WriteRunTimeError(Program& program, uint16_t code) {
   toolkit::TextWindow& crt = program.kit.crt();
+  const int column = program.kit.cursor().Column();
+  const int row = program.kit.cursor().Row();
+  crt.Window(1, 1, toolkit::ScreenColumns, toolkit::ScreenRows);
+  crt.GotoXY(column, row);
   crt.WriteLn();
   crt.WriteLn("Runtime error " + std::to_string(code));
 }

@@ -195,5 +195,15 @@ TEST_F(ExitRoutines, ShouldReportARunTimeErrorAndLeaveTheLogOpen) {
   EXPECT_EQ(run->kit().cursor().Shape(), toolkit::CursorNormalColour);
 }
 
+TEST_F(ExitRoutines, ShouldReportARunTimeErrorOnTheScreenWhateverWindowIsOpen) {
+  // A window one line high, as the check of files has: written inside it,
+  // the report would scroll away as soon as its line ends.
+  ASSERT_TRUE(program().kit.crt().Window(3, 20, 78, 20));
+  program().kit.crt().GotoXY(5, 1);
+  EXPECT_EQ(ExitCodeOf([&] { RunTimeErrorExit(program(), 5); }), 5);
+  EXPECT_EQ(run->Row(21).substr(0, 15), "Runtime error 5");
+  EXPECT_EQ(run->Char(20, 1), 0xB0) << "the screen stays as it was";
+}
+
 }  // namespace
 }  // namespace zv::shell
