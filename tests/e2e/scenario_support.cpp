@@ -1,0 +1,313 @@
+#include "e2e/scenario_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/frontend/cp866.h"
+#include "platform/frontend/utf8.h"
+
+namespace zv::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t AttrArchive = 0x20;
+constexpr size_t FingerprintBytes = 2049;
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& file, std::string_view text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<char32_t> Decode(std::string_view text) {
+  std::vector<char32_t> characters;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = frontend::NextUtf8(text, pos);
+    if (!c) break;
+    characters.push_back(*c);
+  }
+  return characters;
+}
+
+std::string Cp866ToUtf8(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) frontend::AppendUtf8(text, frontend::Cp866ToUnicode(static_cast<uint8_t>(byte)));
+  return text;
+}
+
+// Runs the launcher with its standard input on /dev/null, so that it is
+// headless, and with XDG_DATA_HOME in the scratch folder, so that no run
+// can reach the user's own default machine.
+struct Exited {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+Exited RunLauncher(const std::vector<std::string>& args, const fs::path& scratch) {
+  const std::string out_path = (scratch / "stdout").string();
+  const std::string err_path = (scratch / "stderr").string();
+  const std::string data_home = (scratch / "data").string();
+  std::vector<std::string> words = {ZV_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Exited exited;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) exited.code = WEXITSTATUS(status);
+  exited.out = ReadText(out_path);
+  exited.err = ReadText(err_path);
+  return exited;
+}
+
+ScreenDump ReadDump(const fs::path& folder, const std::string& stem) {
+  ScreenDump dump;
+  dump.rows = SplitLines(ReadText(folder / (stem + ".txt")));
+  dump.attributes = SplitLines(ReadText(folder / (stem + ".attr")));
+  return dump;
+}
+
+std::vector<ScreenDump> ReadNumberedDumps(const fs::path& folder) {
+  std::vector<ScreenDump> dumps;
+  for (int n = 1;; ++n) {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%04d", n);
+    if (!fs::exists(folder / (std::string(stem) + ".txt"))) break;
+    dumps.push_back(ReadDump(folder, stem));
+  }
+  return dumps;
+}
+
+uint8_t RotateLeft(uint8_t b) { return static_cast<uint8_t>(b << 1 | b >> 7); }
+uint8_t RotateRight(uint8_t b) { return static_cast<uint8_t>(b >> 1 | b << 7); }
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (fs::temp_directory_path() / "zv-scenario-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+ScenarioMachine::ScenarioMachine() : folder_(scratch_.path() / "machine") {
+  const Exited made = RunLauncher({"--new-machine", folder_.string()}, scratch_.path());
+  if (made.code != 0) throw std::runtime_error("--new-machine failed: " + made.err);
+}
+
+void ScenarioMachine::AppendToml(std::string_view text) const {
+  const fs::path toml = folder_ / "machine.toml";
+  WriteText(toml, ReadText(toml) + "\n" + std::string(text) + "\n");
+}
+
+void ScenarioMachine::SetTomlLine(std::string_view key, std::string_view line) const {
+  const fs::path toml = folder_ / "machine.toml";
+  std::string result;
+  bool replaced = false;
+  for (const std::string& current : SplitLines(ReadText(toml))) {
+    const bool hit = !replaced && current.rfind(key, 0) == 0;
+    result += (hit ? std::string(line) : current) + "\n";
+    replaced = replaced || hit;
+  }
+  if (!replaced) throw std::runtime_error("machine.toml has no line starting with " + std::string(key));
+  WriteText(toml, result);
+}
+
+Bytes ScenarioMachine::HddSector(uint32_t lba) const {
+  return Slice(ReadBytes(folder_ / "disks" / "hdd.img"), size_t{lba} * 512, 512);
+}
+
+void ScenarioMachine::WriteHdd(uint64_t offset, const Bytes& bytes) const {
+  std::fstream image(folder_ / "disks" / "hdd.img", std::ios::binary | std::ios::in | std::ios::out);
+  image.seekp(static_cast<std::streamoff>(offset));
+  image.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!image) throw std::runtime_error("cannot write the hard disk image");
+}
+
+std::string ScreenDump::Row(int row) const {
+  return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)] : std::string();
+}
+
+std::string ScreenDump::At(int row, int column, size_t length) const {
+  const std::vector<char32_t> characters = Decode(Row(row));
+  std::string text;
+  for (size_t i = static_cast<size_t>(column - 1); i < characters.size() && length > 0; ++i, --length) {
+    frontend::AppendUtf8(text, characters[i]);
+  }
+  return text;
+}
+
+uint8_t ScreenDump::Attr(int row, int column) const {
+  if (row < 1 || row > static_cast<int>(attributes.size())) return 0;
+  const std::string& digits = attributes[static_cast<size_t>(row - 1)];
+  const size_t at = static_cast<size_t>(column - 1) * 2;
+  if (at + 2 > digits.size()) return 0;
+  return static_cast<uint8_t>(std::stoul(digits.substr(at, 2), nullptr, 16));
+}
+
+bool ScreenDump::Shows(std::string_view text) const {
+  return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+}
+
+bool ScenarioRun::AnyDumpShows(std::string_view text) const {
+  return std::any_of(dumps.begin(), dumps.end(), [&](const ScreenDump& dump) { return dump.Shows(text); });
+}
+
+std::vector<std::string> ScenarioRun::LogTexts() const {
+  std::vector<std::string> texts;
+  for (const LogLine& line : log) texts.push_back(line.text);
+  return texts;
+}
+
+ScenarioRun RunScenario(const ScenarioMachine& machine, std::string_view keys, const std::vector<std::string>& words) {
+  const ScratchFolder scratch;
+  const fs::path script = scratch.path() / "keys.txt";
+  const fs::path screens = scratch.path() / "screens";
+  WriteText(script, keys);
+  std::vector<std::string> args = {"--machine", machine.folder().string(), "--keys", script.string(),
+                                   "--screens", screens.string()};
+  if (!words.empty()) args.push_back("--");
+  args.insert(args.end(), words.begin(), words.end());
+
+  const size_t logged_before = ReadLog(machine.Home("VI98.LOG")).size();
+  const Exited exited = RunLauncher(args, scratch.path());
+  ScenarioRun run;
+  run.exit_code = exited.code;
+  run.out = exited.out;
+  run.err = exited.err;
+  run.dumps = ReadNumberedDumps(screens);
+  run.final = ReadDump(screens, "final");
+  std::vector<LogLine> log = ReadLog(machine.Home("VI98.LOG"));
+  if (log.size() > logged_before) run.log.assign(log.begin() + static_cast<std::ptrdiff_t>(logged_before), log.end());
+  return run;
+}
+
+int FirstRun(const ScenarioMachine& machine) { return RunScenario(machine, "Enter", {"A"}).exit_code; }
+
+std::vector<LogLine> ReadLog(const fs::path& file) {
+  std::vector<LogLine> lines;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return lines;
+  for (std::string line : SplitLines(ReadText(file))) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    LogLine parsed;
+    // "dd/mm/yyyy hh:mm:ss text"
+    if (line.size() >= 20 && line[10] == ' ' && line[19] == ' ') {
+      parsed.date = line.substr(0, 10);
+      parsed.time = line.substr(11, 8);
+      parsed.text = Cp866ToUtf8(std::string_view(line).substr(20));
+    } else {
+      parsed.text = Cp866ToUtf8(line);
+    }
+    lines.push_back(parsed);
+  }
+  return lines;
+}
+
+uint8_t DosAttributes(const fs::path& host_file) {
+  const std::string name = host_file.filename().string();
+  for (const std::string& line : SplitLines(ReadText(host_file.parent_path() / ".zvattr"))) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || line.substr(0, blank) != name) continue;
+    return static_cast<uint8_t>(std::stoul(line.substr(blank + 1), nullptr, 16));
+  }
+  return fs::is_directory(host_file) ? 0 : AttrArchive;
+}
+
+Bytes ReadBytes(const fs::path& file) {
+  const std::string text = ReadText(file);
+  return Bytes(text.begin(), text.end());
+}
+
+void WriteBytes(const fs::path& file, const Bytes& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Slice(const Bytes& bytes, size_t offset, size_t count) {
+  if (offset >= bytes.size()) return {};
+  const size_t end = std::min(bytes.size(), offset + count);
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+uint16_t Word(const Bytes& bytes, size_t offset) {
+  if (offset + 2 > bytes.size()) return 0;
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+std::optional<uint8_t> ScrambleMaskOf(const Bytes& clear, const Bytes& scrambled) {
+  if (clear.empty() || clear.size() != scrambled.size()) return std::nullopt;
+  const uint8_t mask = static_cast<uint8_t>(clear[0] ^ RotateLeft(static_cast<uint8_t>(~scrambled[0])));
+  for (size_t i = 0; i < clear.size(); ++i) {
+    if (scrambled[i] != static_cast<uint8_t>(~RotateRight(static_cast<uint8_t>(clear[i] ^ mask)))) return std::nullopt;
+  }
+  return mask;
+}
+
+Bytes Unscramble(const Bytes& scrambled, uint8_t mask) {
+  Bytes clear;
+  for (const uint8_t b : scrambled) clear.push_back(static_cast<uint8_t>(RotateLeft(static_cast<uint8_t>(~b)) ^ mask));
+  return clear;
+}
+
+uint16_t FileFingerprint(const Bytes& contents) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < contents.size() && i < FingerprintBytes; ++i) {
+    crc ^= contents[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>(crc >> 1 ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+std::string Hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+}  // namespace zv::scenario
