@@ -310,4 +310,85 @@ std::string Hex4(uint16_t value) {
   return text;
 }
 
+std::string HostPath(const std::string& dos_path) {
+  std::string relative = dos_path.substr(3);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return relative;
+}
+
+std::vector<std::string> FilesTheMasksName(const ScenarioMachine& machine) {
+  std::vector<std::string> paths;
+  const Bytes masks = ReadBytes(machine.Home("FILES.DAT"));
+  for (std::string mask : SplitLines(std::string(masks.begin(), masks.end()))) {
+    if (!mask.empty() && mask.back() == '\r') mask.pop_back();
+    const size_t star = mask.rfind("\\*.");
+    if (star == std::string::npos) continue;
+    const std::string folder = mask.substr(0, star + 1);
+    const std::string extension = mask.substr(star + 2);
+    for (const auto& entry : fs::directory_iterator(machine.OnC(HostPath(folder)))) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.size() > extension.size() &&
+          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        paths.push_back(folder + name);
+      }
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+bool LogsInOrder(const std::vector<std::string>& log, const std::vector<std::string>& starts) {
+  auto line = log.begin();
+  for (const std::string& start : starts) {
+    line = std::find_if(line, log.end(), [&](const std::string& text) { return text.rfind(start, 0) == 0; });
+    if (line == log.end()) return false;
+    ++line;
+  }
+  return true;
+}
+
+bool LogsAny(const std::vector<std::string>& log, const std::string& start) {
+  return std::any_of(log.begin(), log.end(), [&](const std::string& text) { return text.rfind(start, 0) == 0; });
+}
+
+std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t count) {
+  if (lines.size() < count) return lines;
+  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
+}
+
+Bytes With(Bytes sector, size_t offset, const Bytes& bytes) {
+  std::copy(bytes.begin(), bytes.end(), sector.begin() + static_cast<std::ptrdiff_t>(offset));
+  return sector;
+}
+
+void ChangeMbr(const ScenarioMachine& machine) {
+  Bytes mbr = machine.HddSector(0);
+  mbr[300] ^= 0xFF;
+  machine.WriteHdd(0, mbr);
+}
+
+std::string SectorFile(const ScenarioMachine& machine, const std::string& name, const Bytes& sector) {
+  WriteBytes(machine.folder() / name, sector);
+  return name;
+}
+
+void AddHook(const ScenarioMachine& machine, const std::string& keys) {
+  machine.AppendToml("[[int13-hook]]\naddress = \"9F00:0100\"\nsteps = 3\n" + keys);
+}
+
+// Listing any disk replaces both default ones, and a new machine lists
+// both already: the second hard disk just goes after them.
+void AddSecondHardDisk(const ScenarioMachine& machine) {
+  fs::copy_file(machine.folder() / "disks" / "hdd.img", machine.folder() / "disks" / "hdd2.img");
+  machine.AppendToml("[[disk]]\ndrive = 0x81\nimage = \"disks/hdd2.img\"\nide = \"primary-slave\"");
+}
+
+void GrowSampleProgram(const ScenarioMachine& machine) {
+  Bytes program = ReadBytes(machine.OnC("DOS/BEEP.COM"));
+  program.push_back(0x90);
+  WriteBytes(machine.OnC("DOS/BEEP.COM"), program);
+}
+
+void Truncate(const fs::path& file, uintmax_t size) { fs::resize_file(file, size); }
+
 }  // namespace zv::scenario

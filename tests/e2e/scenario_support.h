@@ -120,4 +120,37 @@ uint16_t FileFingerprint(const Bytes& contents);
 
 std::string Hex4(uint16_t value);
 
+// "C:\DOS\BEEP.COM" as a path under the machine's c/ ("DOS/BEEP.COM").
+std::string HostPath(const std::string& dos_path);
+// The DOS paths of the files that FILES.DAT's "C:\FOLDER\*.EXT" masks name.
+std::vector<std::string> FilesTheMasksName(const ScenarioMachine& machine);
+
+// Log texts: lines beginning with each of `starts` in this order, others
+// between; any line beginning with `start`; the last `count` lines.
+bool LogsInOrder(const std::vector<std::string>& log, const std::vector<std::string>& starts);
+bool LogsAny(const std::vector<std::string>& log, const std::string& start);
+std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t count);
+
+// What scenarios do to a machine.
+
+// Two signatures of the program's virus base: a resident MBR protector and
+// a boot virus.
+inline const Bytes VirusHaltSignature = {0x26, 0x81, 0x3E, 0xEC, 0x03, 0x56, 0x48, 0x74, 0x07, 0xFF, 0x4F};
+inline constexpr size_t VirusHaltOffset = 22;
+inline const Bytes StonedSignature = {0x33, 0xC0, 0x8E, 0xD8, 0xFA, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0xFB};
+inline constexpr size_t StonedOffset = 161;
+
+Bytes With(Bytes sector, size_t offset, const Bytes& bytes);
+// One byte of the MBR's loader code, well before the partition table.
+void ChangeMbr(const ScenarioMachine& machine);
+// A 512-byte file in the machine folder, for the keys that name a sector;
+// gives the name to write in machine.toml.
+std::string SectorFile(const ScenarioMachine& machine, const std::string& name, const Bytes& sector);
+// A resident program on the int 13h vector, with more of its keys.
+void AddHook(const ScenarioMachine& machine, const std::string& keys);
+void AddSecondHardDisk(const ScenarioMachine& machine);
+// One of the protected sample programs gets a byte longer.
+void GrowSampleProgram(const ScenarioMachine& machine);
+void Truncate(const std::filesystem::path& file, uintmax_t size);
+
 }  // namespace zv::scenario

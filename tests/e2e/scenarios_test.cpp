@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,73 +38,9 @@ constexpr const char* ExitBoxTitle =
     "│   Zelvanic '98 for DOS & Windows 95/98   version 1.50 [034]               ║";
 constexpr const char* ExitBoxCounts = "Known viruses: [41] Standart sectors: [19]";
 
-const Bytes VirusHaltSignature = {0x26, 0x81, 0x3E, 0xEC, 0x03, 0x56, 0x48, 0x74, 0x07, 0xFF, 0x4F};
-constexpr size_t VirusHaltOffset = 22;
-const Bytes StonedSignature = {0x33, 0xC0, 0x8E, 0xD8, 0xFA, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0xFB};
-constexpr size_t StonedOffset = 161;
-
 using Change = std::function<void(const ScenarioMachine&)>;
 
 void NoChange(const ScenarioMachine&) {}
-
-Bytes With(Bytes sector, size_t offset, const Bytes& bytes) {
-  std::copy(bytes.begin(), bytes.end(), sector.begin() + static_cast<std::ptrdiff_t>(offset));
-  return sector;
-}
-
-// A byte of the loader code, well before the partition table.
-Bytes ChangedMbr(const ScenarioMachine& machine) {
-  Bytes mbr = machine.HddSector(0);
-  mbr[300] ^= 0xFF;
-  return mbr;
-}
-
-void ChangeMbr(const ScenarioMachine& machine) { machine.WriteHdd(0, ChangedMbr(machine)); }
-
-// A 512-byte file in the machine folder, for the keys that name a sector.
-std::string SectorFile(const ScenarioMachine& machine, const std::string& name, const Bytes& sector) {
-  WriteBytes(machine.folder() / name, sector);
-  return name;
-}
-
-void AddHook(const ScenarioMachine& machine, const std::string& keys) {
-  machine.AppendToml("[[int13-hook]]\naddress = \"9F00:0100\"\nsteps = 3\n" + keys);
-}
-
-void AddSecondHardDisk(const ScenarioMachine& machine) {
-  fs::copy_file(machine.folder() / "disks" / "hdd.img", machine.folder() / "disks" / "hdd2.img");
-  machine.AppendToml("[[disk]]\ndrive = 0x81\nimage = \"disks/hdd2.img\"\nide = \"primary-slave\"");
-}
-
-void GrowSampleProgram(const ScenarioMachine& machine) {
-  Bytes program = ReadBytes(machine.OnC("DOS/BEEP.COM"));
-  program.push_back(0x90);
-  WriteBytes(machine.OnC("DOS/BEEP.COM"), program);
-}
-
-void Truncate(const fs::path& file, uintmax_t size) { fs::resize_file(file, size); }
-
-std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t count) {
-  if (lines.size() < count) return lines;
-  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
-}
-
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-
-// Lines beginning with each of `starts`, in this order, with others between.
-bool LogsInOrder(const std::vector<std::string>& log, const std::vector<std::string>& starts) {
-  auto line = log.begin();
-  for (const std::string& start : starts) {
-    line = std::find_if(line, log.end(), [&](const std::string& text) { return StartsWith(text, start); });
-    if (line == log.end()) return false;
-    ++line;
-  }
-  return true;
-}
-
-bool LogsAny(const std::vector<std::string>& log, const std::string& start) {
-  return std::any_of(log.begin(), log.end(), [&](const std::string& text) { return StartsWith(text, start); });
-}
 
 // The scramble constant, from the table's copy of the disk's MBR.
 std::optional<uint8_t> MaskOfTable(const ScenarioMachine& machine, const Bytes& mbr) {
@@ -194,36 +129,6 @@ TEST(ScenarioFirstRun, ShouldWriteEveryDataFileHiddenWithTheLayoutItsReadersExpe
     EXPECT_EQ(line.date, "07/12/1999") << line.text;
     EXPECT_EQ(line.time, "23:59:58") << "a headless run's clock stands while nothing waits";
   }
-}
-
-// "C:\DOS\BEEP.COM" as a path under the machine's c/.
-std::string HostPath(const std::string& dos_path) {
-  std::string relative = dos_path.substr(3);
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  return relative;
-}
-
-// The masks of a new machine are all "C:\FOLDER\*.EXT".
-std::vector<std::string> FilesTheMasksName(const ScenarioMachine& machine) {
-  std::vector<std::string> paths;
-  const Bytes masks = ReadBytes(machine.Home("FILES.DAT"));
-  std::istringstream lines(std::string(masks.begin(), masks.end()));
-  for (std::string mask; std::getline(lines, mask);) {
-    if (!mask.empty() && mask.back() == '\r') mask.pop_back();
-    const size_t star = mask.rfind("\\*.");
-    if (star == std::string::npos) continue;
-    const std::string folder = mask.substr(0, star + 1);
-    const std::string extension = mask.substr(star + 2);
-    for (const auto& entry : fs::directory_iterator(machine.OnC(HostPath(folder)))) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && name.size() > extension.size() &&
-          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-        paths.push_back(folder + name);
-      }
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
 }
 
 TEST(ScenarioFirstRun, ShouldFingerprintEveryFileTheMasksNameInTheFileTable) {
