@@ -1,5 +1,9 @@
 #include "platform/toolkit/screen.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 namespace zv::toolkit {
 
 namespace {
@@ -12,10 +16,21 @@ FarAddress Screen::CellAddress(int row, int column) {
   return {VideoSegment, static_cast<uint16_t>(((row - 1) * ScreenColumns + (column - 1)) * 2)};
 }
 
+// The part of the text that lands on the page goes to video memory as one
+// block: progress lines are written once per file of a check.
 void Screen::FastWrite(std::string_view text, int row, int column, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    WriteCell(row, column + static_cast<int>(i), Cell{static_cast<uint8_t>(text[i]), attribute});
+  if (row < 1 || row > ScreenRows) return;
+  const int64_t first = std::max<int64_t>(column, 1);
+  const int64_t last = std::min<int64_t>(int64_t{column} + static_cast<int64_t>(text.size()) - 1, ScreenColumns);
+  if (first > last) return;
+  std::array<uint8_t, ScreenColumns * 2> cells;
+  const size_t skipped = static_cast<size_t>(first - column);
+  const size_t count = static_cast<size_t>(last - first + 1);
+  for (size_t i = 0; i < count; ++i) {
+    cells[2 * i] = static_cast<uint8_t>(text[skipped + i]);
+    cells[2 * i + 1] = attribute;
   }
+  pc_.WriteBlock(CellAddress(row, static_cast<int>(first)), std::span<const uint8_t>(cells.data(), 2 * count));
 }
 
 void Screen::FastText(std::string_view text, int row, int column) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/pc/dos/kernel_state.h"
@@ -46,15 +48,14 @@ bool MakeWritable(OpenFile& file) {
   return true;
 }
 
-size_t ReadAt(int fd, std::vector<uint8_t>& into, uint32_t position) {
-  size_t done = 0;
-  while (done < into.size()) {
-    ssize_t got = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(position) + done);
+// Only plain files get here, and a plain file reads short only at its end:
+// asking again would cost a call for nothing.
+size_t ReadAt(int fd, std::span<uint8_t> into, uint32_t position) {
+  for (;;) {
+    ssize_t got = ::pread(fd, into.data(), into.size(), static_cast<off_t>(position));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
+    return got > 0 ? static_cast<size_t>(got) : 0;
   }
-  return done;
 }
 
 DosResult<size_t> WriteAt(int fd, const std::vector<uint8_t>& from, uint32_t position) {
@@ -72,8 +73,35 @@ DosResult<size_t> WriteAt(int fd, const std::vector<uint8_t>& from, uint32_t pos
   return done;
 }
 
+// Reads this small, one after the other, are served from a block read
+// ahead of them.
+constexpr uint16_t SmallReadBytes = 2048;
+constexpr size_t ReadAheadBytes = 16 * 1024;
+
+// The bytes [position, position + count) from what was read ahead, or as
+// many of them as the file had; nullopt when they must come from the host.
+std::optional<std::span<const uint8_t>> FromAhead(const KernelState& k, const OpenFile& file, uint32_t position,
+                                                  uint16_t count) {
+  if (file.ahead_generation != k.content_generation || file.ahead.empty()) return std::nullopt;
+  if (position < file.ahead_at || position - file.ahead_at > file.ahead.size()) return std::nullopt;
+  const size_t offset = position - file.ahead_at;
+  const size_t there = file.ahead.size() - offset;
+  if (there < count && !file.ahead_to_end) return std::nullopt;
+  return std::span<const uint8_t>(file.ahead).subspan(offset, std::min<size_t>(there, count));
+}
+
+// The size for a seek from the end: as the open found it while no call has
+// changed a file since, else as the host has it now.
+uint32_t KnownSize(KernelState& k, OpenFile& file) {
+  if (file.size_generation == k.content_generation) return file.known_size;
+  const uint32_t size = SizeOfHostFile(file.host.fd).value_or(0);
+  file.size_generation = k.content_generation;
+  file.known_size = size;
+  return size;
+}
+
 void UpdateSize(KernelState& k, const Opened& opened) {
-  if (auto facts = FactsOfHostFile(opened.file->host.fd)) k.handles.SetSize(opened.index, facts->size);
+  if (auto size = SizeOfHostFile(opened.file->host.fd)) k.handles.SetSize(opened.index, *size);
 }
 
 void Truncate(KernelState& k, Registers& regs, const Opened& opened, uint32_t position) {
@@ -97,12 +125,29 @@ void ReadFile(KernelState& k, Registers& regs) {
     return Succeed(regs);
   }
   if (!Permits(k.handles.Access(opened->index), AccessRead)) return Fail(regs, DosError::AccessDenied);
-  uint32_t position = k.handles.Position(opened->index);
-  std::vector<uint8_t> buffer(regs.cx);
-  buffer.resize(ReadAt(opened->file->host.fd, buffer, position));
-  k.memory.Write({regs.ds, regs.dx}, buffer);
-  k.handles.SetPosition(opened->index, position + static_cast<uint32_t>(buffer.size()));
-  regs.ax = static_cast<uint16_t>(buffer.size());
+  OpenFile& file = *opened->file;
+  const uint32_t position = k.handles.Position(opened->index);
+  std::span<const uint8_t> bytes;
+  if (auto ahead = FromAhead(k, file, position, regs.cx)) {
+    bytes = *ahead;
+  } else if (regs.cx <= SmallReadBytes && position != 0 && position == file.next_read) {
+    // The second small read in a row where the first ended: a file read
+    // record by record. One host read serves the records that follow.
+    file.ahead.resize(ReadAheadBytes);
+    file.ahead.resize(ReadAt(file.host.fd, file.ahead, position));
+    file.ahead_at = position;
+    file.ahead_generation = k.content_generation;
+    file.ahead_to_end = file.ahead.size() < ReadAheadBytes;
+    bytes = FromAhead(k, file, position, regs.cx).value_or(std::span<const uint8_t>{});
+  } else {
+    const std::span<uint8_t> buffer = k.TransferBuffer(regs.cx);
+    bytes = buffer.first(ReadAt(file.host.fd, buffer, position));
+  }
+  k.memory.Write({regs.ds, regs.dx}, bytes);
+  const auto got = static_cast<uint32_t>(bytes.size());
+  file.next_read = position + got;
+  k.handles.SetPosition(opened->index, position + got);
+  regs.ax = static_cast<uint16_t>(got);
   Succeed(regs);
 }
 
@@ -145,10 +190,7 @@ void SeekFile(KernelState& k, Registers& regs) {
   if (opened->file != nullptr) {
     uint32_t base = 0;
     if (regs.al() == 1) base = k.handles.Position(opened->index);
-    if (regs.al() == 2) {
-      auto facts = FactsOfHostFile(opened->file->host.fd);
-      base = facts ? facts->size : 0;
-    }
+    if (regs.al() == 2) base = KnownSize(k, *opened->file);
     position = base + (uint32_t{regs.cx} << 16 | regs.dx);
     k.handles.SetPosition(opened->index, position);
   }

@@ -16,19 +16,21 @@ DosResult<Location> LocateName(KernelState& k, FarAddress at) {
 }
 
 void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& where, const HostEntry& entry,
-             const std::filesystem::path& content, uint8_t open_mode, HostOpened host) {
+             const std::string& content, uint8_t open_mode, HostOpened host) {
   SftFields fields;
   fields.open_mode = open_mode;
   fields.attribute = where.folder->Attributes(entry);
   fields.drive = where.drive->Number();
   fields.name = entry.fcb;
-  if (auto facts = FactsOfHostFile(host.fd)) {
-    fields.stamp = facts->stamp;
-    fields.size = facts->size;
-  }
+  fields.stamp = host.facts.stamp;
+  fields.size = host.facts.size;
   OpenFile file;
   file.host = host;
   file.host_path = content;
+  file.size_generation = k.content_generation;
+  file.known_size = host.facts.size;
+  entry.facts = host.facts;
+  entry.facts_generation = k.content_generation;
   k.handles.Install(slot, fields, std::move(file));
   regs.ax = slot.handle;
   Succeed(regs);
@@ -49,7 +51,7 @@ void Create(KernelState& k, Registers& regs, bool replace) {
 
   const HostEntry* entry = where->entry;
   DosResult<HostOpened> host = DosError::AccessDenied;
-  std::filesystem::path content = where->folder->HostPath() / where->name;
+  std::string content = where->folder->HostPathText(where->name);
   if (entry != nullptr) {
     if (!replace) return Fail(regs, DosError::FileExists);
     if (entry->directory || (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
@@ -69,6 +71,8 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   // its file; the attributes stay what they were.
   where->folder->SetAttributes(*entry, attributes);
   StampHostFile(host->fd, StampOfClock(k.clock.Now()));
+  // The open saw the file before it was emptied or stamped.
+  if (auto facts = FactsOfHostFile(host->fd)) host->facts = *facts;
   Install(k, regs, *slot, *where, *entry, content, AccessReadWrite, *host);
   k.handles.MarkWritten(*k.handles.IndexOf(slot->handle));
 }
@@ -125,7 +129,12 @@ void OpenFileByName(KernelState& k, Registers& regs) {
 }
 
 void CloseFile(KernelState& k, Registers& regs) {
-  if (!k.handles.IndexOf(regs.bx)) return Fail(regs, DosError::InvalidHandle);
+  auto index = k.handles.IndexOf(regs.bx);
+  if (!index) return Fail(regs, DosError::InvalidHandle);
+  // A written file gets its stamp as it closes.
+  if (const OpenFile* file = k.handles.File(*index); file != nullptr && (file->written || file->stamp)) {
+    ++k.content_generation;
+  }
   k.handles.Close(regs.bx);
   Succeed(regs);
 }

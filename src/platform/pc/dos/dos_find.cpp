@@ -45,9 +45,16 @@ bool Wanted(uint8_t attributes, uint8_t mask) { return (attributes & attr::Speci
 bool Report(KernelState& k, const HostFolder& folder, const HostEntry& entry, uint8_t mask) {
   uint8_t attributes = folder.Attributes(entry);
   if (!Wanted(attributes, mask)) return false;
-  auto content = folder.ContentPath(entry);
-  auto facts = content ? FactsOfHostPath(*content) : std::nullopt;
-  if (!facts) return false;  // gone from the host since the listing, or led away
+  std::optional<HostFacts> facts;
+  if (entry.facts_generation == k.content_generation) {
+    facts = entry.facts;
+  } else {
+    auto content = folder.ContentPath(entry);
+    facts = content ? FactsOfHostPath(*content) : std::nullopt;
+    if (!facts) return false;  // gone from the host since the listing, or led away
+    entry.facts = *facts;
+    entry.facts_generation = k.content_generation;
+  }
   GuestMemory& m = k.memory;
   m.SetByte(At(k.dta, dta::Attribute), attributes);
   m.SetWord(At(k.dta, dta::Time), facts->stamp.time);

@@ -137,11 +137,12 @@ void HandleTable::Release(uint8_t index) {
 void HandleTable::Renamed(const std::filesystem::path& from, const std::filesystem::path& to) {
   for (auto& file : files_) {
     if (!file) continue;
-    auto [end, rest] = std::mismatch(from.begin(), from.end(), file->host_path.begin(), file->host_path.end());
+    const std::filesystem::path current(file->host_path);
+    auto [end, rest] = std::mismatch(from.begin(), from.end(), current.begin(), current.end());
     if (end != from.end()) continue;
     std::filesystem::path moved = to;
-    for (; rest != file->host_path.end(); ++rest) moved /= *rest;
-    file->host_path = moved;
+    for (; rest != current.end(); ++rest) moved /= *rest;
+    file->host_path = moved.native();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/dos/dos_layout.h"
@@ -23,9 +24,20 @@ namespace zv::pc::dos {
 
 struct OpenFile {
   HostOpened host;
-  std::filesystem::path host_path;  // where the content is, links resolved
+  std::string host_path;  // where the content is, links resolved
   bool written = false;
   std::optional<DosStamp> stamp;  // set through 5701h; kept at the close
+
+  // What DOS knows of the content without asking the host again, as its
+  // buffers do: each good while no DOS call has changed a file since it was
+  // learnt (KernelState::content_generation).
+  uint64_t size_generation = 0;
+  uint32_t known_size = 0;
+  uint64_t ahead_generation = 0;
+  std::vector<uint8_t> ahead;  // bytes read ahead, from ahead_at on
+  uint32_t ahead_at = 0;
+  bool ahead_to_end = false;   // the host had nothing after them
+  uint32_t next_read = 0;      // where the last read ended
 };
 
 // What a new SFT entry starts with.

@@ -32,6 +32,17 @@ void DosKernel::Boot() {
 void DosKernel::Int21(Registers& regs) {
   using namespace dos;
   KernelState& k = *state_;
+  // Between two calls no listing's entries are in use.
+  for (HostDrive* drive : k.mounted) drive->TrimListings();
+  switch (regs.ah()) {
+    case 0x3C:
+    case 0x40:
+    case 0x41:
+    case 0x56:
+    case 0x57:
+    case 0x5B: ++k.content_generation; break;
+    default: break;
+  }
   switch (regs.ah()) {
     case 0x02: return WriteCharacter(k, regs);
     case 0x09: return WriteString(k, regs);

@@ -1,5 +1,6 @@
 #include "platform/pc/dos/dos_names.h"
 
+#include <array>
 #include <string_view>
 
 namespace zv::pc::dos {
@@ -9,11 +10,17 @@ constexpr size_t NameChars = 8;
 constexpr size_t ExtensionChars = 3;
 
 // Letters, digits and the punctuation DOS accepts in a name. Blanks are left
-// out: DOS keeps them only as padding.
-bool IsNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
+// out: DOS keeps them only as padding. A table, since every character of
+// every name DOS is handed or lists passes through here.
+constexpr std::array<bool, 256> NameCharTable = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool IsNameChar(char c) { return NameCharTable[static_cast<unsigned char>(c)]; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -26,6 +33,7 @@ bool AllNameChars(std::string_view part, bool allow_wildcards) {
 
 std::string Joined(std::string_view name, std::string_view extension) {
   std::string out;
+  out.reserve(name.size() + 1 + extension.size());
   for (char c : name) out.push_back(Upper(c));
   if (!extension.empty()) {
     out.push_back('.');

@@ -1,9 +1,16 @@
 #include "platform/pc/dos/guest_memory.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace zv::pc::dos {
+namespace {
+
+// Below the display adapter's window: memory that reads without side effects.
+constexpr uint32_t ConventionalMemoryTop = 0xA0000;
+
+}  // namespace
 
 uint8_t GuestMemory::Byte(FarAddress at) const { return space_.Read(at.Linear() % AddressSpaceSize); }
 
@@ -60,6 +67,18 @@ void GuestMemory::Fill(FarAddress at, size_t count, uint8_t value) {
 }
 
 std::optional<std::string> GuestMemory::Asciiz(FarAddress at, size_t limit) const {
+  // Every name DOS is handed is read here. In plain memory, within one
+  // segment, the bytes come in one block; reading past the NUL there has no
+  // effect, as it could have in the adapter's window.
+  std::array<uint8_t, 256> block;
+  const uint32_t linear = at.Linear() % AddressSpaceSize;
+  if (limit <= block.size() && at.offset + limit <= 0x10000 && linear + limit <= ConventionalMemoryTop) {
+    const std::span<uint8_t> bytes(block.data(), limit);
+    space_.ReadBlock(linear, bytes);
+    const auto nul = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    if (nul == bytes.end()) return std::nullopt;
+    return std::string(bytes.begin(), nul);
+  }
   std::string text;
   for (size_t i = 0; i < limit; ++i) {
     uint8_t c = Byte({at.segment, static_cast<uint16_t>(at.offset + i)});

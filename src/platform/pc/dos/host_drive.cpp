@@ -1,5 +1,6 @@
 #include "platform/pc/dos/host_drive.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/pc/dos/dos_layout.h"
@@ -24,8 +25,22 @@ std::string KeyOf(std::span<const std::string> components) {
 
 HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(std::move(host_root)) {}
 
+HostFolder* HostDrive::Use(uint16_t id) {
+  HostFolder* folder = folders_[id].get();
+  last_use_[id] = ++uses_;
+  if (!folder->Loaded()) {
+    // Gone from the host since it was let go: as if removed.
+    if (!folder->Reload()) {
+      folder->gone = true;
+      return nullptr;
+    }
+    ++loaded_;
+  }
+  return folder;
+}
+
 HostFolder* HostDrive::Folder(std::span<const std::string> components) {
-  if (auto it = by_path_.find(KeyOf(components)); it != by_path_.end()) return folders_[it->second].get();
+  if (auto it = by_path_.find(KeyOf(components)); it != by_path_.end()) return Use(it->second);
 
   HostFolder* folder = nullptr;
   std::string key;
@@ -35,7 +50,8 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
       key += components[depth - 1];
     }
     if (auto it = by_path_.find(key); it != by_path_.end()) {
-      folder = folders_[it->second].get();
+      folder = Use(it->second);
+      if (folder == nullptr) return nullptr;
       continue;
     }
     fs::path host_path = root_;
@@ -56,11 +72,36 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
     folder = listed.get();
     by_path_[key] = listed->Id();
     folders_.push_back(std::move(listed));
+    last_use_.push_back(++uses_);
+    ++loaded_;
   }
   return folder;
 }
 
-HostFolder* HostDrive::FolderById(uint16_t id) { return id < folders_.size() ? folders_[id].get() : nullptr; }
+HostFolder* HostDrive::FolderById(uint16_t id) {
+  if (id >= folders_.size()) return nullptr;
+  // A search in a folder that was removed meanwhile finds nothing more;
+  // there is nothing to list again.
+  if (folders_[id]->gone) return folders_[id].get();
+  return Use(id);
+}
+
+void HostDrive::TrimListings() {
+  if (loaded_ <= KeptListings) return;
+  loaded_ = 0;
+  std::vector<uint16_t> spare;
+  for (const auto& folder : folders_) {
+    if (!folder->Loaded()) continue;
+    ++loaded_;
+    if (!folder->Changed()) spare.push_back(folder->Id());
+  }
+  std::sort(spare.begin(), spare.end(), [&](uint16_t a, uint16_t b) { return last_use_[a] < last_use_[b]; });
+  for (uint16_t id : spare) {
+    if (loaded_ <= KeptListings) break;
+    folders_[id]->Unload();
+    --loaded_;
+  }
+}
 
 void HostDrive::ForgetFolder(std::span<const std::string> components) {
   std::string key = KeyOf(components);

@@ -33,11 +33,24 @@ class HostDrive {
   // those of the folders below it.
   void ForgetFolder(std::span<const std::string> components);
 
+  // Lets go of the listings used longest ago, the program's own changes
+  // aside, until at most KeptListings stay in memory: a check of every file
+  // of a big disk then holds a few folders, not the whole disk. Called
+  // between DOS calls, when no entry of a listing is in anyone's hands.
+  void TrimListings();
+  static constexpr size_t KeptListings = 8;
+
  private:
+  // The folder listed again if it was let go; nullptr when that fails.
+  HostFolder* Use(uint16_t id);
+
   int number_;
   std::filesystem::path root_;
   std::filesystem::path canonical_root_;
   std::vector<std::unique_ptr<HostFolder>> folders_;   // index = id
+  std::vector<uint64_t> last_use_;                     // index = id
+  uint64_t uses_ = 0;
+  size_t loaded_ = 0;                                  // listings in memory, at most
   std::unordered_map<std::string, uint16_t> by_path_;  // "ZV\SUB" -> id; "" is the root
 };
 

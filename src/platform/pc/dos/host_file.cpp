@@ -10,10 +10,14 @@
 namespace zv::pc::dos {
 namespace {
 
+uint32_t SizeOf(const struct stat& info) {
+  auto largest = std::numeric_limits<uint32_t>::max();
+  return info.st_size > static_cast<off_t>(largest) ? largest : static_cast<uint32_t>(info.st_size);
+}
+
 HostFacts FactsOf(const struct stat& info) {
   HostFacts facts;
-  auto largest = std::numeric_limits<uint32_t>::max();
-  facts.size = info.st_size > static_cast<off_t>(largest) ? largest : static_cast<uint32_t>(info.st_size);
+  facts.size = SizeOf(info);
   facts.stamp = StampOfHost(info.st_mtim.tv_sec);
   return facts;
 }
@@ -31,7 +35,7 @@ DosError DosErrorOfHost(int host_errno, DosError missing) {
   }
 }
 
-DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, HostOpen how) {
+DosResult<HostOpened> OpenHostFile(const std::string& path, HostOpen how) {
   int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
   if (how == HostOpen::Truncate) flags |= O_TRUNC;
   if (how == HostOpen::CreateNew) flags |= O_CREAT | O_EXCL;
@@ -47,8 +51,9 @@ DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, HostOpen h
     ::close(opened.fd);
     return DosError::AccessDenied;
   }
-  // O_NONBLOCK was only there so that a pipe could not hang the open.
-  ::fcntl(opened.fd, F_SETFL, ::fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK);
+  opened.facts = FactsOf(info);
+  // O_NONBLOCK was only there so that a pipe could not hang the open; on a
+  // plain file it changes nothing, so it stays rather than cost a call.
   return opened;
 }
 
@@ -58,7 +63,13 @@ std::optional<HostFacts> FactsOfHostFile(int fd) {
   return FactsOf(info);
 }
 
-std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path) {
+std::optional<uint32_t> SizeOfHostFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return SizeOf(info);
+}
+
+std::optional<HostFacts> FactsOfHostPath(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
   return FactsOf(info);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/pc/dos/dos_errors.h"
 #include "platform/pc/dos/dos_time.h"
@@ -20,25 +21,28 @@ enum class HostOpen {
   CreateNew,  // read and write; refused when any host entry of that name exists
 };
 
+struct HostFacts {
+  uint32_t size = 0;  // larger files show as 4 GiB - 1
+  DosStamp stamp;
+};
+
 struct HostOpened {
   int fd = -1;
   bool writable = false;
+  HostFacts facts;  // as the open found the file
 };
 
 // `missing` is the DOS error for a host entry that is not there.
 DosError DosErrorOfHost(int host_errno, DosError missing);
 
 // Never follows a link at the last step.
-DosResult<HostOpened> OpenHostFile(const std::filesystem::path& path, HostOpen how);
-
-struct HostFacts {
-  uint32_t size = 0;  // larger files show as 4 GiB - 1
-  DosStamp stamp;
-};
+DosResult<HostOpened> OpenHostFile(const std::string& path, HostOpen how);
 
 std::optional<HostFacts> FactsOfHostFile(int fd);
+// The size alone, without the local-time conversion of the stamp.
+std::optional<uint32_t> SizeOfHostFile(int fd);
 // An entry that has become a link since it was listed counts as gone.
-std::optional<HostFacts> FactsOfHostPath(const std::filesystem::path& path);
+std::optional<HostFacts> FactsOfHostPath(const std::string& path);
 bool StampHostFile(int fd, DosStamp stamp);
 
 }  // namespace zv::pc::dos

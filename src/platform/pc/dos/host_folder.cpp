@@ -1,6 +1,9 @@
 #include "platform/pc/dos/host_folder.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/pc/dos/dos_layout.h"
@@ -21,12 +24,14 @@ struct Candidate {
 };
 
 // What an entry of the listing is, following a link only when it stays
-// inside the drive. nullopt for anything DOS must not see.
+// inside the drive. nullopt for anything DOS must not see. The type the
+// listing itself reported is used where the host gave one, so that a
+// folder of a thousand files is not a thousand stat calls.
 std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, const fs::path& canonical_root) {
   std::error_code ec;
-  fs::file_status own = entry.symlink_status(ec);
+  const bool link = entry.is_symlink(ec);
   if (ec) return std::nullopt;
-  if (fs::is_symlink(own)) {
+  if (link) {
     fs::path target = fs::weakly_canonical(entry.path(), ec);
     if (ec || !PathWithin(canonical_root, target)) return std::nullopt;
     fs::file_status real = fs::status(target, ec);
@@ -35,9 +40,42 @@ std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, cons
     if (fs::is_directory(real)) return std::pair{true, true};
     return std::nullopt;
   }
-  if (fs::is_regular_file(own)) return std::pair{false, false};
-  if (fs::is_directory(own)) return std::pair{true, false};
+  if (entry.is_regular_file(ec)) return std::pair{false, false};
+  if (!ec && entry.is_directory(ec)) return std::pair{true, false};
   return std::nullopt;
+}
+
+// The folder's entries as the host lists them, in no particular order.
+// The kind comes from the listing itself where the host gives it, so that a
+// folder of a thousand files is not a thousand stat calls; links, and hosts
+// that do not say, are looked at one by one. nullopt when the folder cannot
+// be listed; a folder we may not read lists as empty.
+std::optional<std::vector<Candidate>> Candidates(const fs::path& host_path, const fs::path& canonical_root) {
+  std::vector<Candidate> found;
+  DIR* dir = ::opendir(host_path.c_str());
+  if (dir == nullptr) {
+    if (errno == EACCES) return found;
+    return std::nullopt;
+  }
+  while (const dirent* listed = ::readdir(dir)) {
+    std::string host_name = listed->d_name;
+    auto dos_name = DosNameOfHost(host_name);
+    if (!dos_name) continue;
+    std::optional<std::pair<bool, bool>> kind;
+    if (listed->d_type == DT_REG) {
+      kind = std::pair{false, false};
+    } else if (listed->d_type == DT_DIR) {
+      kind = std::pair{true, false};
+    } else if (listed->d_type == DT_LNK || listed->d_type == DT_UNKNOWN) {
+      std::error_code ec;
+      const fs::directory_entry entry(host_path / host_name, ec);
+      if (!ec) kind = Kind(entry, canonical_root);
+    }
+    if (!kind) continue;
+    found.push_back({std::move(*dos_name), std::move(host_name), kind->first, kind->second});
+  }
+  ::closedir(dir);
+  return found;
 }
 
 }  // namespace
@@ -49,48 +87,60 @@ bool PathWithin(const fs::path& root, const fs::path& path) {
   return std::next(root_end) == root.end() && root_end->empty() && path_at == path.end();
 }
 
+HostFolder::HostFolder(fs::path host_path, fs::path canonical_root, uint16_t id)
+    : host_path_(std::move(host_path)), canonical_root_(std::move(canonical_root)), id_(id) {
+  host_prefix_ = host_path_.native();
+  if (host_prefix_.empty() || host_prefix_.back() != fs::path::preferred_separator) {
+    host_prefix_.push_back(fs::path::preferred_separator);
+  }
+}
+
 std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs::path& canonical_root,
                                              uint16_t id) {
-  std::error_code ec;
-  fs::path real = fs::weakly_canonical(host_path, ec);
-  if (ec || !PathWithin(canonical_root, real) || !fs::is_directory(real, ec)) return nullptr;
-
-  std::vector<Candidate> found;
-  fs::directory_iterator it(host_path, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return nullptr;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string host_name = it->path().filename().string();
-    auto dos_name = DosNameOfHost(host_name);
-    if (!dos_name) continue;
-    auto kind = Kind(*it, canonical_root);
-    if (!kind) continue;
-    found.push_back({std::move(*dos_name), std::move(host_name), kind->first, kind->second});
-  }
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
-  });
-
   std::unique_ptr<HostFolder> folder(new HostFolder(host_path, canonical_root, id));
-  folder->entries_.reserve(found.size());
-  for (Candidate& candidate : found) {
-    if (folder->by_name_.contains(candidate.dos_name)) continue;
-    folder->Add(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory,
-                candidate.via_link);
-  }
-  folder->attributes_ = AttributeFile::Read(host_path);
-  // Lines for files that went away between runs must not pass to a new
-  // file of the same name.
-  folder->attributes_.KeepOnly([&](const std::string& name) { return folder->by_name_.contains(name); });
+  if (!folder->Load()) return nullptr;
   return folder;
 }
 
-std::optional<fs::path> HostFolder::ContentPath(const HostEntry& entry) const {
-  if (!entry.via_link) return HostPathOf(entry);
+bool HostFolder::Load() {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(host_path_, ec);
+  if (ec || !PathWithin(canonical_root_, real) || !fs::is_directory(real, ec)) return false;
+  auto found = Candidates(host_path_, canonical_root_);
+  if (!found) return false;
+  std::sort(found->begin(), found->end(), [](const Candidate& a, const Candidate& b) {
+    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
+  });
+
+  entries_.clear();
+  by_name_.clear();
+  entries_.reserve(found->size());
+  for (Candidate& candidate : *found) {
+    if (by_name_.contains(candidate.dos_name)) continue;
+    Add(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory, candidate.via_link);
+  }
+  attributes_ = AttributeFile::Read(host_path_);
+  // Lines for files that went away between runs must not pass to a new
+  // file of the same name.
+  attributes_.KeepOnly([&](const std::string& name) { return by_name_.contains(name); });
+  loaded_ = true;
+  changed_ = false;
+  return true;
+}
+
+void HostFolder::Unload() {
+  std::vector<HostEntry>().swap(entries_);
+  std::unordered_map<std::string, size_t>().swap(by_name_);
+  attributes_ = AttributeFile();
+  loaded_ = false;
+}
+
+std::optional<std::string> HostFolder::ContentPath(const HostEntry& entry) const {
+  if (!entry.via_link) return HostPathText(entry.host_name);
   std::error_code ec;
   fs::path target = fs::weakly_canonical(HostPathOf(entry), ec);
   if (ec || !PathWithin(canonical_root_, target)) return std::nullopt;
-  return target;
+  return target.native();
 }
 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
@@ -113,6 +163,7 @@ const HostEntry& HostFolder::Add(std::string dos_name, std::string host_name, bo
   entry.via_link = via_link;
   by_name_[entry.dos_name] = entries_.size();
   entries_.push_back(std::move(entry));
+  if (loaded_) changed_ = true;
   return entries_.back();
 }
 
@@ -121,6 +172,7 @@ void HostFolder::Remove(const std::string& dos_name) {
   if (it == by_name_.end()) return;
   entries_[it->second].removed = true;
   by_name_.erase(it);
+  changed_ = true;
 }
 
 uint8_t HostFolder::Attributes(const HostEntry& entry) const {

@@ -1,6 +1,8 @@
-// One host folder as DOS sees it: its visible 8.3 entries, listed once per
-// run and kept up to date by the program's own creates, deletes and renames,
-// with the attributes stored beside them.
+// One host folder as DOS sees it: its visible 8.3 entries, listed on first
+// use and kept up to date by the program's own creates, deletes and renames,
+// with the attributes stored beside them. A listing the program has not
+// changed may be let go and made again later: it comes out the same, in the
+// same order, so a search that stood in it goes on where it was.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 
 #include "platform/pc/dos/dos_attributes.h"
 #include "platform/pc/dos/dos_names.h"
+#include "platform/pc/dos/host_file.h"
 
 namespace zv::pc::dos {
 
@@ -25,6 +28,11 @@ struct HostEntry {
   bool directory = false;
   bool via_link = false;  // a symbolic link that stays inside the drive
   bool removed = false;   // deleted or renamed away this run
+  // Size and stamp as the last open or search of the entry found them, good
+  // while KernelState::content_generation stays at `facts_generation`: a
+  // check that opens a file and then searches for it asks the host once.
+  mutable uint64_t facts_generation = 0;
+  mutable HostFacts facts;
 };
 
 // True when `path` is `root` or lies below it, element by element.
@@ -43,11 +51,14 @@ class HostFolder {
   uint16_t Id() const { return id_; }
   const std::filesystem::path& HostPath() const { return host_path_; }
   std::filesystem::path HostPathOf(const HostEntry& entry) const { return host_path_ / entry.host_name; }
+  // The same as text, for the calls made once per file opened or searched,
+  // which have no use for a path taken apart into its elements.
+  std::string HostPathText(std::string_view host_name) const { return host_prefix_ + std::string(host_name); }
   // Where the entry's content is: the entry itself, or for a link the file
   // it leads to, checked again now so that a link changed since the listing
   // cannot lead out. Open it without following links. nullopt when it leads
   // outside the drive.
-  std::optional<std::filesystem::path> ContentPath(const HostEntry& entry) const;
+  std::optional<std::string> ContentPath(const HostEntry& entry) const;
 
   // Entries by position; removed ones keep their place so that a search
   // that stands after them goes on where it was.
@@ -70,16 +81,30 @@ class HostFolder {
   // still point here find nothing more.
   bool gone = false;
 
+  // Whether the entries are in memory; everything above but Id and
+  // HostPath needs them.
+  bool Loaded() const { return loaded_; }
+  // Lists the folder again after Unload; false when it can no longer be.
+  bool Reload() { return Load(); }
+  // Frees the entries. Only for a listing not Changed since it was made.
+  void Unload();
+  // An entry added or removed by the program since the listing was made:
+  // listing again would give other positions.
+  bool Changed() const { return changed_; }
+
  private:
-  HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint16_t id)
-      : host_path_(std::move(host_path)), canonical_root_(std::move(canonical_root)), id_(id) {}
+  HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint16_t id);
+  bool Load();
 
   std::filesystem::path host_path_;
+  std::string host_prefix_;  // host_path_ as text, ending in a separator
   std::filesystem::path canonical_root_;
   uint16_t id_;
   std::vector<HostEntry> entries_;
   std::unordered_map<std::string, size_t> by_name_;
   AttributeFile attributes_;
+  bool loaded_ = false;
+  bool changed_ = false;
 };
 
 }  // namespace zv::pc::dos

@@ -31,6 +31,9 @@ KernelState::KernelState(AddressSpace& space, const Clock& clock_, const machine
     if (letter < 'A' || letter > 'Z') continue;
     drives[letter - 'A'] = std::make_unique<HostDrive>(letter - 'A', mapping.host_folder);
   }
+  for (const auto& drive : drives) {
+    if (drive) mounted.push_back(drive.get());
+  }
   if (!drives[current_drive]) {
     auto first = std::find_if(drives.begin(), drives.end(), [](const auto& d) { return d != nullptr; });
     if (first != drives.end()) current_drive = static_cast<int>(first - drives.begin());
@@ -56,8 +59,12 @@ DosResult<Location> KernelState::Locate(const DosPath& path) {
   if (where.folder == nullptr) return DosError::PathNotFound;
   where.name = path.components.back();
   where.entry = where.folder->Find(where.name);
-  where.path = path;
   return where;
+}
+
+std::span<uint8_t> KernelState::TransferBuffer(uint16_t bytes) {
+  if (transfer_.empty()) transfer_.resize(size_t{0xFFFF});
+  return std::span<uint8_t>(transfer_).first(bytes);
 }
 
 void KernelState::AppendConsole(std::string_view text) {

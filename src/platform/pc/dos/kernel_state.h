@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "lowlevel/platform.h"
 #include "platform/machine/machine_config.h"
@@ -24,7 +27,6 @@ struct Location {
   HostFolder* folder = nullptr;
   const HostEntry* entry = nullptr;
   std::string name;  // the last component, cleaned
-  DosPath path;
 };
 
 enum class PathUse { Name, Pattern };
@@ -49,6 +51,14 @@ struct KernelState {
   FarAddress int13_restore;
   HandleTable handles;
   std::string console_output;
+  // Counts the calls that may change a file's content, size or stamp
+  // (create, write, delete, rename, set the date, close a written file);
+  // what DOS remembers of a file's content and facts holds only while this
+  // stays the same. Changes made on the host behind DOS's back during a run
+  // are not seen meanwhile, as the listings do not see them either.
+  uint64_t content_generation = 1;
+  // The drives that exist, for the work done between calls.
+  std::vector<HostDrive*> mounted;
 
   HostDrive* Drive(int number);
   // The ASCIIZ path at `at`, parsed against the current drive and directories.
@@ -58,6 +68,13 @@ struct KernelState {
   // names a drive's root.
   DosResult<Location> Locate(const DosPath& path);
   void AppendConsole(std::string_view text);
+  // Room for one transfer between a host file and memory (at most FFFFh
+  // bytes), kept from call to call: a read of every file of a disk must not
+  // allocate and clear a buffer for each.
+  std::span<uint8_t> TransferBuffer(uint16_t bytes);
+
+ private:
+  std::vector<uint8_t> transfer_;
 };
 
 // int 21h, by group.
