@@ -153,6 +153,9 @@ RunOutcome FuzzMachine::Run(const machine::MachineConfig& config, std::string ta
     outcome.exit_code = outcome.keys_used_up ? 124 : 130;
   }
   pc->ShowFinal();
+  // With ZV_FUZZ_SHOW set, each run tells how it ended: the way to see how
+  // far a corpus takes the program.
+  if (std::getenv("ZV_FUZZ_SHOW") != nullptr) std::fprintf(stderr, "zv-fuzz: exit %d\n", outcome.exit_code);
   return outcome;
 }
 
