@@ -635,6 +635,217 @@ INSTANTIATE_TEST_SUITE_P(
                       "# The check of files is interrupted!"}),
     [](const auto& info) { return info.param.name; });
 
+// The Esc that broke off the check is the last key pressed: in menu mode
+// the results screen then closes without waiting for another, and the menu
+// has the next key.
+TEST(ScenarioFileCheckInterrupt, ShouldNotWaitForEscAgainAtTheResultsInMenuMode) {
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  const ScenarioRun run = RunScenario(machine, "Down Enter wait:0 Esc Right Enter Alt-X", {});
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_FALSE(run.AnyDumpShows(" Results of check "));
+  EXPECT_TRUE(LogsInOrder(run.LogTexts(), {"# The check of files is finished!", "FILE       :", "# Log file closed"}));
+}
+
+// ---------------------------------------------------------------------------
+// The command line's switches, and the Setup toggles that stand for them
+// from the next run on.
+
+// A diskette whose boot sector carries a boot virus.
+void InfectDiskette(const ScenarioMachine& machine) {
+  Bytes diskette = ReadBytes(machine.folder() / "disks" / "floppy.img");
+  std::copy(StonedSignature.begin(), StonedSignature.end(), diskette.begin() + StonedOffset);
+  WriteBytes(machine.folder() / "disks" / "floppy.img", diskette);
+}
+
+// Stealth II: even the ROM returns a made-up MBR; only the IDE ports see
+// the disk.
+void StealthTwo(const ScenarioMachine& machine) {
+  machine.SetTomlLine("stealth-mbr =", "stealth-mbr = \"" + SectorFile(machine, "zero.sec", Bytes(512, 0)) + "\"");
+}
+
+const char* const DisketteAlarm = "@ ATTENTION! The disk in the drive A: infected - m512.Stoned.based";
+
+struct SwitchCase {
+  std::string name;
+  Change change;  // made after a first run
+  std::vector<std::string> words;
+  std::function<void(const ScenarioMachine&, const ScenarioRun&, const Bytes& log_before)> check;
+};
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+
+class ScenarioSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(ScenarioSwitch, ShouldLeaveOutItsPartOfThePass) {
+  const SwitchCase& c = GetParam();
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  c.change(machine);
+  const Bytes log_before = ReadBytes(machine.Home("VI98.LOG"));
+  const ScenarioRun run = RunScenario(machine, "", c.words);
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  c.check(machine, run, log_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScenarioSwitches, ScenarioSwitch,
+    ::testing::Values(
+        SwitchCase{"NlTouchesNoLog", NoChange, {"A", "NL"},
+                   [](const ScenarioMachine& m, const ScenarioRun&, const Bytes& log_before) {
+                     EXPECT_EQ(ReadBytes(m.Home("VI98.LOG")), log_before);
+                   }},
+        SwitchCase{"NfLeavesTheDisketteAlone", InfectDiskette, {"A", "NF"},
+                   [](const ScenarioMachine&, const ScenarioRun& run, const Bytes&) {
+                     EXPECT_FALSE(LogsAny(run.LogTexts(), "@ ATTENTION!"));
+                   }},
+        SwitchCase{"SlashAndSmallLetter", NoChange, {"/a"},
+                   [](const ScenarioMachine&, const ScenarioRun& run, const Bytes&) {
+                     EXPECT_TRUE(run.dumps.empty()) << "automatic mode asks nothing here";
+                     EXPECT_TRUE(LogsAny(run.LogTexts(), "FILE       :  There are no changed files"));
+                   }},
+        SwitchCase{"DashAndTwoSwitches", InfectDiskette, {"-A", "-nf"},
+                   [](const ScenarioMachine&, const ScenarioRun& run, const Bytes&) {
+                     EXPECT_FALSE(LogsAny(run.LogTexts(), "@ ATTENTION!"));
+                   }}),
+    [](const auto& info) { return info.param.name; });
+
+// Without the IDE read the Stealth II test cannot run: the first pass on
+// such a machine takes the made-up MBR for the real one.
+TEST(ScenarioSwitch, ShouldNotSeeStealthTwoWithoutTheIdeRead) {
+  ScenarioMachine machine;
+  StealthTwo(machine);
+  const ScenarioRun run = RunScenario(machine, "Enter", {"A", "NP"});
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_FALSE(LogsAny(run.LogTexts(), "! Active Stealth II virus!"));
+}
+
+struct ToggleCase {
+  std::string name;
+  std::string keys;  // from the main menu, through Setup, to the answer No
+  size_t offset;     // its byte in VI98.CFG
+  Change change;     // made before the next, automatic, run
+  std::function<void(const ScenarioMachine&, const ScenarioRun&)> next_run;
+};
+void PrintTo(const ToggleCase& c, std::ostream* out) { *out << c.name; }
+
+class ScenarioSetupToggle : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(ScenarioSetupToggle, ShouldRewriteItsByteAtOnceAndActFromTheNextRun) {
+  const ToggleCase& c = GetParam();
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  Bytes config = ReadBytes(machine.Home("VI98.CFG"));
+
+  EXPECT_EQ(RunScenario(machine, c.keys + " Alt-X", {}).exit_code, 255);
+  config[c.offset] = 0;
+  EXPECT_EQ(ReadBytes(machine.Home("VI98.CFG")), config) << "one byte changed, the rest as it was";
+  EXPECT_EQ(DosAttributes(machine.Home("VI98.CFG")), 0x02);
+
+  c.change(machine);
+  const ScenarioRun next = RunScenario(machine, "Enter", {"A"});
+  EXPECT_EQ(next.exit_code, 255) << next.err;
+  c.next_run(machine, next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScenarioToggles, ScenarioSetupToggle,
+    ::testing::Values(
+        ToggleCase{"LogFile", "Down Down Enter Down Down Down Enter Down Enter", 116, NoChange,
+                   [](const ScenarioMachine&, const ScenarioRun& run) { EXPECT_TRUE(run.log.empty()); }},
+        ToggleCase{"DriveA", "Down Down Enter Down Down Enter Down Enter", 113, InfectDiskette,
+                   [](const ScenarioMachine&, const ScenarioRun& run) {
+                     EXPECT_FALSE(LogsAny(run.LogTexts(), "@ ATTENTION!"));
+                   }},
+        // A new table, made with the IDE read off, holds Stealth II's MBR.
+        ToggleCase{"IdePort", "Down Down Enter Down Enter Down Enter", 107,
+                   [](const ScenarioMachine& m) {
+                     StealthTwo(m);
+                     fs::remove(m.Home("VI98.TBL"));
+                   },
+                   [](const ScenarioMachine&, const ScenarioRun& run) {
+                     EXPECT_FALSE(LogsAny(run.LogTexts(), "! Active Stealth II virus!"));
+                   }}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The diskette in drive A:.
+
+class ScenarioDriveA : public ::testing::TestWithParam<std::pair<std::string, bool>> {};
+
+TEST_P(ScenarioDriveA, ShouldWarnAndCureOnlyOnOk) {
+  const auto& [keys, cured] = GetParam();
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  InfectDiskette(machine);
+  const Bytes infected = ReadBytes(machine.folder() / "disks" / "floppy.img");
+  const ScenarioRun run = RunScenario(machine, keys, {"A"});
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_TRUE(run.AnyDumpShows(" VIRUS found! "));
+  EXPECT_TRUE(LogsInOrder(run.LogTexts(), {DisketteAlarm, "MBR  [BIOS]: "}));
+  const Bytes after = ReadBytes(machine.folder() / "disks" / "floppy.img");
+  EXPECT_EQ(Slice(after, 512, after.size()), Slice(infected, 512, infected.size())) << "only the boot sector";
+  if (!cured) {
+    EXPECT_EQ(after, infected);
+    return;
+  }
+  EXPECT_NE(Slice(after, StonedOffset, StonedSignature.size()), StonedSignature);
+  EXPECT_FALSE(LogsAny(RunScenario(machine, "", {"A"}).LogTexts(), "@ ATTENTION!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScenarioAnswers, ScenarioDriveA,
+                         ::testing::Values(std::pair<std::string, bool>{"Enter", false},
+                                           std::pair<std::string, bool>{"Left Enter", true}),
+                         [](const auto& info) { return info.param.second ? "Ok" : "CancelFocused"; });
+
+// ---------------------------------------------------------------------------
+// Create table, from the Setup menu.
+
+struct CreateTableCase {
+  std::string name;
+  bool table_there;
+  std::string answers;  // to "Create new ?" when asked, and Ok to the message that follows
+  bool created;
+  std::vector<std::string> log;  // the run's lines between open and close
+};
+void PrintTo(const CreateTableCase& c, std::ostream* out) { *out << c.name; }
+
+class ScenarioCreateTable : public ::testing::TestWithParam<CreateTableCase> {};
+
+TEST_P(ScenarioCreateTable, ShouldAskBeforeReplacingAndLogOnlyAReplacement) {
+  const CreateTableCase& c = GetParam();
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  const Bytes table = ReadBytes(machine.Home("VI98.TBL"));
+  if (!c.table_there) fs::remove(machine.Home("VI98.TBL"));
+  const ScenarioRun run = RunScenario(machine, "Down Down Enter Enter " + c.answers + " Alt-X", {});
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_EQ(run.AnyDumpShows("System table already exists!"), c.table_there);
+  EXPECT_EQ(run.AnyDumpShows(" System table is successfully created! "), c.created);
+  std::vector<std::string> log = {"# Log file open"};
+  log.insert(log.end(), c.log.begin(), c.log.end());
+  log.insert(log.end(), {"# Log file closed", ""});
+  EXPECT_EQ(run.LogTexts(), log);
+  const Bytes now = ReadBytes(machine.Home("VI98.TBL"));
+  ASSERT_EQ(now.size(), TableSize);
+  EXPECT_EQ(DosAttributes(machine.Home("VI98.TBL")), 0x02);
+  if (!c.created) {
+    EXPECT_EQ(now, table);
+  }
+  EXPECT_EQ(Slice(now, TableMbrOffset, 512), Slice(table, TableMbrOffset, 512)) << "the same disk, the same image";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScenarioCommands, ScenarioCreateTable,
+    ::testing::Values(CreateTableCase{"ReplacedOnYes", true, "Enter Enter", true, {"# The new system table is created"}},
+                      CreateTableCase{"KeptOnNo", true, "Right Enter", false, {}},
+                      CreateTableCase{"MadeWithoutAQuestion", false, "Enter", true, {}}),
+    [](const auto& info) { return info.param.name; });
+
 // ---------------------------------------------------------------------------
 // The five kinds of change the results review knows, after a first run, with
 // the review's answers and what they leave behind.
