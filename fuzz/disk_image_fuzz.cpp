@@ -5,7 +5,10 @@
 //   byte 0      hard disk heads - 1          byte 1  sectors per track - 1
 //   byte 2      where the diskette's bytes start, in 256ths of the rest
 //   byte 3      bits 0-1 whole run (none, "A", "A NF", "A NP"),
-//               bit 2 hard disk write-protected, bit 3 on the IDE slave
+//               bit 2 hard disk write-protected, bit 3 on the IDE slave,
+//               bits 4-6 the diskette's size: as given, or its bytes
+//               followed by zeros up to 360K, 720K, 1.2M, 1.44M, 2.88M,
+//               one byte more than 1.44M, one sector less than 1.44M
 //   bytes 4-5   zero sectors added after the hard disk's bytes (sparse)
 //   byte 6      number of requests, each 8 bytes, that follow
 //   the rest    the hard disk's bytes, then the diskette's
@@ -119,7 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path hdd = machine.folder() / "disks/hdd.img";
   machine.Put(hdd, images.first(split));
   if (extra_sectors != 0) fs::resize_file(hdd, split + extra_sectors * 512);
-  machine.Put(machine.folder() / "disks/floppy.img", images.subspan(split));
+  const fs::path floppy = machine.folder() / "disks/floppy.img";
+  machine.Put(floppy, images.subspan(split));
+  constexpr uint64_t DisketteSizes[] = {0, 368640, 737280, 1228800, 1474560, 2949120, 1474561, 1474048};
+  const uint64_t diskette_size = DisketteSizes[(input[3] >> 4) & 7];
+  if (diskette_size > images.size() - split) fs::resize_file(floppy, diskette_size);
   const std::string toml = MachineToml(heads, sectors_per_track, write_protected, slave);
   machine.Put(machine.folder() / "machine.toml", std::span(reinterpret_cast<const uint8_t*>(toml.data()), toml.size()));
 
