@@ -571,23 +571,26 @@ INSTANTIATE_TEST_SUITE_P(ScenarioImageSizes, ScenarioFailedTableCreation,
 
 // Building the file table starts by making the file anew; a missing mask
 // list is found only after that.
-TEST(ScenarioMaskListMissing, ShouldLeaveTheNewFileTableEmptyAtTheFirstRun) {
+// A missing mask list ends the run with 156 before the file table is made
+// anew, so a table the user had is never emptied for nothing.
+TEST(ScenarioMaskListMissing, ShouldMakeNoFileTableAtTheFirstRun) {
   ScenarioMachine machine;
   fs::remove(machine.Home("FILES.DAT"));
 
   EXPECT_EQ(FirstRun(machine), 156);
-  ASSERT_TRUE(fs::is_regular_file(machine.Home("VI98F.TBL")));
-  EXPECT_EQ(fs::file_size(machine.Home("VI98F.TBL")), 0u);
+  EXPECT_FALSE(fs::exists(machine.Home("VI98F.TBL")));
 }
 
-TEST(ScenarioMaskListMissing, ShouldHaveEmptiedTheFileTableWhenTheUpdateFindsNoMasks) {
+TEST(ScenarioMaskListMissing, ShouldKeepTheFileTableWhenTheUpdateFindsNoMasks) {
   ScenarioMachine machine;
   ASSERT_EQ(FirstRun(machine), 255);
+  const std::vector<uint8_t> before = ReadBytes(machine.Home("VI98F.TBL"));
+  ASSERT_FALSE(before.empty());
   GrowSampleProgram(machine);
   fs::remove(machine.Home("FILES.DAT"));
 
   EXPECT_EQ(RunScenario(machine, "Esc Enter", {"A"}).exit_code, 156);
-  EXPECT_EQ(fs::file_size(machine.Home("VI98F.TBL")), 0u);
+  EXPECT_EQ(ReadBytes(machine.Home("VI98F.TBL")), before);
 }
 
 // ---------------------------------------------------------------------------
