@@ -83,8 +83,9 @@ std::optional<FreeSlot> HandleTable::FindFree() const {
   std::optional<uint16_t> handle;
   FarAddress psp{psp_segment_, 0};
   uint16_t size = memory_.Word(At(psp, psp::JftSize));
+  const FarAddress jft = memory_.Far(At(psp, psp::JftPointer));
   for (uint16_t h = 0; h < size && !handle; ++h) {
-    if (memory_.Byte(*JftEntry(h)) == psp::UnusedHandle) handle = h;
+    if (memory_.Byte(At(jft, h)) == psp::UnusedHandle) handle = h;
   }
   if (!handle) return std::nullopt;
   for (uint8_t index = 0; index < SftEntryCount; ++index) {

@@ -1,5 +1,6 @@
 #include "platform/pc/dos/dos_names.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -32,13 +33,9 @@ bool AllNameChars(std::string_view part, bool allow_wildcards) {
 }
 
 std::string Joined(std::string_view name, std::string_view extension) {
-  std::string out;
-  out.reserve(name.size() + 1 + extension.size());
-  for (char c : name) out.push_back(Upper(c));
-  if (!extension.empty()) {
-    out.push_back('.');
-    for (char c : extension) out.push_back(Upper(c));
-  }
+  std::string out(name.size() + (extension.empty() ? 0 : 1 + extension.size()), '.');
+  std::transform(name.begin(), name.end(), out.begin(), Upper);
+  if (!extension.empty()) std::transform(extension.begin(), extension.end(), out.begin() + name.size() + 1, Upper);
   return out;
 }
 

@@ -30,6 +30,8 @@ DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const 
     text.remove_prefix(2);
   }
   if (text.empty() || !IsSeparator(text.front())) path.components = current[path.drive];
+  // Room for the usual depth at once, not a reallocation a level.
+  path.components.reserve(path.components.size() + 4);
   path.ends_in_separator = !text.empty() && IsSeparator(text.back());
 
   size_t start = 0;
