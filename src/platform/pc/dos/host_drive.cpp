@@ -87,7 +87,7 @@ HostFolder* HostDrive::FolderById(uint16_t id) {
 }
 
 void HostDrive::TrimListings() {
-  if (loaded_ <= KeptListings) return;
+  if (loaded_ <= trim_above_) return;
   loaded_ = 0;
   std::vector<uint16_t> spare;
   for (const auto& folder : folders_) {
@@ -101,6 +101,9 @@ void HostDrive::TrimListings() {
     folders_[id]->Unload();
     --loaded_;
   }
+  // Listings the program changed stay; with more of them than are kept,
+  // the next look waits for one more listing rather than come every call.
+  trim_above_ = std::max(KeptListings, loaded_);
 }
 
 void HostDrive::ForgetFolder(std::span<const std::string> components) {

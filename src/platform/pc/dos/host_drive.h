@@ -51,6 +51,7 @@ class HostDrive {
   std::vector<uint64_t> last_use_;                     // index = id
   uint64_t uses_ = 0;
   size_t loaded_ = 0;                                  // listings in memory, at most
+  size_t trim_above_ = KeptListings;
   std::unordered_map<std::string, uint16_t> by_path_;  // "ZV\SUB" -> id; "" is the root
 };
 
