@@ -90,15 +90,9 @@ class ReviewRun {
       : run_(machine, keys) {
     toolkit::Toolkit& kit = run_.kit();
     kit.Initialize();
-    kit.crt().TextMode(3);
+    PrepareLikeStartUp(run_);
     kit.cursor().Hide();
-    kit.windows().SetFrameChars(toolkit::DoubleFrame);
     Program& program = run_.program();
-    ui::InitMessageDialog(program);
-    program.DefaultDialogFrame.WindowColour = 0x4E;
-    program.DefaultDialogFrame.TextColour = 0x4F;
-    program.HomeDir = "C:\\ZV\\";
-    program.BiosEntry = {0xF000, 0xEC59};
     const std::vector<uint8_t> record = TableFileRecord(stored);
     WriteFileBytes(machine.Home("VI98.TBL"), record);
     std::copy(record.begin(), record.end(), program.SystemTable.begin());
@@ -110,13 +104,7 @@ class ReviewRun {
   // True when the review returned; false when it was still waiting for a
   // key when the script ran out.
   bool Review() {
-    try {
-      control::ReviewMbrChange(run_.program());
-    } catch (const MachineHalt& halt) {
-      EXPECT_EQ(halt.reason(), MachineHalt::Reason::InputExhausted);
-      return false;
-    }
-    return true;
+    return CameBack([this] { control::ReviewMbrChange(run_.program()); });
   }
 
   TestRun& run() { return run_; }

@@ -77,16 +77,13 @@ class ReviewRun {
  public:
   explicit ReviewRun(const TestMachine& machine, std::string_view keys = "") : run_(machine, keys) {
     Program& p = program();
-    run_.kit().crt().TextMode(3);
+    PrepareLikeStartUp(run_);
     run_.kit().cursor().Hide();
-    run_.kit().windows().SetFrameChars(toolkit::DoubleFrame);
-    ui::InitMessageDialog(p);
     files::BuildCrcTable(p);
-    p.DefaultDialogFrame.WindowColour = 0x4E;
-    p.DefaultDialogFrame.TextColour = 0x4F;
     const lowlevel::DosDate today = lowlevel::GetDate(run_.pc());
     p.StartDate = {today.year, today.month, today.day, today.weekday};
-    p.HomeDir = "C:\\ZV\\";
+    // The entry is the configuration's to give, as in a real start-up.
+    p.BiosEntry = {};
     shell::LoadConfiguration(p);
     shell::OpenLog(p);
   }

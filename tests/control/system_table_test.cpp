@@ -69,13 +69,7 @@ class TableRun {
  public:
   explicit TableRun(const TestMachine& machine, std::string_view keys = "") : run_(machine, keys) {
     run_.kit().Initialize();
-    run_.kit().crt().TextMode(3);
-    run_.kit().windows().SetFrameChars(toolkit::DoubleFrame);
-    ui::InitMessageDialog(program());
-    program().DefaultDialogFrame.WindowColour = 0x4E;
-    program().DefaultDialogFrame.TextColour = 0x4F;
-    program().HomeDir = "C:\\ZV\\";
-    program().BiosEntry = RomEntry;
+    PrepareLikeStartUp(run_);
     program().Int13BeforeOs = RomEntry;
     program().StartDate = {1999, 12, 7, 2};
     program().LogOff = true;
@@ -100,19 +94,6 @@ class TableRun {
  private:
   TestRun run_;
 };
-
-// -1 when the action returned, the exit code when the program ended, and
-// 124 when it was left waiting for a key the script does not have.
-int ExitCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const shell::ProgramEnd& end) {
-    return end.code();
-  } catch (const MachineHalt&) {
-    return 124;
-  }
-  return -1;
-}
 
 // A table made by the program on this machine, as the file holds it.
 Bytes MakeTable(const TestMachine& machine) {
@@ -226,7 +207,7 @@ TEST(LoadSystemTable, ShouldTakeWhatTheFileHoldsWithoutCheckingIt) {
     TableRun table(machine);
     table.SetAttributes(c.attributes);
 
-    ASSERT_EQ(ExitCodeOf([&] { control::LoadSystemTable(table.program()); }), -1);
+    ASSERT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), -1);
 
     Bytes expected = Slice(file, 0, SystemTableSize);
     shell::Unscramble(std::span(expected).subspan(control::TableMbrImageOffset, control::TableImageSize));
@@ -246,7 +227,7 @@ TEST(LoadSystemTable, ShouldStopWith151OnAFileShorterThanOneRecord) {
     TableRun table(machine);
     table.SetAttributes(lowlevel::AttrHidden);
 
-    EXPECT_EQ(ExitCodeOf([&] { control::LoadSystemTable(table.program()); }), 151);
+    EXPECT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), 151);
     EXPECT_EQ(TableFile(machine), file);
     // Left visible for the user to delete, as the message asks.
     EXPECT_EQ(table.Attributes() & lowlevel::AttrHidden, 0);
@@ -296,7 +277,7 @@ TEST(LoadSystemTable, ShouldRefuseToGoOnWhileInt13ShowsAKnownSectorInTheMbr) {
     // The guard comes before the step and before the table is touched.
     {
       TableRun table(machine);
-      ASSERT_EQ(ExitCodeOf([&] { control::LoadSystemTable(table.program()); }), 124);
+      ASSERT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), 124);
       EXPECT_EQ(table.run().Text().find("Load and check table"), std::string::npos) << table.run().Text();
     }
     EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.TBL")));
@@ -316,7 +297,7 @@ TEST(LoadSystemTable, ShouldWarnOfInt13OutsideTheBiosBeforeTheFirstTable) {
   table.program().ConfigCreated = true;
   table.program().Int13BeforeOs = HookAddress;
 
-  ASSERT_EQ(ExitCodeOf([&] { control::LoadSystemTable(table.program()); }), 124) << "waits for a key";
+  ASSERT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), 124) << "waits for a key";
 
   TestRun& run = table.run();
   EXPECT_EQ(run.Attr(5, 5), 0x4E) << "frame";
@@ -368,7 +349,7 @@ TEST(LoadSystemTable, ShouldGoOnAfterTheWarningWhenAFreshTraceReachesTheBios) {
   program.ConfigCreated = true;
   program.Int13BeforeOs = HookAddress;
 
-  ASSERT_EQ(ExitCodeOf([&] { control::LoadSystemTable(program); }), -1);
+  ASSERT_EQ(OutcomeOf([&] { control::LoadSystemTable(program); }), -1);
 
   EXPECT_EQ(program.LastKey, EscKey);
   EXPECT_EQ(program.Int13BeforeOs, RomEntry) << "the fresh trace's find";
@@ -439,7 +420,7 @@ TEST(LoadSystemTable, ShouldNotWarnUnlessTheConfigurationIsNewAndTheTableMissing
     table.program().ConfigCreated = c.config_created;
     table.program().Int13BeforeOs = c.recorded;
 
-    EXPECT_EQ(ExitCodeOf([&] { control::LoadSystemTable(table.program()); }), -1) << "no key is waited for";
+    EXPECT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), -1) << "no key is waited for";
     EXPECT_EQ(table.program().Int13BeforeOs, c.recorded) << "no fresh trace";
     EXPECT_EQ(TableFile(machine).size(), SystemTableSize);
   }
@@ -485,7 +466,7 @@ TEST(CreateSystemTable, ShouldStopWith150WhenTheFileCannotBeMade) {
   TestMachine machine;
   std::filesystem::create_directory(machine.Home("VI98.TBL"));
   TableRun table(machine);
-  EXPECT_EQ(ExitCodeOf([&] { control::LoadSystemTable(table.program()); }), 150);
+  EXPECT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), 150);
   EXPECT_TRUE(std::filesystem::is_directory(machine.Home("VI98.TBL")));
 }
 
@@ -572,7 +553,7 @@ TEST(RewriteTableMbr, ShouldStopWith154WhenTheTableIsGone) {
   file.Assign(TableDosPath);
   ASSERT_EQ(file.TryErase(), 0);
 
-  EXPECT_EQ(ExitCodeOf([&] { control::RewriteTableMbr(table.program()); }), 154);
+  EXPECT_EQ(OutcomeOf([&] { control::RewriteTableMbr(table.program()); }), 154);
   EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.TBL")));
 }
 

@@ -1,9 +1,5 @@
 #include "e2e/scenario_support.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -57,44 +53,11 @@ std::string Cp866ToUtf8(std::string_view bytes) {
   return text;
 }
 
-// Runs the launcher with its standard input on /dev/null, so that it is
-// headless, and with XDG_DATA_HOME in the scratch folder, so that no run
-// can reach the user's own default machine.
-struct Exited {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-Exited RunLauncher(const std::vector<std::string>& args, const fs::path& scratch) {
-  const std::string out_path = (scratch / "stdout").string();
-  const std::string err_path = (scratch / "stderr").string();
-  const std::string data_home = (scratch / "data").string();
-  std::vector<std::string> words = {ZV_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  Exited exited;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) exited.code = WEXITSTATUS(status);
-  exited.out = ReadText(out_path);
-  exited.err = ReadText(err_path);
-  return exited;
+// The launcher tests' way of running the binary: headless, and with
+// XDG_DATA_HOME in the scratch folder, so that no run can reach the user's
+// own default machine.
+launcher_test::RunOutcome RunLauncher(const std::vector<std::string>& args, const fs::path& scratch) {
+  return launcher_test::RunZelvanic(args, scratch / "data");
 }
 
 ScreenDump ReadDump(const fs::path& folder, const std::string& stem) {
@@ -120,20 +83,9 @@ uint8_t RotateRight(uint8_t b) { return static_cast<uint8_t>(b >> 1 | b << 7); }
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "zv-scenario-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 ScenarioMachine::ScenarioMachine() : folder_(scratch_.path() / "machine") {
-  const Exited made = RunLauncher({"--new-machine", folder_.string()}, scratch_.path());
-  if (made.code != 0) throw std::runtime_error("--new-machine failed: " + made.err);
+  const launcher_test::RunOutcome made = RunLauncher({"--new-machine", folder_.string()}, scratch_.path());
+  if (made.exit_code != 0) throw std::runtime_error("--new-machine failed: " + made.err);
 }
 
 void ScenarioMachine::AppendToml(std::string_view text) const {
@@ -211,9 +163,9 @@ ScenarioRun RunScenario(const ScenarioMachine& machine, std::string_view keys, c
   args.insert(args.end(), words.begin(), words.end());
 
   const size_t logged_before = ReadLog(machine.Home("VI98.LOG")).size();
-  const Exited exited = RunLauncher(args, scratch.path());
+  const launcher_test::RunOutcome exited = RunLauncher(args, scratch.path());
   ScenarioRun run;
-  run.exit_code = exited.code;
+  run.exit_code = exited.exit_code;
   run.out = exited.out;
   run.err = exited.err;
   run.dumps = ReadNumberedDumps(screens);

@@ -11,23 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/launcher_fixture.h"
+
 namespace zv::scenario {
 
 using Bytes = std::vector<uint8_t>;
 
-// A folder of its own under the temporary directory, removed with the object.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// A folder of its own under the temporary directory, removed with the
+// object: the launcher tests' own, so that both run the binary one way.
+using ScratchFolder = launcher_test::ScratchFolder;
 
 // A machine made by `zelvanic --new-machine` in a scratch folder.
 class ScenarioMachine {

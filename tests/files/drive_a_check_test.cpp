@@ -96,11 +96,12 @@ class DriveARun {
  public:
   explicit DriveARun(const TestMachine& machine, std::string_view keys = "") : run_(machine, keys) {
     run_.kit().Initialize();
-    run_.kit().crt().TextMode(3);
-    run_.kit().windows().SetFrameChars(toolkit::DoubleFrame);
+    PrepareLikeStartUp(run_);
     Program& p = run_.program();
-    ui::InitMessageDialog(p);
-    p.HomeDir = "C:\\ZV\\";
+    // The drive A: dialogs are tested in the colours a Program starts with,
+    // not in start-up's red ones.
+    p.DefaultDialogFrame.WindowColour = DialogFrame{}.WindowColour;
+    p.DefaultDialogFrame.TextColour = DialogFrame{}.TextColour;
     p.StartDate = {1999, 12, 31, 5};
     shell::OpenLog(p);
     p.BiosEntry = run_.pc().InstallProgramHandler([this](InterruptFrame& frame) {
@@ -117,13 +118,7 @@ class DriveARun {
   // True when the check came back; false when it was left waiting in a
   // dialog because the keys ran out.
   bool Check() {
-    try {
-      files::CheckDriveA(run_.program());
-    } catch (const MachineHalt& halt) {
-      EXPECT_EQ(halt.reason(), MachineHalt::Reason::InputExhausted);
-      return false;
-    }
-    return true;
+    return CameBack([this] { files::CheckDriveA(run_.program()); });
   }
 
   TestRun& run() { return run_; }

@@ -56,13 +56,11 @@ inline Bytes Pattern(size_t size, uint8_t seed) {
 class FilesRun {
  public:
   explicit FilesRun(const TestMachine& machine, std::string_view keys = "") : run_(machine, keys) {
-    run_.kit().crt().TextMode(3);
-    run_.kit().windows().SetFrameChars(toolkit::DoubleFrame);
+    PrepareLikeStartUp(run_);
     Program& p = run_.program();
-    ui::InitMessageDialog(p);
-    p.DefaultDialogFrame.WindowColour = 0x4E;
-    p.DefaultDialogFrame.TextColour = 0x4F;
-    p.HomeDir = "C:\\ZV\\";
+    // The file check is tested without a disk entry, so that it cannot lean
+    // on a direct BIOS read.
+    p.BiosEntry = {};
     p.StartDate = {1999, 12, 31, 5};
     files::BuildCrcTable(p);
   }

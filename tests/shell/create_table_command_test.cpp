@@ -31,13 +31,7 @@ class MenuRun {
  public:
   explicit MenuRun(const TestMachine& machine, std::string_view keys = "") : run_(machine, keys) {
     run_.kit().Initialize();
-    run_.kit().crt().TextMode(3);
-    run_.kit().windows().SetFrameChars(toolkit::DoubleFrame);
-    ui::InitMessageDialog(program());
-    program().DefaultDialogFrame.WindowColour = 0x4E;
-    program().DefaultDialogFrame.TextColour = 0x4F;
-    program().HomeDir = "C:\\ZV\\";
-    program().BiosEntry = {0xF000, 0xEC59};
+    PrepareLikeStartUp(run_);
     program().Int13BeforeOs = {0xF000, 0xEC59};
     program().StartDate = {1999, 12, 7, 2};
     shell::OpenLog(program());
@@ -51,19 +45,6 @@ class MenuRun {
  private:
   TestRun run_;
 };
-
-// -1 when the command returned, 124 when it was left waiting for a key,
-// otherwise the exit code.
-int Outcome(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const shell::ProgramEnd& end) {
-    return end.code();
-  } catch (const MachineHalt&) {
-    return 124;
-  }
-  return -1;
-}
 
 std::string LogText(const TestMachine& machine) {
   const Bytes log = ReadFileBytes(machine.Home("VI98.LOG"));
@@ -105,14 +86,14 @@ TEST(CreateTableCommand, ShouldLeaveAnExistingTableAloneWhenTheAnswerIsNo) {
   // The question, as it waits.
   {
     MenuRun menu(machine);
-    ASSERT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), 124);
+    ASSERT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), 124);
     const std::string screen = menu.run().Text();
     EXPECT_NE(screen.find("System table already exists!"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Create new ?"), std::string::npos);
     EXPECT_NE(screen.find(" ??? "), std::string::npos);
   }
   MenuRun menu(machine, "Right Enter");
-  ASSERT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), -1);
+  ASSERT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), -1);
 
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98.TBL")), OldTable());
   const Bytes attributes_after = ReadFileBytes(machine.Home(".zvattr"));
@@ -136,7 +117,7 @@ TEST(CreateTableCommand, ShouldReplaceAnExistingTableOnYesAndLogIt) {
       MenuRun menu(machine, "Enter");
       menu.SetAttributes(c.attributes);
       // Yes is the default; then the success message waits.
-      ASSERT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), 124);
+      ASSERT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), 124);
       const std::string screen = menu.run().Text();
       EXPECT_NE(screen.find(CreatedText), std::string::npos) << screen;
       EXPECT_NE(screen.find(" Ok! "), std::string::npos);
@@ -147,7 +128,7 @@ TEST(CreateTableCommand, ShouldReplaceAnExistingTableOnYesAndLogIt) {
     WriteFileBytes(machine.Home("VI98.TBL"), OldTable());
     MenuRun menu(machine, "Enter Enter");
     menu.SetAttributes(c.attributes);
-    ASSERT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), -1);
+    ASSERT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), -1);
     EXPECT_TRUE(FreshTableOfTheDisk(machine));
     const std::string logged = LoggedAfterOpening(machine);
     EXPECT_NE(logged.find(CreatedLogLine), std::string::npos) << logged;
@@ -162,7 +143,7 @@ TEST(CreateTableCommand, ShouldCreateAMissingTableWithoutALogLine) {
   TestMachine machine;
   {
     MenuRun menu(machine);
-    ASSERT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), 124);
+    ASSERT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), 124);
     const std::string screen = menu.run().Text();
     EXPECT_NE(screen.find(CreatedText), std::string::npos) << screen;
     EXPECT_EQ(screen.find("already exists"), std::string::npos) << "no question first";
@@ -170,7 +151,7 @@ TEST(CreateTableCommand, ShouldCreateAMissingTableWithoutALogLine) {
   std::filesystem::remove(machine.Home("VI98.TBL"));
 
   MenuRun menu(machine, "Enter");
-  ASSERT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), -1);
+  ASSERT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), -1);
   EXPECT_TRUE(FreshTableOfTheDisk(machine));
   EXPECT_EQ(LoggedAfterOpening(machine), "");
   // The message is gone again.
@@ -185,7 +166,7 @@ TEST(CreateTableCommand, ShouldEndWith150WhenADirectoryStandsInTheTablesPlace) {
   std::filesystem::create_directory(machine.Home("VI98.TBL"));
   MenuRun menu(machine);
 
-  EXPECT_EQ(Outcome([&] { shell::CreateTableCommand(menu.program()); }), 150);
+  EXPECT_EQ(OutcomeOf([&] { shell::CreateTableCommand(menu.program()); }), 150);
 
   const std::string screen = menu.run().Text();
   EXPECT_NE(screen.find("It is impossible to create the table!"), std::string::npos) << screen;

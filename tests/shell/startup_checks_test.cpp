@@ -13,20 +13,6 @@
 namespace zv::testing {
 namespace {
 
-// The program as the launcher runs it, on the test's own machine, so that
-// the screen and the speaker can be looked at after it stops. 124: the key
-// script ran out while the program waited.
-int RunToHalt(TestRun& run) {
-  try {
-    shell::RunProgram(run.pc());
-  } catch (const shell::ProgramEnd& end) {
-    return end.code();
-  } catch (const MachineHalt& halt) {
-    return halt.reason() == MachineHalt::Reason::InputExhausted ? 124 : 130;
-  }
-  return 0;
-}
-
 bool Shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
 
 std::string TrimmedRow(const TestRun& run, int row) {

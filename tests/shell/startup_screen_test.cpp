@@ -14,19 +14,6 @@
 namespace zv::testing {
 namespace {
 
-// The program as the launcher runs it, on the test's own machine, so that
-// the screen's attributes can be read after it stops.
-int RunToHalt(TestRun& run) {
-  try {
-    shell::RunProgram(run.pc());
-  } catch (const shell::ProgramEnd& end) {
-    return end.code();
-  } catch (const MachineHalt& halt) {
-    return halt.reason() == MachineHalt::Reason::InputExhausted ? 124 : 130;
-  }
-  return 0;
-}
-
 // Screen bytes as the program wrote them (code page 866).
 std::string Bytes(const TestRun& run, int row, int column, int count) {
   std::string bytes;

@@ -14,6 +14,7 @@
 #include "platform/machine/new_machine.h"
 #include "shell/main_line.h"
 #include "shell/program_end.h"
+#include "ui/message_dialog.h"
 
 namespace zv::testing {
 namespace {
@@ -133,6 +134,49 @@ RunResult RunWholeProgram(const TestMachine& machine, std::string tail, std::str
   pc.ShowFinal();
   result.screen = frontend::ScreenText(pc.Screen());
   return result;
+}
+
+int RunToHalt(TestRun& run) {
+  try {
+    shell::RunProgram(run.pc());
+  } catch (const shell::ProgramEnd& end) {
+    return end.code();
+  } catch (const MachineHalt& halt) {
+    return halt.reason() == MachineHalt::Reason::InputExhausted ? 124 : 130;
+  }
+  return 0;
+}
+
+void PrepareLikeStartUp(TestRun& run) {
+  run.kit().crt().TextMode(3);
+  run.kit().windows().SetFrameChars(toolkit::DoubleFrame);
+  Program& program = run.program();
+  ui::InitMessageDialog(program);
+  program.DefaultDialogFrame.WindowColour = 0x4E;
+  program.DefaultDialogFrame.TextColour = 0x4F;
+  program.HomeDir = "C:\\ZV\\";
+  program.BiosEntry = {0xF000, 0xEC59};
+}
+
+int OutcomeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const shell::ProgramEnd& end) {
+    return end.code();
+  } catch (const MachineHalt&) {
+    return 124;
+  }
+  return -1;
+}
+
+bool CameBack(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const MachineHalt& halt) {
+    EXPECT_EQ(halt.reason(), MachineHalt::Reason::InputExhausted);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zv::testing

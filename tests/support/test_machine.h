@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,5 +85,24 @@ struct RunResult {
   std::string screen;  // the last screen, 25 rows
 };
 RunResult RunWholeProgram(const TestMachine& machine, std::string tail, std::string_view keys = "");
+
+// The whole program on the test's own run, so that its screen, speaker and
+// state can still be looked at after it stops. The exit code, or 124 when
+// the key script ran out while the program waited.
+int RunToHalt(TestRun& run);
+
+// What start-up has done by the time the menu or a control pass runs: text
+// mode 3, the double-line frame, the message dialog ready in its red
+// colours, the home folder C:\ZV\ and the ROM's disk entry. Tests whose
+// start-up differs say so after this call.
+void PrepareLikeStartUp(TestRun& run);
+
+// -1 when `action` returned, the exit code when the program ended, and 124
+// when it was left waiting for a key the script does not have.
+int OutcomeOf(const std::function<void()>& action);
+
+// True when `action` came back; false when it was still waiting for a key
+// when the script ran out. Any other halt fails the test.
+bool CameBack(const std::function<void()>& action);
 
 }  // namespace zv::testing

@@ -21,11 +21,11 @@ inline constexpr uint8_t BackgroundAttr = 0x71;
 inline std::unique_ptr<TestRun> StartDialogRun(const TestMachine& machine, std::string_view keys) {
   auto run = std::make_unique<TestRun>(machine, keys);
   run->kit().Initialize();
-  run->kit().crt().TextMode(3);
-  run->kit().windows().SetFrameChars(toolkit::DoubleFrame);
-  ui::InitMessageDialog(run->program());
-  run->program().DefaultDialogFrame.WindowColour = 0x4E;
-  run->program().DefaultDialogFrame.TextColour = 0x4F;
+  PrepareLikeStartUp(*run);
+  // The message box is tested by itself, with no home folder or disk entry
+  // for it to lean on.
+  run->program().HomeDir.clear();
+  run->program().BiosEntry = {};
   run->kit().screen().Fill(toolkit::FullScreen, BackgroundChar, BackgroundAttr);
   return run;
 }
