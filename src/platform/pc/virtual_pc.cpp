@@ -128,7 +128,11 @@ void VirtualPc::CheckInterrupted() {
   if (console_.InterruptRequested()) throw MachineHalt(MachineHalt::Reason::Interrupted);
 }
 
+// Only a terminal draws the screen while the program works; headless,
+// nobody would see it, and the clock would be read on every call into the
+// machine for nothing.
 void VirtualPc::ShowWhileWorking() {
+  if (!console_.Interactive()) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_working_show_ < WorkingShowInterval) return;
   last_working_show_ = now;

@@ -86,8 +86,7 @@ HostFolder* HostDrive::FolderById(uint16_t id) {
   return Use(id);
 }
 
-void HostDrive::TrimListings() {
-  if (loaded_ <= trim_above_) return;
+void HostDrive::LetGoOfListings() {
   loaded_ = 0;
   std::vector<uint16_t> spare;
   for (const auto& folder : folders_) {

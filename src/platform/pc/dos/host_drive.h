@@ -37,10 +37,13 @@ class HostDrive {
   // aside, until at most KeptListings stay in memory: a check of every file
   // of a big disk then holds a few folders, not the whole disk. Called
   // between DOS calls, when no entry of a listing is in anyone's hands.
-  void TrimListings();
+  void TrimListings() {
+    if (loaded_ > trim_above_) LetGoOfListings();
+  }
   static constexpr size_t KeptListings = 8;
 
  private:
+  void LetGoOfListings();
   // The folder listed again if it was let go; nullptr when that fails.
   HostFolder* Use(uint16_t id);
 

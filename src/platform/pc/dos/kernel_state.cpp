@@ -47,7 +47,21 @@ HostDrive* KernelState::Drive(int number) {
 DosResult<DosPath> KernelState::ReadPath(FarAddress at, PathUse use) {
   auto text = memory.Asciiz(at, PathBytes);
   if (!text) return DosError::PathNotFound;
-  return ParseDosPath(*text, current_drive, current_directories, use == PathUse::Pattern);
+  const bool pattern = use == PathUse::Pattern;
+  // Without wildcards a name parses the same as a pattern or not.
+  if (parsed_ && *text == parsed_text_ && (pattern == parsed_pattern_ || !parsed_wildcards_)) return *parsed_;
+  auto path = ParseDosPath(*text, current_drive, current_directories, pattern);
+  // A program names one file in several calls in a row (attributes, open,
+  // search). Only a path from a drive's root means the same whatever the
+  // current drive and folders are, so only such a one is kept.
+  const bool from_root = text->size() >= 3 && (*text)[1] == ':' && ((*text)[2] == '\\' || (*text)[2] == '/');
+  if (path.Ok() && from_root) {
+    parsed_ = *path;
+    parsed_wildcards_ = text->find_first_of("?*") != std::string::npos;
+    parsed_text_ = std::move(*text);
+    parsed_pattern_ = pattern;
+  }
+  return path;
 }
 
 DosResult<Location> KernelState::Locate(const DosPath& path) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ struct KernelState {
 
  private:
   std::vector<uint8_t> transfer_;
+  // The last path read from a drive's root, as parsed.
+  std::string parsed_text_;
+  bool parsed_pattern_ = false;
+  bool parsed_wildcards_ = false;
+  std::optional<DosPath> parsed_;
 };
 
 // int 21h, by group.
