@@ -178,6 +178,21 @@ const std::vector<DamageCase>& Cases() {
       {"ChangedFileListIsAFolder", [](const DamagedMachine& m) { MakeFolderInstead(m.OnC("VI98F.TMP")); }, "A NF",
        255, "Zelvanic '98"},
       {"NoProgramFolder", [](const DamagedMachine& m) { fs::remove_all(m.OnC("ZV")); }, "A NF", 3, "Runtime error 3"},
+      // Links from drive C: that lead out of it are not followed: the
+      // program's folder is not there, and a record's name held by such a
+      // link (to a file or to nothing yet) cannot be made.
+      {"ProgramFolderLinksOutside",
+       [](const DamagedMachine& m) {
+         fs::remove_all(m.OnC("ZV"));
+         fs::create_directory_symlink(m.parent() / "outside", m.OnC("ZV"));
+       },
+       "A NF", 3, "Runtime error 3"},
+      {"RecordsLinkOutside",
+       [](const DamagedMachine& m) {
+         fs::create_symlink(m.parent() / "outside" / "SECRET.COM", m.OnC("ZV/VI98.CFG"));
+         fs::create_symlink(m.parent() / "outside" / "LOG.TXT", m.OnC("ZV/VI98.LOG"));
+       },
+       "A NF", 5, "Runtime error 5"},
       {"UnreadableMaskList",
        [](const DamagedMachine& m) { fs::permissions(m.OnC("ZV/FILES.DAT"), fs::perms::none); }, "A NF", 156,
        "Error open files.dat", true},
