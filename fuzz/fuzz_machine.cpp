@@ -27,6 +27,9 @@ namespace {
 // boot sector.
 constexpr uint64_t KeptImageBytes = 64 * 512;
 
+constexpr std::string_view BaitName = "SECRET.COM";
+constexpr std::string_view BaitText = "the file beside the machine";
+
 fs::path PrivateFolder() {
   std::string pattern = (fs::temp_directory_path() / "zv-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a fuzz folder");
@@ -73,9 +76,13 @@ void FuzzMachine::Keep() {
   const fs::path root = folder_ / "c";
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     KeptFile kept;
-    kept.relative = fs::relative(entry.path(), root);
-    kept.directory = entry.is_directory();
-    if (!kept.directory) kept.bytes = ReadHostFile(entry.path());
+    kept.relative = entry.path().lexically_relative(root);
+    if (entry.is_symlink()) {
+      kept.link = fs::read_symlink(entry.path());
+    } else {
+      kept.directory = entry.is_directory();
+      if (!kept.directory) kept.bytes = ReadHostFile(entry.path());
+    }
     drive_c_.push_back(std::move(kept));
   }
   images_.clear();
@@ -100,7 +107,7 @@ void FuzzMachine::Reset() {
       fs::create_directories(folder);
     }
     for (const auto& entry : fs::directory_iterator(folder)) {
-      const fs::path name = fs::relative(entry.path(), folder_);
+      const fs::path name = entry.path().lexically_relative(folder_);
       if (std::find(top_names_.begin(), top_names_.end(), name) == top_names_.end()) fs::remove_all(entry.path());
     }
   }
@@ -108,7 +115,9 @@ void FuzzMachine::Reset() {
   fs::remove_all(root);
   fs::create_directories(root);
   for (const KeptFile& kept : drive_c_) {
-    if (kept.directory) {
+    if (kept.link) {
+      fs::create_symlink(*kept.link, root / kept.relative);
+    } else if (kept.directory) {
       fs::create_directories(root / kept.relative);
     } else {
       WriteHostFile(root / kept.relative, kept.bytes);
@@ -163,9 +172,30 @@ RunOutcome FuzzMachine::Run(std::string tail, std::string_view keys) const {
   return Run(machine::LoadMachine(folder_), std::move(tail), keys);
 }
 
+fs::path FuzzMachine::AddBait() {
+  const fs::path bait = parent_ / "outside";
+  fs::create_directories(bait);
+  WriteHostFile(bait / BaitName, std::span(reinterpret_cast<const uint8_t*>(BaitText.data()), BaitText.size()));
+  bait_ = true;
+  return bait;
+}
+
 void FuzzMachine::CheckNothingOutside() const {
+  if (bait_) {
+    const fs::path bait = parent_ / "outside";
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(bait)) {
+      ++entries;
+      (void)entry;
+    }
+    const std::vector<uint8_t> bytes = ReadHostFile(bait / BaitName);
+    if (entries != 1 || std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != BaitText) {
+      std::fprintf(stderr, "the folder beside the machine was changed: %s\n", bait.c_str());
+      std::abort();
+    }
+  }
   for (const auto& entry : fs::directory_iterator(parent_)) {
-    if (entry.path() != folder_) {
+    if (entry.path() != folder_ && !(bait_ && entry.path() == parent_ / "outside")) {
       std::fprintf(stderr, "written outside the machine folder: %s\n", entry.path().c_str());
       std::abort();
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,12 +52,18 @@ class FuzzMachine {
   RunOutcome Run(const machine::MachineConfig& config, std::string tail, std::string_view keys) const;
   RunOutcome Run(std::string tail, std::string_view keys) const;
 
-  // Aborts when something beside the machine folder appeared.
+  // A folder beside the machine with one file in it, for links from drive
+  // C: to lead to; returns it. CheckNothingOutside then also wants it as
+  // it was made.
+  std::filesystem::path AddBait();
+
+  // Aborts when something beside the machine folder appeared or changed.
   void CheckNothingOutside() const;
 
  private:
   struct KeptFile {
     std::filesystem::path relative;
+    std::optional<std::filesystem::path> link;  // a symbolic link, kept as a link
     bool directory = false;
     std::vector<uint8_t> bytes;
   };
@@ -71,6 +78,7 @@ class FuzzMachine {
   std::vector<std::filesystem::path> top_names_;  // the folder's and disks/'s entries, relative
   std::vector<KeptFile> drive_c_;
   std::vector<KeptImage> images_;
+  bool bait_ = false;
 };
 
 std::vector<uint8_t> ReadHostFile(const std::filesystem::path& path);
