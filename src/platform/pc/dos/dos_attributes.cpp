@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "platform/pc/dos/dos_layout.h"
@@ -94,11 +93,17 @@ bool AttributeFile::Write(const std::filesystem::path& folder) const {
   if (by_name_.empty()) {
     return ::unlink(target.c_str()) == 0 || errno == ENOENT;
   }
+  // Written whole at every change: a folder of a thousand read-only files
+  // is written twice for each file the check fingerprints.
+  constexpr std::string_view Digits = "0123456789ABCDEF";
   std::string text(Header);
+  text.reserve(Header.size() + by_name_.size() * (8 + 1 + 3 + 1 + 2 + 1));
   for (const auto& [name, attributes] : by_name_) {
-    char value[4];
-    std::snprintf(value, sizeof value, "%02X", attributes);
-    text += name + ' ' + value + '\n';
+    text += name;
+    text += ' ';
+    text += Digits[attributes >> 4];
+    text += Digits[attributes & 0x0F];
+    text += '\n';
   }
   std::filesystem::path temporary = folder / (std::string(FileName) + ".new");
   if (!WriteWhole(temporary, text)) return false;
