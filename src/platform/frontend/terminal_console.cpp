@@ -28,6 +28,11 @@ constexpr int EscDelayMs = 25;
 // promptly even where a read is restarted after the signal.
 constexpr int SliceMs = 50;
 constexpr auto BellInterval = std::chrono::milliseconds(250);
+// A program that looks for a key between the files of a check looks many
+// thousand times a second, and each look at the terminal is a call into the
+// host; after a look that found nothing the next one waits this long, which
+// no typist notices.
+constexpr auto KeyLookInterval = std::chrono::milliseconds(1);
 
 pc::InputEvent KeyEvent(uint16_t key) {
   pc::InputEvent event;
@@ -86,6 +91,9 @@ void TerminalConsole::Restore() {
 }
 
 std::optional<pc::InputEvent> TerminalConsole::NextInput(int block_ms) {
+  if (block_ms == 0 && pending_.empty() && std::chrono::steady_clock::now() - last_empty_look_ < KeyLookInterval) {
+    return std::nullopt;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(block_ms, 0));
   while (pending_.empty() && terminal_ != nullptr && !InterruptSignalled()) {
     int slice = SliceMs;
@@ -96,7 +104,10 @@ std::optional<pc::InputEvent> TerminalConsole::NextInput(int block_ms) {
     const bool read = ReadOne(slice);
     if (!read && block_ms >= 0 && std::chrono::steady_clock::now() >= deadline) break;
   }
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty()) {
+    if (block_ms == 0) last_empty_look_ = std::chrono::steady_clock::now();
+    return std::nullopt;
+  }
   pc::InputEvent event = pending_.front();
   pending_.pop_front();
   return event;

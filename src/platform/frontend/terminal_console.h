@@ -72,6 +72,7 @@ class TerminalConsole : public pc::Console {
   std::deque<pc::InputEvent> pending_;
   bool tone_on_ = false;
   std::chrono::steady_clock::time_point last_bell_{};
+  std::chrono::steady_clock::time_point last_empty_look_{};  // a look without waiting that found nothing
 };
 
 }  // namespace zv::frontend
