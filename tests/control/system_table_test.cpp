@@ -523,7 +523,10 @@ TEST(RewriteTableMbr, ShouldRenewOnlyTheMbrImage) {
   // In memory: the new image in clear, the rest as loaded.
   EXPECT_EQ(Mbr(Memory(program)), renewed);
   Bytes expected = loaded;
-  std::copy(renewed.begin(), renewed.end(), expected.begin() + control::TableMbrImageOffset);
+  ASSERT_EQ(expected.size(), SystemTableSize);
+  // Byte by byte: gcc 12 takes a std::copy into a vector of unknown size for
+  // an overrun here and warns.
+  for (size_t i = 0; i < renewed.size(); ++i) expected[control::TableMbrImageOffset + i] = renewed[i];
   EXPECT_EQ(Memory(program), expected);
   EXPECT_EQ(table.Attributes(), lowlevel::AttrHidden);
 }
