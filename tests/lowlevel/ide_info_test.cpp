@@ -8,9 +8,11 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/text_strings.h"
+#include "lowlevel/ide_port_recorder.h"
 #include "support/test_machine.h"
 #include "ui/dialog_test_support.h"
 #include "ui/message_dialog.h"
@@ -27,53 +29,6 @@ constexpr int ListRows = 17;
 constexpr uint8_t WindowAttr = 0x4E;  // yellow on red, the dialog's colour
 constexpr uint8_t WhiteAttr = 0x4F;
 constexpr uint8_t GreenAttr = 0x4A;
-
-// Hands everything on to the virtual PC and keeps what the list does with
-// the IDE controller: the bytes written to its registers and how often the
-// data port was read.
-class RecordingPlatform : public Platform {
- public:
-  explicit RecordingPlatform(Platform& pc) : pc_(pc) {}
-
-  struct Write {
-    uint16_t port;
-    uint8_t value;
-    friend bool operator==(const Write&, const Write&) = default;
-  };
-  std::vector<Write> ide_writes;
-  uint64_t data_reads = 0;
-  uint64_t status_reads = 0;
-
-  void Interrupt(uint8_t vector, Registers& regs) override { pc_.Interrupt(vector, regs); }
-  void CallFarWithFlags(FarAddress target, Registers& regs) override { pc_.CallFarWithFlags(target, regs); }
-  void DisableInterrupts() override { pc_.DisableInterrupts(); }
-  void EnableInterrupts() override { pc_.EnableInterrupts(); }
-  FarAddress InstallProgramHandler(ProgramHandler handler) override {
-    return pc_.InstallProgramHandler(std::move(handler));
-  }
-  uint8_t InByte(uint16_t port) override {
-    if (port == 0x1F7) ++status_reads;
-    if (port == 0x1F0) ++data_reads;
-    return pc_.InByte(port);
-  }
-  uint16_t InWord(uint16_t port) override {
-    if (port == 0x1F0) ++data_reads;
-    return pc_.InWord(port);
-  }
-  void OutByte(uint16_t port, uint8_t value) override {
-    if ((port >= 0x1F0 && port <= 0x1F7) || port == 0x3F6) ide_writes.push_back({port, value});
-    pc_.OutByte(port, value);
-  }
-  void OutWord(uint16_t port, uint16_t value) override { pc_.OutWord(port, value); }
-  uint8_t ReadByte(FarAddress at) override { return pc_.ReadByte(at); }
-  void WriteByte(FarAddress at, uint8_t value) override { pc_.WriteByte(at, value); }
-  void ReadBlock(FarAddress at, std::span<uint8_t> into) override { pc_.ReadBlock(at, into); }
-  void WriteBlock(FarAddress at, std::span<const uint8_t> from) override { pc_.WriteBlock(at, from); }
-  uint16_t ProgramDataSegment() const override { return pc_.ProgramDataSegment(); }
-
- private:
-  Platform& pc_;
-};
 
 // A run as start-up leaves it, with the disk-information writer in place
 // as the menu puts it, on a program that reaches the ports through the
@@ -109,7 +64,7 @@ struct DiskInfoRun {
   }
 
   std::unique_ptr<TestRun> run;
-  RecordingPlatform ports;
+  IdePortRecorder ports;
   Program program;
 };
 
@@ -194,13 +149,14 @@ TEST_P(DiskInfoList, ShouldShowWhatEachDiskAnswersWhileTheDialogWaits) {
   EXPECT_EQ(run.ListRowsShown(), BottomAligned(c.rows));
 
   // Each disk asked in full: interrupt off, the device picked, IDENTIFY.
-  std::vector<RecordingPlatform::Write> expected_writes;
+  std::vector<std::pair<uint16_t, uint8_t>> expected_writes, writes;
   for (uint8_t select : c.selected) {
     expected_writes.push_back({0x3F6, 0x02});
     expected_writes.push_back({0x1F6, select});
     expected_writes.push_back({0x1F7, 0xEC});
   }
-  EXPECT_EQ(run.ports.ide_writes, expected_writes);
+  for (const IdePortRecorder::Write& w : run.ports.writes) writes.push_back({w.port, w.value});
+  EXPECT_EQ(writes, expected_writes);
   // A disk that does not answer is not read at all.
   EXPECT_EQ(run.ports.data_reads, c.data_reads);
   EXPECT_LE(run.ports.status_reads, 2 * uint64_t{lowlevel::IdeBusyWaitReads} * c.selected.size());
