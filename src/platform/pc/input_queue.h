@@ -1,17 +1,8 @@
 // The keyboard's and the mouse's events in the order the console gives
-// them, and what it means for the program to wait for them.
-//
-// A terminal's events are there as soon as the user makes them. A key
-// script stands for a user who reacts to the screen: each scripted event is
-// made only once the program waits for input after taking the previous
-// one, so polls while the program works see nothing and every wait gets a
-// picture of its own. An event after `wait:MS` is the exception: it comes
-// MS ms of virtual time after the event before it was taken, whether the
-// program waits or polls; and a program that polls while it lets virtual
-// time pass (delays) sees the next event after a second of it, as a user
-// would type ahead when the screen stays busy. Once the script is used up,
-// a program that polls on while a minute of virtual time passes is taken
-// to wait for a key that will not come, as a read would be.
+// them, and what it means for the program to wait for them. Who stands
+// behind the console decides that: a person at a terminal
+// (TerminalInput) or a key script (ScriptedInput); the keyboard and the
+// mouse see only this interface.
 //
 // The program waits ("blocks") when it reads a key with none there, or when
 // it gives up its time slice while it idles. The first block after input
@@ -22,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/pc/console.h"
@@ -33,7 +25,9 @@ class InputQueue {
  public:
   using ScreenSource = std::function<ScreenView()>;
 
-  InputQueue(Console& console, VirtualClock& clock, ScreenSource screen);
+  virtual ~InputQueue() = default;
+  InputQueue(const InputQueue&) = delete;
+  InputQueue& operator=(const InputQueue&) = delete;
 
   // The first key the program can have now, left in place.
   std::optional<uint16_t> PeekKey();
@@ -44,13 +38,13 @@ class InputQueue {
   std::optional<InputEvent> TakeMouse();
 
   // The program waits for input. Returns when something may have become
-  // available; throws MachineHalt when a script is used up or the user
+  // available; throws MachineHalt when no more input will come or the user
   // interrupts the run.
-  void Block();
+  virtual void Block() = 0;
 
   size_t Queued() const { return queue_.size(); }
 
- private:
+ protected:
   struct Entry {
     InputEvent event;
     uint64_t due_ms = 0;
@@ -58,24 +52,38 @@ class InputQueue {
     bool released = false;  // a scripted event the program has waited for
   };
 
-  bool Available(const Entry& entry) const;
-  // One more event from the console behind the last one; false when none.
+  InputQueue(Console& console, VirtualClock& clock, ScreenSource screen);
+
+  // Whether the program can have this event now.
+  virtual bool Available(const Entry& entry) const = 0;
+  // Brings what the console has in, before the program looks.
+  virtual void Refill() = 0;
+  // The program looked and found nothing it wanted.
+  virtual void NothingForPoll() {}
+  // The program took an event.
+  virtual void Consumed() {}
+
+  // One more event from the console behind the last one, after the waits
+  // that come before it; false when none.
   bool Pull(int block_ms);
-  void Refill();
-  void Consumed();
-  // A poll found nothing: headless, with the script used up, polling on
-  // for long enough ends the run.
-  void NothingForPoll();
+  // The start of every Block: an interrupt ends the run, and the first
+  // block since input was taken shows the screen.
+  void StartBlock();
 
   Console& console_;
   VirtualClock& clock_;
-  ScreenSource screen_;
   std::deque<Entry> queue_;
   std::optional<uint64_t> pending_due_ms_;  // scripted waits with no event after them yet
+
+ private:
+  void Took();
+
+  ScreenSource screen_;
   bool blocked_before_ = false;
   bool consumed_since_block_ = false;
-  bool looked_again_ = false;  // a made event was left for one more look
-  std::optional<uint64_t> polled_empty_since_ms_;  // polls with the script used up, since when
 };
+
+// The policy that fits the console: a terminal's, or a key script's.
+std::unique_ptr<InputQueue> MakeInputQueue(Console& console, VirtualClock& clock, InputQueue::ScreenSource screen);
 
 }  // namespace zv::pc

@@ -51,9 +51,9 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
       bios_disk_(memory_, Pointers(disks_)),
       cpu_(memory_, ProgramCodeSegment(config_.dos.psp_segment)),
       int13_(cpu_, memory_, bios_disk_, config_),
-      input_(console_, clock_, [this] { return Screen(); }),
-      keyboard_(input_, memory_),
-      mouse_(input_),
+      input_(MakeInputQueue(console_, clock_, [this] { return Screen(); })),
+      keyboard_(*input_, memory_),
+      mouse_(*input_),
       video_(memory_, vga_, [this] { Bell(); }),
       system_(memory_, clock_, config_.dos.environment, [this](uint64_t us) { Delay(us); }),
       dos_(memory_, clock_, config_, std::move(command_tail)),
@@ -117,7 +117,7 @@ void VirtualPc::DosCall(Registers& regs) {
 // 2Fh belongs to DOS.
 void VirtualPc::Multiplex(Registers& regs) {
   if (regs.ax == IdleCall) {
-    input_.Block();
+    input_->Block();
     regs.set_al(0x00);
     return;
   }

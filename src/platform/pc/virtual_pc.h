@@ -77,7 +77,7 @@ class VirtualPc final : public Platform {
   Int13Chain& int13() { return int13_; }
   VirtualClock& clock() { return clock_; }
   Speaker& speaker() { return speaker_; }
-  InputQueue& input() { return input_; }
+  InputQueue& input() { return *input_; }
   const MouseState& mouse() const { return mouse_.State(); }
   DosKernel& dos() { return dos_; }
   bool InterruptsEnabled() const { return interrupts_enabled_; }
@@ -103,7 +103,7 @@ class VirtualPc final : public Platform {
   BiosDisk bios_disk_;
   Cpu cpu_;
   Int13Chain int13_;
-  InputQueue input_;
+  std::unique_ptr<InputQueue> input_;
   Keyboard keyboard_;
   Mouse mouse_;
   BiosVideo video_;
