@@ -1,30 +1,25 @@
 #include "files/crc16.h"
 
 namespace zv::files {
+namespace {
 
-CrcTableWords MakeCrcTable() {
-  CrcTableWords table{};
-  for (unsigned i = 0; i < table.size(); ++i) {
-    uint16_t value = 0;
-    unsigned a = i;
-    for (int bit = 0; bit < 8; ++bit) {
-      if (((value ^ a) & 1) != 0) {
-        value = static_cast<uint16_t>((value >> 1) ^ CrcPolynomialReflected);
-      } else {
-        value = static_cast<uint16_t>(value >> 1);
-      }
-      a >>= 1;
-    }
-    table[i] = value;
-  }
-  return table;
-}
+constexpr CrcSlices Slices = MakeCrcSlices(MakeCrcTable());
+
+}  // namespace
 
 void BuildCrcTable(Program& program) { program.CrcTable = MakeCrcTable(); }
 
-uint16_t CrcOfBytes(const CrcTableWords& table, std::span<const uint8_t> bytes) {
+uint16_t CrcOfBytes(std::span<const uint8_t> bytes) {
   uint16_t crc = 0;
-  for (uint8_t byte : bytes) crc = CrcStep(table, crc, byte);
+  const uint8_t* at = bytes.data();
+  size_t left = bytes.size();
+  // The crc is two bytes wide: only the first two of each eight meet it.
+  for (; left >= 8; left -= 8, at += 8) {
+    crc = static_cast<uint16_t>(
+        Slices[7][(crc ^ at[0]) & 0xFF] ^ Slices[6][(crc >> 8) ^ at[1]] ^ Slices[5][at[2]] ^ Slices[4][at[3]] ^
+        Slices[3][at[4]] ^ Slices[2][at[5]] ^ Slices[1][at[6]] ^ Slices[0][at[7]]);
+  }
+  for (; left > 0; --left, ++at) crc = CrcStep(Slices[0], crc, *at);
   return crc;
 }
 

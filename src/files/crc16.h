@@ -1,6 +1,8 @@
 // CRC-16 fingerprints of the protected files: the reflected CRC-16 with
 // polynomial 8005h, started at 0 and without a final xor (the kind known as
-// CRC-16/ARC), computed a byte at a time through a 256-entry table.
+// CRC-16/ARC). The program builds the classic 256-entry table at start-up;
+// the fingerprint itself takes eight bytes a step through eight tables made
+// from that one, which gives the same value several times faster.
 #pragma once
 
 #include <array>
@@ -16,16 +18,42 @@ inline constexpr uint16_t CrcPolynomialReflected = 0xA001;
 
 using CrcTableWords = std::array<uint16_t, 256>;
 
+constexpr CrcTableWords MakeCrcTable() {
+  CrcTableWords table{};
+  for (unsigned i = 0; i < table.size(); ++i) {
+    uint16_t value = 0;
+    unsigned a = i;
+    for (int bit = 0; bit < 8; ++bit) {
+      value = ((value ^ a) & 1) != 0 ? static_cast<uint16_t>((value >> 1) ^ CrcPolynomialReflected)
+                                     : static_cast<uint16_t>(value >> 1);
+      a >>= 1;
+    }
+    table[i] = value;
+  }
+  return table;
+}
+
 // Fills Program::CrcTable; once, at start-up, before the first fingerprint.
 void BuildCrcTable(Program& program);
-CrcTableWords MakeCrcTable();
 
 // One byte into the running crc.
 constexpr uint16_t CrcStep(const CrcTableWords& table, uint16_t crc, uint8_t byte) {
   return static_cast<uint16_t>(table[(crc ^ byte) & 0xFF] ^ (crc >> 8));
 }
 
+// Slice k holds what a byte does to the crc when k zero bytes follow it.
+using CrcSlices = std::array<CrcTableWords, 8>;
+
+constexpr CrcSlices MakeCrcSlices(const CrcTableWords& table) {
+  CrcSlices slices{};
+  slices[0] = table;
+  for (size_t k = 1; k < slices.size(); ++k) {
+    for (unsigned i = 0; i < 256; ++i) slices[k][i] = CrcStep(table, slices[k - 1][i], 0);
+  }
+  return slices;
+}
+
 // The crc of a block, from 0.
-uint16_t CrcOfBytes(const CrcTableWords& table, std::span<const uint8_t> bytes);
+uint16_t CrcOfBytes(std::span<const uint8_t> bytes);
 
 }  // namespace zv::files

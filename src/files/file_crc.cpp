@@ -208,7 +208,7 @@ void FileCrc(Program& program, std::string_view full_path, uint16_t& crc, uint16
   const size_t counted = std::min<size_t>(got, CrcSpanBytes);
   program.platform.ReadBlock({program.platform.ProgramDataSegment(), ReadBufferOffset},
                              std::span(head.data(), counted));
-  const uint16_t value = CrcOfBytes(program.CrcTable, std::span(head.data(), counted));
+  const uint16_t value = CrcOfBytes(std::span(head.data(), counted));
   file.Close();
   attributes.PutBack();
   crc = value;

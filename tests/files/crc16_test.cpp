@@ -23,12 +23,21 @@ TEST(CrcTable, ShouldBeBuiltIntoTheProgramState) {
   EXPECT_EQ(run.program().CrcTable, files::MakeCrcTable());
 }
 
-TEST(CrcOfBytes, ShouldAgreeWithTheBitwiseCrcOnEveryByteValue) {
-  const files::CrcTableWords table = files::MakeCrcTable();
+// Eight bytes a step with a byte-at-a-time tail: every length around the
+// step's edges, and blocks that start off an eight-byte boundary.
+TEST(CrcOfBytes, ShouldAgreeWithTheBitwiseCrcAtEveryLengthAndStart) {
+  const Bytes bytes = Pattern(2049 + 16, 7);
+  for (size_t start : {0, 1, 3, 7}) {
+    for (size_t length : {0, 1, 2, 7, 8, 9, 15, 16, 17, 255, 2048, 2049}) {
+      const Bytes block(bytes.begin() + start, bytes.begin() + start + length);
+      EXPECT_EQ(files::CrcOfBytes(block), ReferenceCrc(block, block.size())) << start << " " << length;
+    }
+  }
   Bytes all(256);
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
-  EXPECT_EQ(files::CrcOfBytes(table, all), ReferenceCrc(all, all.size()));
-  EXPECT_EQ(files::CrcOfBytes(table, BytesOf("123456789")), 0xBB3D);
+  EXPECT_EQ(files::CrcOfBytes(all), ReferenceCrc(all, all.size()));
+  EXPECT_EQ(files::CrcOfBytes(BytesOf("123456789")), 0xBB3D);
+  EXPECT_EQ(files::CrcOfBytes(BytesOf("abc")), 0x9738);
 }
 
 }  // namespace
