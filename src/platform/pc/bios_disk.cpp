@@ -44,10 +44,10 @@ DiskRequest DiskRequest::From(const Registers& regs) {
   return request;
 }
 
-BiosDisk::BiosDisk(Memory& memory, std::vector<DiskImage*> disks) : memory_(memory), disks_(std::move(disks)) {}
+BiosDisk::BiosDisk(Memory& memory, std::vector<Disk*> disks) : memory_(memory), disks_(std::move(disks)) {}
 
-DiskImage* BiosDisk::Find(uint8_t drive) const {
-  for (DiskImage* disk : disks_) {
+Disk* BiosDisk::Find(uint8_t drive) const {
+  for (Disk* disk : disks_) {
     if (disk->drive() == drive) return disk;
   }
   return nullptr;
@@ -69,7 +69,7 @@ void BiosDisk::Finish(Registers& regs, uint8_t drive, DiskStatus status) {
 
 void BiosDisk::Service(Registers& regs) {
   const DiskRequest request = DiskRequest::From(regs);
-  DiskImage* disk = Find(request.drive);
+  Disk* disk = Find(request.drive);
   switch (request.function) {
     case Reset:
       Finish(regs, request.drive, disk ? DiskStatus::Ok : DiskStatus::BadCommand);
@@ -99,7 +99,7 @@ void BiosDisk::Service(Registers& regs) {
 
 // All sectors are checked and moved before the buffer or the image is
 // touched, so a failed call leaves both as they were.
-DiskStatus BiosDisk::Transfer(const DiskRequest& request, DiskImage& disk, bool write) {
+DiskStatus BiosDisk::Transfer(const DiskRequest& request, Disk& disk, bool write) {
   if (request.count == 0) return DiskStatus::BadCommand;
   if (!disk.Present()) return DiskStatus::Timeout;
   if (write && disk.WriteProtected()) return DiskStatus::WriteProtected;
@@ -119,7 +119,7 @@ DiskStatus BiosDisk::Transfer(const DiskRequest& request, DiskImage& disk, bool 
 
 void BiosDisk::DriveParameters(Registers& regs) {
   const uint8_t drive = regs.dl();
-  DiskImage* disk = Find(drive);
+  Disk* disk = Find(drive);
   if (!disk) {
     Finish(regs, drive, DiskStatus::BadCommand);
     return;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lowlevel/platform.h"
-#include "platform/pc/disk_image.h"
+#include "platform/pc/disk.h"
 #include "platform/pc/memory.h"
 
 namespace zv::pc {
@@ -39,21 +39,21 @@ struct DiskRequest {
 
 class BiosDisk {
  public:
-  BiosDisk(Memory& memory, std::vector<DiskImage*> disks);
+  BiosDisk(Memory& memory, std::vector<Disk*> disks);
 
   void Service(Registers& regs);
 
   uint8_t HardDiskCount() const;
   uint8_t DisketteDriveCount() const;
-  DiskImage* Find(uint8_t drive) const;
+  Disk* Find(uint8_t drive) const;
 
  private:
-  DiskStatus Transfer(const DiskRequest& request, DiskImage& disk, bool write);
+  DiskStatus Transfer(const DiskRequest& request, Disk& disk, bool write);
   void DriveParameters(Registers& regs);
   void Finish(Registers& regs, uint8_t drive, DiskStatus status);
 
   Memory& memory_;
-  std::vector<DiskImage*> disks_;
+  std::vector<Disk*> disks_;
 };
 
 }  // namespace zv::pc

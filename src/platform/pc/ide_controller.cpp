@@ -26,8 +26,8 @@ void PutText(std::array<uint8_t, SectorBytes>& buffer, size_t first_word, size_t
 
 }  // namespace
 
-IdeController::IdeController(const std::vector<DiskImage*>& disks) {
-  for (DiskImage* disk : disks) {
+IdeController::IdeController(const std::vector<Disk*>& disks) {
+  for (Disk* disk : disks) {
     if (disk->settings().ide == machine::IdePosition::PrimaryMaster) devices_[0].disk = disk;
     if (disk->settings().ide == machine::IdePosition::PrimarySlave) devices_[1].disk = disk;
   }
@@ -139,7 +139,7 @@ void IdeController::Fail(Device& device, uint8_t error) {
 }
 
 void IdeController::StartRead(Device& device) {
-  const DiskImage& disk = *device.disk;
+  const Disk& disk = *device.disk;
   if (drive_head_ & 0x40) {
     device.next_lba = (uint64_t{drive_head_ & 0x0Fu} << 24) | (uint64_t{cylinder_high_} << 16) |
                       (uint64_t{cylinder_low_} << 8) | sector_number_;
@@ -169,7 +169,7 @@ bool IdeController::LoadSector(Device& device) {
 }
 
 void IdeController::Identify(Device& device) {
-  const DiskImage& disk = *device.disk;
+  const Disk& disk = *device.disk;
   const auto& settings = disk.settings();
   auto& buffer = device.buffer;
   buffer.fill(0);

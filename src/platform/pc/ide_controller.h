@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc/disk_image.h"
+#include "platform/pc/disk.h"
 
 namespace zv::pc {
 
@@ -39,7 +39,7 @@ inline constexpr uint8_t IdentifyDevice = 0xEC;
 
 class IdeController {
  public:
-  explicit IdeController(const std::vector<DiskImage*>& disks);
+  explicit IdeController(const std::vector<Disk*>& disks);
 
   bool HandlesPort(uint16_t port) const;
   uint8_t In(uint16_t port);
@@ -48,7 +48,7 @@ class IdeController {
 
  private:
   struct Device {
-    DiskImage* disk = nullptr;
+    Disk* disk = nullptr;
     uint8_t status = ide::Ready | ide::SeekComplete;
     uint8_t error = 0x01;  // diagnostics passed
     std::array<uint8_t, SectorBytes> buffer{};

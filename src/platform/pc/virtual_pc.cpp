@@ -22,14 +22,18 @@ constexpr uint64_t BellUs = 120'000;
 constexpr uint16_t IdleCall = 0x1680;
 constexpr uint32_t TickField = bda::At(bda::TimerTicks);
 
-std::vector<std::unique_ptr<DiskImage>> OpenDisks(const machine::MachineConfig& config) {
-  std::vector<std::unique_ptr<DiskImage>> disks;
-  for (const auto& settings : config.disks) disks.push_back(std::make_unique<DiskImage>(settings));
+std::vector<std::unique_ptr<Disk>> OpenDisks(const machine::MachineConfig& config, const DiskOpener& open_disk) {
+  std::vector<std::unique_ptr<Disk>> disks;
+  for (const auto& settings : config.disks) {
+    auto disk = open_disk(settings);
+    if (!disk) throw std::runtime_error("[[disk]] image: cannot open " + settings.image.string());
+    disks.push_back(std::move(disk));
+  }
   return disks;
 }
 
-std::vector<DiskImage*> Pointers(const std::vector<std::unique_ptr<DiskImage>>& disks) {
-  std::vector<DiskImage*> pointers;
+std::vector<Disk*> Pointers(const std::vector<std::unique_ptr<Disk>>& disks) {
+  std::vector<Disk*> pointers;
   for (const auto& disk : disks) pointers.push_back(disk.get());
   return pointers;
 }
@@ -40,12 +44,13 @@ bool TouchesTicks(uint32_t linear, size_t size) {
 
 }  // namespace
 
-VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail)
+VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail,
+                     const DiskOpener& open_disk)
     : config_(config),
       console_(console),
       clock_(config_.clock, console.Interactive()),
       memory_(vga_),
-      disks_(OpenDisks(config_)),
+      disks_(OpenDisks(config_, open_disk)),
       speaker_(clock_, console_),
       ide_(Pointers(disks_)),
       bios_disk_(memory_, Pointers(disks_)),

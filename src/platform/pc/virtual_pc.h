@@ -17,7 +17,7 @@
 #include "platform/pc/bios_video.h"
 #include "platform/pc/console.h"
 #include "platform/pc/cpu.h"
-#include "platform/pc/disk_image.h"
+#include "platform/pc/disk.h"
 #include "platform/pc/dos/dos_kernel.h"
 #include "platform/pc/ide_controller.h"
 #include "platform/pc/input_queue.h"
@@ -37,8 +37,11 @@ class VirtualPc final : public Platform {
   // the adapter's font, the int 13h chain, the [[memory]] blocks, then DOS
   // with the program's PSP. Throws std::runtime_error (or
   // std::invalid_argument for [clock] start) naming the machine.toml key
-  // when a file it names cannot be used.
-  VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail);
+  // when a file it names cannot be used. Each [[disk]]'s medium comes from
+  // `open_disk`: the image file itself unless the caller wraps or replaces
+  // it.
+  VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail,
+            const DiskOpener& open_disk = OpenDiskImage);
   ~VirtualPc() override;
   VirtualPc(const VirtualPc&) = delete;
   VirtualPc& operator=(const VirtualPc&) = delete;
@@ -97,7 +100,7 @@ class VirtualPc final : public Platform {
   VirtualClock clock_;
   Vga vga_;
   Memory memory_;
-  std::vector<std::unique_ptr<DiskImage>> disks_;
+  std::vector<std::unique_ptr<Disk>> disks_;
   Speaker speaker_;
   IdeController ide_;
   BiosDisk bios_disk_;

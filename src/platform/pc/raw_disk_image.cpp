@@ -1,0 +1,62 @@
+#include "platform/pc/raw_disk_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zv::pc {
+
+RawDiskImage::RawDiskImage(const machine::DiskSettings& settings, Access access) : Disk(settings) {
+  const auto& image = settings.image;
+  if (image.empty()) return;
+  if (access == Access::ReadWrite) {
+    fd_ = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    writable_ = fd_ >= 0;
+  }
+  if (fd_ < 0 && (access == Access::ReadOnly || errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd_ < 0) return;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    writable_ = false;
+    return;
+  }
+  size_ = static_cast<uint64_t>(info.st_size);
+}
+
+RawDiskImage::~RawDiskImage() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawDiskImage::Read(uint64_t lba, std::span<uint8_t> into) {
+  if (fd_ < 0 || !Holds(lba, into.size())) return false;
+  const uint64_t at = lba * SectorBytes;
+  size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool RawDiskImage::Write(uint64_t lba, std::span<const uint8_t> from) {
+  if (fd_ < 0 || !writable_ || !Holds(lba, from.size())) return false;
+  const uint64_t at = lba * SectorBytes;
+  size_t done = 0;
+  while (done < from.size()) {
+    const ssize_t put = ::pwrite(fd_, from.data() + done, from.size() - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace zv::pc
