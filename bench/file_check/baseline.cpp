@@ -1,59 +1,40 @@
-// What the file check costs when nothing stands between it and the host:
-// for every regular file below a folder, stat it, open it, read its first
-// 2,049 bytes, run CRC-16/ARC over them and close it. bench/file_check/run
-// times this beside a headless control pass over the same files.
+// The floors the file check is measured against: what a plain program
+// costs that walks the same folders and, for every regular file, stats it,
+// opens it, reads and closes it, with no fingerprint at all.
 //
-//   file_check_baseline FOLDER
+//   file_check_baseline --read part FOLDER    one read of min(size + 1, 32768) bytes,
+//                                             the request the check itself makes
+//   file_check_baseline --read span FOLDER    one read of 2,049 bytes, the bytes that count
 //
-// Prints the number of files and the xor of their fingerprints, so that a
+// Prints the number of files and a sum over the bytes read, so that a
 // compiler cannot drop the work and two runs can be compared.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr size_t CrcSpanBytes = 2049;
+constexpr size_t SpanBytes = 2049;
+constexpr size_t LargestRead = 32768;
 
-using CrcTable = std::array<uint16_t, 256>;
-
-constexpr CrcTable MakeTable() {
-  CrcTable table{};
-  for (unsigned i = 0; i < 256; ++i) {
-    uint16_t value = 0;
-    unsigned a = i;
-    for (int bit = 0; bit < 8; ++bit) {
-      value = ((value ^ a) & 1) != 0 ? static_cast<uint16_t>((value >> 1) ^ 0xA001) : static_cast<uint16_t>(value >> 1);
-      a >>= 1;
-    }
-    table[i] = value;
-  }
-  return table;
-}
-
-constexpr CrcTable Table = MakeTable();
-
-uint16_t Crc(const uint8_t* bytes, size_t count) {
-  uint16_t crc = 0;
-  for (size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>(Table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8));
-  return crc;
-}
+enum class Read { Part, Span };
 
 struct Totals {
   uint64_t files = 0;
   uint64_t failed = 0;
-  uint16_t crc_xor = 0;
+  uint64_t sum = 0;
 };
 
-void FingerprintFile(const std::string& path, Totals& totals) {
+void ReadFile(const std::string& path, Read how, std::vector<uint8_t>& buffer, Totals& totals) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   ++totals.files;
@@ -62,22 +43,24 @@ void FingerprintFile(const std::string& path, Totals& totals) {
     ++totals.failed;
     return;
   }
-  std::array<uint8_t, CrcSpanBytes> head;
+  const size_t wanted =
+      how == Read::Span ? SpanBytes : static_cast<size_t>(std::min<off_t>(info.st_size + 1, LargestRead));
   ssize_t got = 0;
   do {
-    got = ::read(fd, head.data(), head.size());
+    got = ::read(fd, buffer.data(), wanted);
   } while (got < 0 && errno == EINTR);
   ::close(fd);
   if (got < 0) {
     ++totals.failed;
     return;
   }
-  totals.crc_xor ^= Crc(head.data(), static_cast<size_t>(got));
+  // One byte of each page read: enough to keep the read, far less than a CRC.
+  for (ssize_t i = 0; i < got; i += 4096) totals.sum += buffer[static_cast<size_t>(i)];
 }
 
 // Folders first listed, then walked in name order of the listing; dot
 // files (the attribute files beside the DOS files) are not DOS files.
-void Walk(const std::string& folder, Totals& totals) {
+void Walk(const std::string& folder, Read how, std::vector<uint8_t>& buffer, Totals& totals) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> files;
@@ -95,20 +78,25 @@ void Walk(const std::string& folder, Totals& totals) {
     }
   }
   ::closedir(dir);
-  for (const std::string& path : files) FingerprintFile(path, totals);
-  for (const std::string& path : folders) Walk(path, totals);
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  for (const std::string& path : files) ReadFile(path, how, buffer, totals);
+  for (const std::string& path : folders) Walk(path, how, buffer, totals);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  if (argc != 4 || std::strcmp(argv[1], "--read") != 0 ||
+      (std::strcmp(argv[2], "part") != 0 && std::strcmp(argv[2], "span") != 0)) {
+    std::fprintf(stderr, "usage: %s --read part|span FOLDER\n", argv[0]);
     return 64;
   }
+  const Read how = std::strcmp(argv[2], "part") == 0 ? Read::Part : Read::Span;
+  std::vector<uint8_t> buffer(LargestRead);
   Totals totals;
-  Walk(argv[1], totals);
-  std::printf("files %llu failed %llu crc-xor %04X\n", static_cast<unsigned long long>(totals.files),
-              static_cast<unsigned long long>(totals.failed), totals.crc_xor);
+  Walk(argv[3], how, buffer, totals);
+  std::printf("files %llu failed %llu sum %llu\n", static_cast<unsigned long long>(totals.files),
+              static_cast<unsigned long long>(totals.failed), static_cast<unsigned long long>(totals.sum));
   return totals.failed == 0 ? 0 : 1;
 }

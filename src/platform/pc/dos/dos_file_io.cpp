@@ -1,4 +1,5 @@
 // Work on open handles: read, write, seek, date and time, device info.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +38,8 @@ bool Permits(uint8_t access, uint8_t wanted) { return access == wanted || access
 // gets a host descriptor it can write through, if the host allows.
 bool MakeWritable(OpenFile& file) {
   if (file.host.writable) return true;
-  auto again = OpenHostFile(file.host_path, HostOpen::Existing);
+  auto again = OpenHostFile(AT_FDCWD, file.host_path.c_str(), HostOpen::ReadWrite);
   if (!again.Ok()) return false;
-  if (!again->writable) {
-    ::close(again->fd);
-    return false;
-  }
   ::close(file.host.fd);
   file.host = *again;
   return true;

@@ -60,10 +60,10 @@ void Create(KernelState& k, Registers& regs, bool replace) {
     auto target = where->folder->ContentPath(*entry);
     if (!target) return Fail(regs, DosError::AccessDenied);
     content = *target;
-    host = OpenHostFile(content, HostOpen::Truncate);
-    if (!host.Ok()) return Fail(regs, host.Error());
+    host = where->folder->Open(*entry, HostOpen::Truncate);
+    if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::AccessDenied : host.Error());
   } else {
-    host = OpenHostFile(content, HostOpen::CreateNew);
+    host = where->folder->CreateNew(where->name);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::PathNotFound : host.Error());
     entry = &where->folder->Add(where->name, where->name, false);
   }
@@ -119,12 +119,10 @@ void OpenFileByName(KernelState& k, Registers& regs) {
   if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
   auto content = where->folder->ContentPath(*entry);
   if (!content) return Fail(regs, DosError::FileNotFound);
-  auto host = OpenHostFile(*content, HostOpen::Existing);
+  // Read-only opens stay read-only on the host; a write through such a
+  // handle (its SFT mode changed) opens the file again then.
+  auto host = where->folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read);
   if (!host.Ok()) return Fail(regs, host.Error());
-  if (writes && !host->writable) {
-    ::close(host->fd);
-    return Fail(regs, DosError::AccessDenied);
-  }
   Install(k, regs, *slot, *where, *entry, *content, mode, *host);
 }
 

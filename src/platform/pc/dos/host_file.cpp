@@ -35,17 +35,20 @@ DosError DosErrorOfHost(int host_errno, DosError missing) {
   }
 }
 
-DosResult<HostOpened> OpenHostFile(const std::string& path, HostOpen how) {
-  int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how) {
+  int flags = O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  flags |= how == HostOpen::Read ? O_RDONLY : O_RDWR;
   if (how == HostOpen::Truncate) flags |= O_TRUNC;
   if (how == HostOpen::CreateNew) flags |= O_CREAT | O_EXCL;
   HostOpened opened;
-  opened.fd = ::open(path.c_str(), flags, 0666);
-  opened.writable = opened.fd >= 0;
-  if (opened.fd < 0 && how == HostOpen::Existing && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-    opened.fd = ::open(path.c_str(), (flags & ~O_RDWR) | O_RDONLY);
+  opened.fd = ::openat(dir_fd, name, flags, 0666);
+  if (opened.fd < 0) {
+    // A file we may read but not write is one DOS may not write either.
+    const bool refused = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+    if (how == HostOpen::ReadWrite && refused) return DosError::AccessDenied;
+    return DosErrorOfHost(errno, DosError::FileNotFound);
   }
-  if (opened.fd < 0) return DosErrorOfHost(errno, DosError::FileNotFound);
+  opened.writable = how != HostOpen::Read;
   struct stat info {};
   if (::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(opened.fd);

@@ -16,7 +16,8 @@
 namespace zv::pc::dos {
 
 enum class HostOpen {
-  Existing,   // read and, where the host allows, write
+  Read,       // read only: a check that only reads leaves no write-close behind
+  ReadWrite,  // read and write; a host that will not let us write refuses
   Truncate,   // read and write, cut to 0 bytes
   CreateNew,  // read and write; refused when any host entry of that name exists
 };
@@ -35,8 +36,9 @@ struct HostOpened {
 // `missing` is the DOS error for a host entry that is not there.
 DosError DosErrorOfHost(int host_errno, DosError missing);
 
-// Never follows a link at the last step.
-DosResult<HostOpened> OpenHostFile(const std::string& path, HostOpen how);
+// `name` relative to the folder `dir_fd` (AT_FDCWD for a path). Never
+// follows a link at the last step.
+DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how);
 
 std::optional<HostFacts> FactsOfHostFile(int fd);
 // The size alone, without the local-time conversion of the stamp.

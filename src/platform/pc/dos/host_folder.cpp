@@ -1,6 +1,8 @@
 #include "platform/pc/dos/host_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,12 +104,26 @@ std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs
   return folder;
 }
 
+HostFolder::~HostFolder() { CloseHandle(); }
+
+void HostFolder::CloseHandle() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  dir_fd_ = -1;
+}
+
 bool HostFolder::Load() {
   std::error_code ec;
   fs::path real = fs::weakly_canonical(host_path_, ec);
   if (ec || !PathWithin(canonical_root_, real) || !fs::is_directory(real, ec)) return false;
+  CloseHandle();
+  // The place just checked, not whatever the path leads to later.
+  dir_fd_ = ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return false;
   auto found = Candidates(host_path_, canonical_root_);
-  if (!found) return false;
+  if (!found) {
+    CloseHandle();
+    return false;
+  }
   std::sort(found->begin(), found->end(), [](const Candidate& a, const Candidate& b) {
     return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
   });
@@ -132,6 +148,7 @@ void HostFolder::Unload() {
   std::vector<HostEntry>().swap(entries_);
   std::unordered_map<std::string, size_t>().swap(by_name_);
   attributes_ = AttributeFile();
+  CloseHandle();
   loaded_ = false;
 }
 
@@ -141,6 +158,17 @@ std::optional<std::string> HostFolder::ContentPath(const HostEntry& entry) const
   fs::path target = fs::weakly_canonical(HostPathOf(entry), ec);
   if (ec || !PathWithin(canonical_root_, target)) return std::nullopt;
   return target.native();
+}
+
+DosResult<HostOpened> HostFolder::Open(const HostEntry& entry, HostOpen how) const {
+  if (!entry.via_link) return OpenHostFile(dir_fd_, entry.host_name.c_str(), how);
+  auto content = ContentPath(entry);
+  if (!content) return DosError::FileNotFound;
+  return OpenHostFile(AT_FDCWD, content->c_str(), how);
+}
+
+DosResult<HostOpened> HostFolder::CreateNew(const std::string& host_name) const {
+  return OpenHostFile(dir_fd_, host_name.c_str(), HostOpen::CreateNew);
 }
 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {

@@ -59,6 +59,14 @@ class HostFolder {
   // cannot lead out. Open it without following links. nullopt when it leads
   // outside the drive.
   std::optional<std::string> ContentPath(const HostEntry& entry) const;
+  // Opens the entry's content: a plain file relative to the folder's own
+  // handle, so that the host walks one name and not the whole path; a link
+  // by its real place, checked again now. FileNotFound when a link leads
+  // outside the drive.
+  DosResult<HostOpened> Open(const HostEntry& entry, HostOpen how) const;
+  // Makes the file `host_name` here, refused when any host entry of that
+  // name exists.
+  DosResult<HostOpened> CreateNew(const std::string& host_name) const;
 
   // Entries by position; removed ones keep their place so that a search
   // that stands after them goes on where it was.
@@ -92,9 +100,14 @@ class HostFolder {
   // listing again would give other positions.
   bool Changed() const { return changed_; }
 
+  ~HostFolder();
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+
  private:
   HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint16_t id);
   bool Load();
+  void CloseHandle();
 
   std::filesystem::path host_path_;
   std::string host_prefix_;  // host_path_ as text, ending in a separator
@@ -103,6 +116,8 @@ class HostFolder {
   std::vector<HostEntry> entries_;
   std::unordered_map<std::string, size_t> by_name_;
   AttributeFile attributes_;
+  // The folder itself, kept open while listed: files open relative to it.
+  int dir_fd_ = -1;
   bool loaded_ = false;
   bool changed_ = false;
 };

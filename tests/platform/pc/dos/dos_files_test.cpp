@@ -1,6 +1,8 @@
 // Handles: create, open, read, write, seek, close, delete, date and time,
 // and the access rules, with the host folder as the witness.
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -81,6 +83,33 @@ TEST_F(DosFiles, AccessCodeOfTheOpenDecidesWhatTheHandleMayDo) {
 
 // The fingerprint opens read-only and switches the SFT entry to read/write
 // in place; DOS must honour the switch on the next write.
+// Sync and backup tools watch for files closed after a write: a check that
+// only reads must not look like one, also once the program has switched
+// the handle's mode to read/write without writing.
+TEST_F(DosFiles, ReadOnlyOpenShowsTheHostNoWriteEvenWithItsSftModeSwitched) {
+  WriteHost(Host("ZV.EXE"), "MZ..");
+  Start();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, Host("ZV.EXE").c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+  uint16_t h = MustOpen("ZV.EXE", 0);
+  memory.Write(FlatMemory::Next(SftEntryOf(h), 2).Linear(), 0x02);
+  EXPECT_TRUE(DosOk(Read(h, 10)));
+  Close(h);
+  alignas(inotify_event) char events[4096];
+  const ssize_t got = ::read(watch, events, sizeof events);
+  ::close(watch);
+  ASSERT_GT(got, 0);
+  uint32_t seen = 0;
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    seen |= event->mask;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_NE(seen & IN_CLOSE_NOWRITE, 0u);
+  EXPECT_EQ(seen & IN_CLOSE_WRITE, 0u);
+}
+
 TEST_F(DosFiles, OpenModeWrittenIntoTheSftIsHonouredAtTheNextWrite) {
   WriteHost(Host("ZV.EXE"), "MZ..");
   Start();
