@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "lowlevel/platform.h"
 #include "platform/frontend/headless_console.h"
 #include "platform/frontend/key_script.h"
 #include "platform/machine/load_machine.h"
 #include "platform/machine/new_machine.h"
 #include "platform/pc/virtual_pc.h"
 #include "shell/main_line.h"
-#include "shell/program_end.h"
 
 namespace zv::fuzz {
 namespace fs = std::filesystem;
@@ -155,7 +155,7 @@ RunOutcome FuzzMachine::Run(const machine::MachineConfig& config, std::string ta
   RunOutcome outcome;
   try {
     shell::RunProgram(*pc);
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     outcome.exit_code = end.code();
   } catch (const MachineHalt& halt) {
     outcome.keys_used_up = halt.reason() == MachineHalt::Reason::InputExhausted;

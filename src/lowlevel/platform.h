@@ -98,6 +98,19 @@ class MachineHalt : public std::exception {
   Reason reason_;
 };
 
+// Ends the run from inside the program: its exit routines, and the DOS
+// terminate calls (int 20h, int 21h AH=00h and 4Ch) of the machine, throw
+// it. It unwinds to the launcher, which returns `code` as the exit status.
+class ProgramEnd : public std::exception {
+ public:
+  explicit ProgramEnd(int code) : code_(code) {}
+  int code() const { return code_; }
+  const char* what() const noexcept override { return "program ended"; }
+
+ private:
+  int code_;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;

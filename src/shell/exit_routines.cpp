@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
 #include "shell/log_file.h"
-#include "shell/program_end.h"
 #include "ui/screen_font.h"
 
 namespace zv::shell {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/program_end.h"
 
 namespace zv::shell {
 namespace {

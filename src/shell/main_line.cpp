@@ -1,5 +1,6 @@
 // The program's main line: the start-up sequence, then one control pass in
 // automatic mode or the menu loop, and the end through the exit routines.
+#include "lowlevel/platform.h"
 #include "shell/main_line.h"
 
 #include <string>
@@ -16,7 +17,6 @@
 #include "shell/log_file.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
-#include "shell/program_end.h"
 #include "shell/random.h"
 #include "shell/startup_checks.h"
 #include "shell/startup_screen.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/virus_base.h"
 #include "shell/log_file.h"
-#include "shell/program_end.h"
 #include "shell/scrambler.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"

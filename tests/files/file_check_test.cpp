@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "files/changed_files.h"
 #include "files/file_table.h"
 #include "files_fixture.h"
 #include "platform/toolkit/text_strings.h"
-#include "shell/program_end.h"
 
 namespace zv::testing {
 namespace {
@@ -329,7 +329,7 @@ TEST_F(CheckFixture, ShouldEndTheRunWith20AfterEscAndCancel) {
   int code = -1;
   try {
     files::CheckFiles(files.program());
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     code = end.code();
   }
   EXPECT_EQ(code, files::CheckCancelledExit);
@@ -403,7 +403,7 @@ TEST(CheckFiles, ShouldEndWith156WhenTheTableIsToBeBuiltWithoutAMaskList) {
   int code = -1;
   try {
     files::CheckFiles(files.program());
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     code = end.code();
   }
   EXPECT_EQ(code, files::NoMaskListError);

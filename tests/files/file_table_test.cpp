@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "files/file_crc.h"
 #include "files_fixture.h"
-#include "shell/program_end.h"
 
 namespace zv::testing {
 namespace {
@@ -128,7 +128,7 @@ TEST(BuildFileTable, ShouldEndWith156WithoutAMaskListAndKeepTheTableThatIsThere)
   int code = -1;
   try {
     files::BuildFileTable(files.program());
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     code = end.code();
   }
   EXPECT_EQ(code, files::NoMaskListError);

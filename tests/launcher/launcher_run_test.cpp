@@ -1,6 +1,7 @@
 // The launcher's run on a virtual PC, driven in process by small programs
 // of the test's own: what reaches the program, and how its ending becomes
 // the exit status, the final dump and the text left on standard output.
+#include "lowlevel/platform.h"
 #include "platform/frontend/launcher.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "launcher/launcher_fixture.h"
-#include "shell/program_end.h"
 
 namespace zv::launcher_test {
 namespace {
@@ -68,8 +68,8 @@ TEST_F(LauncherRun, ShouldPassTheProgramsExitCodeThrough) {
     frontend::ProgramEntry program;
     int code;
   } table[] = {
-      {[](Platform&) { throw shell::ProgramEnd(255); }, 255},
-      {[](Platform&) { throw shell::ProgramEnd(20); }, 20},
+      {[](Platform&) { throw ProgramEnd(255); }, 255},
+      {[](Platform&) { throw ProgramEnd(20); }, 20},
       {[](Platform&) {}, 0},
       {[](Platform&) { throw MachineHalt(MachineHalt::Reason::Interrupted); }, 130},
   };
@@ -81,7 +81,7 @@ TEST_F(LauncherRun, ShouldFeedTheKeyScriptToTheProgramAsBiosKeys) {
   std::vector<uint16_t> keys;
   const int code = Run({"--machine", machine_, "--keys", script.string()}, [&](Platform& platform) {
     for (int i = 0; i < 4; ++i) keys.push_back(ReadKey(platform));
-    throw shell::ProgramEnd(7);
+    throw ProgramEnd(7);
   });
   EXPECT_EQ(code, 7);
   EXPECT_EQ(keys, (std::vector<uint16_t>{0x1579, 0x2D00, 0x1749, 0x1C0D}));
@@ -99,7 +99,7 @@ TEST_F(LauncherRun, ShouldEndWith124AndLeaveTheLastScreenWhenTheScriptRunsOut) {
   const int code = Run({"--machine", machine_, "--keys", "-", "--screens", shots.string()}, [](Platform& platform) {
     WriteText(platform, 3, "  Waiting for you");
     ReadKey(platform);
-    throw shell::ProgramEnd(1);
+    throw ProgramEnd(1);
   });
   EXPECT_EQ(code, 124);
   EXPECT_NE(err_.str().find("key script used up while the program waits for a key"), std::string::npos);
@@ -114,7 +114,7 @@ TEST_F(LauncherRun, ShouldPrintTheNonBlankRowsOfTheLastScreen) {
     platform.Interrupt(0x10, mode);
     WriteText(platform, 2, "Exit code 255");
     WriteText(platform, 5, "  bye");
-    throw shell::ProgramEnd(255);
+    throw ProgramEnd(255);
   });
   EXPECT_EQ(out_.str(), "Exit code 255\n  bye\n");
 }

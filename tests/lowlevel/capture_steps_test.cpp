@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "control/control_run.h"
 #include "control/step_line.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_recorder.h"
 #include "lowlevel/sector_paths.h"
 #include "shell/log_file.h"
-#include "shell/program_end.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/program_end.h"
 #include "shell/scrambler.h"
 #include "support/test_machine.h"
 
@@ -45,7 +45,7 @@ class ConfigRun {
 int ExitCodeOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     return end.code();
   }
   return -1;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "control/system_table.h"
 #include "lowlevel/dos_runtime.h"
 #include "shell/log_file.h"
-#include "shell/program_end.h"
 #include "shell/scrambler.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"

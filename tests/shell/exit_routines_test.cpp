@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lowlevel/platform.h"
 #include "shell/log_file.h"
-#include "shell/program_end.h"
 #include "support/test_machine.h"
 
 namespace zv::shell {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/program_end.h"
+#include "lowlevel/platform.h"
 #include "support/test_machine.h"
 
 namespace zv::shell {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "shell/configuration.h"
 #include "shell/main_line.h"
-#include "shell/program_end.h"
 #include "support/test_machine.h"
 #include "ui/information_screens.h"
 
@@ -33,7 +33,7 @@ class WholeRun {
   WholeRun(const TestMachine& machine, std::string_view keys) : run_(machine, keys) {
     try {
       shell::RunProgram(run_.pc());
-    } catch (const shell::ProgramEnd& end) {
+    } catch (const ProgramEnd& end) {
       exit_code_ = end.code();
     } catch (const MachineHalt& halt) {
       exit_code_ = halt.reason() == MachineHalt::Reason::InputExhausted ? 124 : 130;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "shell/main_line.h"
-#include "shell/program_end.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {

@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
+#include "lowlevel/platform.h"
 #include "platform/frontend/key_script.h"
 #include "platform/frontend/screen_text.h"
 #include "platform/machine/load_machine.h"
 #include "platform/machine/new_machine.h"
 #include "shell/main_line.h"
-#include "shell/program_end.h"
 #include "ui/message_dialog.h"
 
 namespace zv::testing {
@@ -125,7 +125,7 @@ RunResult RunWholeProgram(const TestMachine& machine, std::string tail, std::str
   RunResult result;
   try {
     shell::RunProgram(pc);
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     result.exit_code = end.code();
   } catch (const MachineHalt& halt) {
     result.exit_code = halt.reason() == MachineHalt::Reason::InputExhausted ? 124 : 130;
@@ -139,7 +139,7 @@ RunResult RunWholeProgram(const TestMachine& machine, std::string tail, std::str
 int RunToHalt(TestRun& run) {
   try {
     shell::RunProgram(run.pc());
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     return end.code();
   } catch (const MachineHalt& halt) {
     return halt.reason() == MachineHalt::Reason::InputExhausted ? 124 : 130;
@@ -161,7 +161,7 @@ void PrepareLikeStartUp(TestRun& run) {
 int OutcomeOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     return end.code();
   } catch (const MachineHalt&) {
     return 124;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "platform/toolkit/key_codes.h"
-#include "shell/program_end.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {
@@ -249,7 +249,7 @@ TEST_F(ListBrowserTest, ShouldEndTheProgramWithRunTimeError216WithoutAnItemSourc
   try {
     browser.Run();
     ADD_FAILURE() << "Run returned";
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.code(), 216);
   }
 }

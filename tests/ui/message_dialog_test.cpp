@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "dialog_test_support.h"
-#include "shell/program_end.h"
 
 namespace zv::testing {
 namespace {
@@ -514,7 +514,7 @@ TEST_F(MessageDialogTest, ShouldEndTheRunWithRunTimeErrorZeroForNoButtonOrAllFou
     try {
       ui::MessageDialog(run.program(), "a", "b", " c ", buttons, ButtonOk, run.program().DefaultDialogFrame);
       ADD_FAILURE() << "the dialog returned";
-    } catch (const shell::ProgramEnd& end) {
+    } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.code(), 0);
     }
     EXPECT_EQ(run.kit().windows().Count(), 0u) << "no window was made";

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "platform/pc/vga_font.h"
 #include "shell/exit_routines.h"
-#include "shell/program_end.h"
 #include "support/test_machine.h"
 
 namespace zv::ui {
@@ -125,14 +125,14 @@ TEST_P(ScreenFontAtTheEnd, ShouldGiveTheAdaptersFontBackByteForByte) {
   WriteFileBytes(machine.Home("VI98.FNT"), {program_font.begin(), program_font.end()});
   SaveScreenFont(program());
   ASSERT_TRUE(LoadFontFile(program(), "C:\\ZV\\VI98.FNT"));
-  EXPECT_THROW(GetParam().end(program()), shell::ProgramEnd);
+  EXPECT_THROW(GetParam().end(program()), ProgramEnd);
   EXPECT_EQ(Current(*run), dos_font);
   EXPECT_FALSE(program().SavedFont.has_value());
 }
 
 TEST_P(ScreenFontAtTheEnd, ShouldLeaveTheFontAloneWhenItWasNeverSaved) {
   // An end before start-up saved the font: only the mode set's own font.
-  EXPECT_THROW(GetParam().end(program()), shell::ProgramEnd);
+  EXPECT_THROW(GetParam().end(program()), ProgramEnd);
   const std::array<uint8_t, 4096> built_in = pc::BuiltInFont();
   EXPECT_EQ(Current(*run), built_in);
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lowlevel/platform.h"
 #include "platform/frontend/dumping_console.h"
 #include "platform/frontend/headless_console.h"
 #include "platform/frontend/interrupt_signal.h"
@@ -23,7 +24,6 @@
 #include "platform/machine/machine_error.h"
 #include "platform/machine/new_machine.h"
 #include "platform/pc/virtual_pc.h"
-#include "shell/program_end.h"
 
 namespace zv::frontend {
 namespace {
@@ -79,7 +79,7 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   }
   try {
     program(*pc);
-  } catch (const shell::ProgramEnd& end) {
+  } catch (const ProgramEnd& end) {
     result.code = end.code();
   } catch (const MachineHalt& halt) {
     if (halt.reason() == MachineHalt::Reason::InputExhausted) {

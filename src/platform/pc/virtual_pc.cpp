@@ -5,10 +5,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "lowlevel/platform.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/rom.h"
 #include "platform/pc/service_addresses.h"
-#include "shell/program_end.h"
 
 namespace zv::pc {
 namespace {
@@ -93,7 +93,7 @@ void VirtualPc::PlaceServices() {
   place(0x19, Bootstrap, nothing);
   place(0x1A, TimeService, [this](Registers& r) { system_.Int1A(r); });
   for (int vector = 0x20; vector <= 0x2F; ++vector) place(static_cast<uint8_t>(vector), DosVector(vector), nothing);
-  place(0x20, DosVector(0x20), [](Registers&) { throw shell::ProgramEnd(0); });
+  place(0x20, DosVector(0x20), [](Registers&) { throw ProgramEnd(0); });
   place(0x21, DosVector(0x21), [this](Registers& r) { DosCall(r); });
   place(0x2F, DosVector(0x2F), [this](Registers& r) { Multiplex(r); });
   place(0x33, MouseService, [this](Registers& r) { mouse_.Int33(r); });
@@ -112,8 +112,8 @@ void VirtualPc::LoadMemoryBlocks() {
 // Ending the process is the machine's business, not DOS's: the run unwinds
 // to the launcher the way the program's own exit routines end it.
 void VirtualPc::DosCall(Registers& regs) {
-  if (regs.ah() == 0x00) throw shell::ProgramEnd(0);
-  if (regs.ah() == 0x4C) throw shell::ProgramEnd(regs.al());
+  if (regs.ah() == 0x00) throw ProgramEnd(0);
+  if (regs.ah() == 0x4C) throw ProgramEnd(regs.al());
   dos_.Int21(regs);
 }
 
