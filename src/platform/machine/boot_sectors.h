@@ -1,7 +1,8 @@
 // The system sectors a new machine is made with: a master boot record that
 // starts the active partition, and a FAT boot sector for that partition or
-// for a diskette. All of it is this program's own boot code, written so that
-// the program itself judges the sectors clean and standard.
+// for a diskette. All of it is this program's own boot code, in assembly
+// under boot_code/, written so that the program itself judges the sectors
+// clean and standard.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,9 @@ struct PartitionEntry {
   uint32_t sector_count = 0;
 };
 
-// Our boot loader with `partition` as the first of four table entries.
+// Our boot loader with `partition` as the first of four table entries: it
+// starts the active partition's boot record, read through the int 13h
+// extensions when the BIOS has them, by cylinder, head and sector if not.
 Sector MakeMasterBootRecord(const DiskGeometry& geometry, const PartitionEntry& partition);
 
 // The fields of a FAT boot sector, from the jump to the file system type,
@@ -72,7 +75,8 @@ struct FatBootParameters {
 
 // The boot sector with those fields and our boot program: it loads the
 // first system file when both stand first in the root directory, and
-// otherwise asks for another disk and restarts through int 19h.
+// otherwise asks for another disk, waits for a key and restarts through
+// int 19h.
 Sector MakeFatBootSector(const FatBootParameters& parameters);
 
 // A formatted 1.44 MB diskette without a system.
