@@ -89,8 +89,8 @@ void AnalyzeMbr(Program& program) {
     WriteAt(program, interior, 2, 12, "Partition table was NOT changed.", AnalyzerLabelColour);
   }
 
-  const recognition::Classification old_kind = recognition::ClassifyMbr(program, old_mbr);
-  const recognition::Classification new_kind = recognition::ClassifyMbr(program, new_mbr);
+  const recognition::Classification old_kind = recognition::ClassifyMbr(old_mbr, program.VirusName, program.LoaderName);
+  const recognition::Classification new_kind = recognition::ClassifyMbr(new_mbr, program.VirusName, program.LoaderName);
   WriteAt(program, interior, 3, 1, " [Old MBR]", AnalyzerLabelColour);
   WriteAt(program, interior, 3, 11, old_kind.Text, AnalyzerLabelColour);
   WriteAt(program, interior, 4, 2, "[New MBR]", AnalyzerLabelColour);

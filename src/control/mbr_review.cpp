@@ -120,7 +120,7 @@ bool RestoreMbr(Program& program) {
 void ReviewMbrChange(Program& program) {
   toolkit::Toolkit& kit = program.kit;
   // Fills VirusName for the warning when the sector is infected.
-  recognition::ClassifyMbr(program, program.Snapshot.MbrBios);
+  recognition::ClassifyMbr(program.Snapshot.MbrBios, program.VirusName, program.LoaderName);
 
   toolkit::WindowSpec spec;
   spec.rect = WarningWindowRect;

@@ -129,7 +129,7 @@ void WriteMemoryAndDisks(Program& program, uint8_t disks) {
 
 void WriteMbrVerdict(Program& program, std::string_view label, std::string_view log_prefix, const SectorBuffer& sector,
                      bool may_set_virus) {
-  const Classification verdict = recognition::ClassifyMbr(program, sector);
+  const Classification verdict = recognition::ClassifyMbr(sector, program.VirusName, program.LoaderName);
   WriteVerdict(program, label, verdict);
   if (may_set_virus && verdict.Kind == MbrKind::Infected) program.Snapshot.VirusInMbr = true;
   shell::WriteLog(program, std::string(log_prefix) + verdict.Text);

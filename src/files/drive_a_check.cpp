@@ -35,7 +35,7 @@ Classification ReadAndClassify(Program& program) {
   // zeros, which classifies as nothing recognised.
   lowlevel::ReadFloppyBoot(program, DriveA);
   control::MarkStep(program, control::Mark::Ok);
-  return recognition::ClassifyMbr(program, program.Snapshot.FloppyBoot);
+  return recognition::ClassifyMbr(program.Snapshot.FloppyBoot, program.VirusName, program.LoaderName);
 }
 
 void Tell(Program& program, std::string_view log_line, std::string_view line1, std::string_view line2) {

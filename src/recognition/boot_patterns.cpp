@@ -5,7 +5,7 @@
 namespace zv::recognition {
 
 // The sector comes by value: the classification works on its own copy.
-Classification ClassifyBootRecord(SectorBuffer sector) {
+Classification ClassifyBootRecord(SectorBytes sector) {
   Classification result;
   for (const BootRecordPattern& pattern : StandardBootPatterns) {
     if (BytesEqual(sector.data(), pattern.Bytes.data(), BootPatternLength)) {

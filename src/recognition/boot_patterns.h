@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "recognition/classification.h"
-#include "shell/program.h"
+#include "recognition/sector_bytes.h"
 
 namespace zv::recognition {
 
@@ -37,6 +37,6 @@ inline constexpr std::string_view BootNotStandardText = " BOOT non standart!";
 
 // Kind Known with the pattern's text, or NotRecognised with
 // BootNotStandardText. Needs no state: nothing of it outlives the call.
-Classification ClassifyBootRecord(SectorBuffer sector);
+Classification ClassifyBootRecord(SectorBytes sector);
 
 }  // namespace zv::recognition

@@ -5,8 +5,7 @@
 
 namespace zv::recognition {
 
-// The sector comes by value: the classification works on its own copy.
-Classification ClassifyMbr(SectorBuffer sector, std::string& virus_name, std::string& loader_name) {
+Classification ClassifyMbr(SectorBytes sector, std::string& virus_name, std::string& loader_name) {
   Classification result;
   if (FindBootVirus(sector, virus_name)) {
     result.Text.assign(InfectedPrefix);
@@ -20,10 +19,6 @@ Classification ClassifyMbr(SectorBuffer sector, std::string& virus_name, std::st
   }
   if (result.Kind == MbrKind::NotRecognised) result.Text.assign(MbrNotStandardText);
   return result;
-}
-
-Classification ClassifyMbr(Program& program, const SectorBuffer& sector) {
-  return ClassifyMbr(sector, program.VirusName, program.LoaderName);
 }
 
 }  // namespace zv::recognition

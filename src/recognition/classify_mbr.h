@@ -3,16 +3,15 @@
 //
 // The names of the last virus and the last loader found outlive the call
 // (the MBR review shows the virus name after its own classification); a
-// look that finds nothing leaves them as they were. They live in
-// Program::VirusName and Program::LoaderName; the core below takes them as
-// arguments so that it can be used and tested without a run.
+// look that finds nothing leaves them as they were. The caller keeps them
+// and hands them in.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "recognition/classification.h"
-#include "shell/program.h"
+#include "recognition/sector_bytes.h"
 
 namespace zv::recognition {
 
@@ -23,9 +22,6 @@ inline constexpr std::string_view MbrNotStandardText = " MBR non standart!";
 // The virus base is searched first and the loader base after it, so a
 // loader match wins over a virus match: kind Known and the loader's name,
 // while `virus_name` still records the virus that matched as well.
-Classification ClassifyMbr(SectorBuffer sector, std::string& virus_name, std::string& loader_name);
-
-// The same, keeping the names in the run's state.
-Classification ClassifyMbr(Program& program, const SectorBuffer& sector);
+Classification ClassifyMbr(SectorBytes sector, std::string& virus_name, std::string& loader_name);
 
 }  // namespace zv::recognition

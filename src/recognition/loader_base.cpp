@@ -2,6 +2,6 @@
 
 namespace zv::recognition {
 
-bool FindBootLoader(const SectorBuffer& sector, std::string& name) { return FindInBase(sector, LoaderBase, name); }
+bool FindBootLoader(SectorBytes sector, std::string& name) { return FindInBase(sector, LoaderBase, name); }
 
 }  // namespace zv::recognition

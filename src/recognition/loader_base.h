@@ -7,7 +7,7 @@
 #include <string>
 
 #include "recognition/signature_record.h"
-#include "shell/program.h"
+#include "recognition/sector_bytes.h"
 
 namespace zv::recognition {
 
@@ -33,6 +33,6 @@ inline constexpr std::array<SignatureRecord, 14> LoaderBase{
 static_assert(RecordsFit(LoaderBase));
 
 // Searches LoaderBase by the same rule as FindBootVirus.
-bool FindBootLoader(const SectorBuffer& sector, std::string& name);
+bool FindBootLoader(SectorBytes sector, std::string& name);
 
 }  // namespace zv::recognition

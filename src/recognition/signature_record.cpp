@@ -4,14 +4,14 @@
 
 namespace zv::recognition {
 
-bool MatchSignature(const SectorBuffer& sector, const SignatureRecord& record) {
+bool MatchSignature(SectorBytes sector, const SignatureRecord& record) {
   // The built-in bases are checked at compile time; this guards a record
   // made elsewhere, which must not make the compare read past the sector.
   if (record.Offset > LastSignatureOffset) return false;
   return BytesEqual(sector.data() + record.Offset, record.Signature.data(), SignatureLength);
 }
 
-const SignatureRecord* LastMatch(const SectorBuffer& sector, std::span<const SignatureRecord> base) {
+const SignatureRecord* LastMatch(SectorBytes sector, std::span<const SignatureRecord> base) {
   const SignatureRecord* found = nullptr;
   for (const SignatureRecord& record : base) {
     if (MatchSignature(sector, record)) found = &record;
@@ -19,7 +19,7 @@ const SignatureRecord* LastMatch(const SectorBuffer& sector, std::span<const Sig
   return found;
 }
 
-bool FindInBase(const SectorBuffer& sector, std::span<const SignatureRecord> base, std::string& name) {
+bool FindInBase(SectorBytes sector, std::span<const SignatureRecord> base, std::string& name) {
   const SignatureRecord* found = LastMatch(sector, base);
   if (found == nullptr) return false;
   name.assign(found->Name);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program.h"
+#include "recognition/sector_bytes.h"
 
 namespace zv::recognition {
 
@@ -41,14 +41,14 @@ constexpr bool RecordsFit(const std::array<SignatureRecord, N>& base) {
 
 // True when the eleven bytes at record.Offset equal record.Signature. A
 // record that would reach past the sector's last byte never matches.
-bool MatchSignature(const SectorBuffer& sector, const SignatureRecord& record);
+bool MatchSignature(SectorBytes sector, const SignatureRecord& record);
 
 // The last record of `base` that matches, or nullptr.
-const SignatureRecord* LastMatch(const SectorBuffer& sector, std::span<const SignatureRecord> base);
+const SignatureRecord* LastMatch(SectorBytes sector, std::span<const SignatureRecord> base);
 
 // The lookup both bases share: true when a record matched, `name` then
 // holds the last match's name; when nothing matched `name` is left alone,
 // so it goes on naming whatever an earlier call found.
-bool FindInBase(const SectorBuffer& sector, std::span<const SignatureRecord> base, std::string& name);
+bool FindInBase(SectorBytes sector, std::span<const SignatureRecord> base, std::string& name);
 
 }  // namespace zv::recognition

@@ -2,6 +2,6 @@
 
 namespace zv::recognition {
 
-bool FindBootVirus(const SectorBuffer& sector, std::string& name) { return FindInBase(sector, VirusBase, name); }
+bool FindBootVirus(SectorBytes sector, std::string& name) { return FindInBase(sector, VirusBase, name); }
 
 }  // namespace zv::recognition

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "recognition/signature_record.h"
-#include "shell/program.h"
+#include "recognition/sector_bytes.h"
 
 namespace zv::recognition {
 
@@ -49,6 +49,6 @@ static_assert(RecordsFit(VirusBase));
 
 // Searches VirusBase: true when a record matched, `name` then holding the
 // last match's name; otherwise `name` keeps what it had.
-bool FindBootVirus(const SectorBuffer& sector, std::string& name);
+bool FindBootVirus(SectorBytes sector, std::string& name);
 
 }  // namespace zv::recognition

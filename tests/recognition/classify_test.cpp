@@ -13,28 +13,29 @@
 #include "recognition/classify_mbr.h"
 #include "recognition/loader_base.h"
 #include "recognition/virus_base.h"
-#include "support/test_machine.h"
 
 namespace zv::recognition {
 namespace {
 
-SectorBuffer Filled(uint8_t fill) {
-  SectorBuffer sector;
+using Sector = std::array<uint8_t, SectorBytesCount>;
+
+Sector Filled(uint8_t fill) {
+  Sector sector;
   sector.fill(fill);
   return sector;
 }
 
-SectorBuffer& Put(SectorBuffer& sector, std::size_t offset, std::span<const uint8_t> bytes) {
+Sector& Put(Sector& sector, std::size_t offset, std::span<const uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) sector[offset + i] = bytes[i];
   return sector;
 }
 
-SectorBuffer& Put(SectorBuffer& sector, std::size_t offset, std::string_view text) {
+Sector& Put(Sector& sector, std::size_t offset, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) sector[offset + i] = static_cast<uint8_t>(text[i]);
   return sector;
 }
 
-SectorBuffer& Put(SectorBuffer& sector, const SignatureRecord& record) {
+Sector& Put(Sector& sector, const SignatureRecord& record) {
   return Put(sector, record.Offset, record.Signature);
 }
 
@@ -50,19 +51,19 @@ constexpr std::string_view DosLoaderText = " DOS \xA2\xA5\xE0\xE1\xA8\xA9 5,6,7"
 
 struct MbrCase {
   const char* what;
-  SectorBuffer sector;
+  Sector sector;
   std::string_view text;
   MbrKind kind;
 };
 
 TEST(ClassifyMbr, ShouldJudgeEachKindOfSector) {
-  SectorBuffer infected{};
-  SectorBuffer dos{};
-  SectorBuffer dos_and_virus{};
-  SectorBuffer xdos_and_virus{};
-  SectorBuffer boot_record{};
+  Sector infected{};
+  Sector dos{};
+  Sector dos_and_virus{};
+  Sector xdos_and_virus{};
+  Sector boot_record{};
   const MbrCase cases[] = {
-      {"all zero", SectorBuffer{}, " MBR non standart!", MbrKind::NotRecognised},
+      {"all zero", Sector{}, " MBR non standart!", MbrKind::NotRecognised},
       {"formatted", Filled(0xF6), " MBR non standart!", MbrKind::NotRecognised},
       {"Stoned", Put(infected, 161, Stoned), " infected - m512.Stoned.based", MbrKind::Infected},
       {"DOS MBR", Put(dos, 0, DosMbrStart), DosLoaderText, MbrKind::Known},
@@ -84,7 +85,7 @@ TEST(ClassifyMbr, ShouldJudgeEachKindOfSector) {
 // loader alone as known with its name after a blank.
 TEST(ClassifyMbr, ShouldReportEveryRecordOfBothBasesWithItsText) {
   for (const SignatureRecord& record : VirusBase) {
-    SectorBuffer sector{};
+    Sector sector{};
     std::string virus_name, loader_name;
     const Classification result = ClassifyMbr(Put(sector, record), virus_name, loader_name);
     EXPECT_EQ(result.Kind, MbrKind::Infected) << record.Name;
@@ -93,7 +94,7 @@ TEST(ClassifyMbr, ShouldReportEveryRecordOfBothBasesWithItsText) {
     EXPECT_EQ(loader_name, "");
   }
   for (const SignatureRecord& record : LoaderBase) {
-    SectorBuffer sector{};
+    Sector sector{};
     std::string virus_name, loader_name;
     const Classification result = ClassifyMbr(Put(sector, record), virus_name, loader_name);
     EXPECT_EQ(result.Kind, MbrKind::Known) << record.Name;
@@ -106,7 +107,7 @@ TEST(ClassifyMbr, ShouldReportEveryRecordOfBothBasesWithItsText) {
 // The loader wins the verdict, but the virus that matched as well is still
 // the last virus found: the names are kept whatever the verdict.
 TEST(ClassifyMbr, ShouldRecordBothNamesWhenALoaderAndAVirusMatch) {
-  SectorBuffer sector{};
+  Sector sector{};
   Put(Put(sector, 0, XDosStart), 16, LightA);
   std::string virus_name, loader_name;
   EXPECT_EQ(ClassifyMbr(sector, virus_name, loader_name).Kind, MbrKind::Known);
@@ -114,24 +115,19 @@ TEST(ClassifyMbr, ShouldRecordBothNamesWhenALoaderAndAVirusMatch) {
   EXPECT_EQ(loader_name, "X-DOS");
 }
 
-// The run keeps the names between classifications: a clean sector after an
-// infected one and a loader reports itself as unrecognised and leaves both.
-TEST(ClassifyMbr, ShouldKeepTheRunsNamesAcrossClassifications) {
-  testing::TestMachine machine;
-  testing::TestRun run(machine);
-  Program& program = run.program();
-  EXPECT_EQ(program.VirusName, "");
-  EXPECT_EQ(program.LoaderName, "");
-
-  SectorBuffer infected{};
-  SectorBuffer loader{};
-  EXPECT_EQ(ClassifyMbr(program, Put(infected, 161, Stoned)).Text, " infected - m512.Stoned.based");
-  EXPECT_EQ(ClassifyMbr(program, Put(loader, 0, XDosStart)).Text, " X-DOS");
-  const Classification clean = ClassifyMbr(program, SectorBuffer{});
+// The caller keeps the names between classifications: a clean sector after
+// an infected one and a loader reports itself as unrecognised and leaves both.
+TEST(ClassifyMbr, ShouldKeepTheCallersNamesAcrossClassifications) {
+  std::string virus_name, loader_name;
+  Sector infected{};
+  Sector loader{};
+  EXPECT_EQ(ClassifyMbr(Put(infected, 161, Stoned), virus_name, loader_name).Text, " infected - m512.Stoned.based");
+  EXPECT_EQ(ClassifyMbr(Put(loader, 0, XDosStart), virus_name, loader_name).Text, " X-DOS");
+  const Classification clean = ClassifyMbr(Sector{}, virus_name, loader_name);
   EXPECT_EQ(clean.Kind, MbrKind::NotRecognised);
   EXPECT_EQ(clean.Text, " MBR non standart!");
-  EXPECT_EQ(program.VirusName, "m512.Stoned.based");
-  EXPECT_EQ(program.LoaderName, "X-DOS");
+  EXPECT_EQ(virus_name, "m512.Stoned.based");
+  EXPECT_EQ(loader_name, "X-DOS");
 }
 
 struct BootCase {
@@ -164,7 +160,7 @@ TEST(ClassifyBootRecord, ShouldRecogniseTheSixStandardStartsAndNothingNearThem) 
       {"PC DOS 6", {0xEB, 0x3C, 0x90}, "IBM  6.0", NotStandard, MbrKind::NotRecognised},
   };
   for (const BootCase& c : cases) {
-    SectorBuffer sector = Filled(0xF6);
+    Sector sector = Filled(0xF6);
     Put(Put(sector, 0, c.jump), 3, c.oem);
     const Classification result = ClassifyBootRecord(sector);
     EXPECT_EQ(result.Text, c.text) << c.what;
@@ -173,8 +169,8 @@ TEST(ClassifyBootRecord, ShouldRecogniseTheSixStandardStartsAndNothingNearThem) 
 }
 
 TEST(ClassifyBootRecord, ShouldNotRecogniseAnEmptySectorOrAMasterBootRecord) {
-  SectorBuffer dos{};
-  for (const SectorBuffer& sector : {SectorBuffer{}, Filled(0xF6), Put(dos, 0, DosMbrStart)}) {
+  Sector dos{};
+  for (const Sector& sector : {Sector{}, Filled(0xF6), Put(dos, 0, DosMbrStart)}) {
     const Classification result = ClassifyBootRecord(sector);
     EXPECT_EQ(result.Text, " BOOT non standart!");
     EXPECT_EQ(result.Kind, MbrKind::NotRecognised);

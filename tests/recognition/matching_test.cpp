@@ -11,6 +11,8 @@
 namespace zv::recognition {
 namespace {
 
+using Sector = std::array<uint8_t, SectorBytesCount>;
+
 constexpr std::array<uint8_t, SignatureLength> Probe{0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
                                                       0x77, 0x88, 0x99, 0xAA, 0xBB};
 
@@ -36,12 +38,12 @@ TEST(BytesEqual, ShouldTakeACountOfZeroAsEqualWithoutReading) {
 // The sector followed by bytes that would complete the signature if a
 // compare ran past byte 511.
 struct SectorWithCanary {
-  SectorBuffer sector{};
+  Sector sector{};
   std::array<uint8_t, 16> after{};
 };
 
 TEST(MatchSignature, ShouldMatchASignatureThatEndsOnTheLastByte) {
-  SectorBuffer sector{};
+  Sector sector{};
   for (std::size_t i = 0; i < SignatureLength; ++i) sector[501 + i] = Probe[i];
   EXPECT_TRUE(MatchSignature(sector, {"end", 501, Probe}));
   sector[511] ^= 0xFF;

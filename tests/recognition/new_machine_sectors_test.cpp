@@ -18,26 +18,28 @@
 namespace zv::recognition {
 namespace {
 
+using Sector = std::array<uint8_t, SectorBytesCount>;
+
 using machine::DiskGeometry;
 using machine::NewHardDiskGeometry;
 
 constexpr std::string_view DosLoaderText = " DOS \xA2\xA5\xE0\xE1\xA8\xA9 5,6,7";  // " DOS версий 5,6,7"
 
-SectorBuffer AsSector(const machine::Sector& bytes) {
-  SectorBuffer sector;
+Sector AsSector(const machine::Sector& bytes) {
+  Sector sector;
   std::copy(bytes.begin(), bytes.end(), sector.begin());
   return sector;
 }
 
-SectorBuffer AsSector(const std::vector<uint8_t>& bytes) {
-  SectorBuffer sector{};
+Sector AsSector(const std::vector<uint8_t>& bytes) {
+  Sector sector{};
   EXPECT_EQ(bytes.size(), sector.size());
   std::copy_n(bytes.begin(), std::min(bytes.size(), sector.size()), sector.begin());
   return sector;
 }
 
 struct Sectors {
-  SectorBuffer mbr, boot_record, diskette;
+  Sector mbr, boot_record, diskette;
 };
 
 Sectors MadeByTheMachineLibrary() {
@@ -51,7 +53,7 @@ Sectors MadeByTheMachineLibrary() {
   };
 }
 
-void ExpectNoVirus(const SectorBuffer& sector, const char* what) {
+void ExpectNoVirus(const Sector& sector, const char* what) {
   std::string name;
   EXPECT_FALSE(FindBootVirus(sector, name)) << what << ": " << name;
 }
@@ -88,8 +90,8 @@ TEST(NewMachineSectors, ShouldFindTheDisketteCleanAndStandardPcDos) {
 // The same verdicts for the sectors as a new machine's disk holds them.
 TEST(NewMachineSectors, ShouldJudgeTheSectorsOnANewMachinesDiskTheSameWay) {
   testing::TestMachine machine;
-  const SectorBuffer mbr = AsSector(machine.ReadHddSector(0));
-  const SectorBuffer boot_record = AsSector(machine.ReadHddSector(NewHardDiskGeometry.sectors_per_track));
+  const Sector mbr = AsSector(machine.ReadHddSector(0));
+  const Sector boot_record = AsSector(machine.ReadHddSector(NewHardDiskGeometry.sectors_per_track));
   std::string virus_name, loader_name;
   const Classification mbr_verdict = ClassifyMbr(mbr, virus_name, loader_name);
   EXPECT_EQ(mbr_verdict.Kind, MbrKind::Known);

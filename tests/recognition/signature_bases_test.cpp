@@ -18,18 +18,20 @@
 namespace zv::recognition {
 namespace {
 
-SectorBuffer Filled(uint8_t fill) {
-  SectorBuffer sector;
+using Sector = std::array<uint8_t, SectorBytesCount>;
+
+Sector Filled(uint8_t fill) {
+  Sector sector;
   sector.fill(fill);
   return sector;
 }
 
-void Put(SectorBuffer& sector, std::size_t offset, std::span<const uint8_t> bytes) {
+void Put(Sector& sector, std::size_t offset, std::span<const uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) sector[offset + i] = bytes[i];
 }
 
-SectorBuffer WithRecord(uint8_t fill, const SignatureRecord& record) {
-  SectorBuffer sector = Filled(fill);
+Sector WithRecord(uint8_t fill, const SignatureRecord& record) {
+  Sector sector = Filled(fill);
   Put(sector, record.Offset, record.Signature);
   return sector;
 }
@@ -70,7 +72,7 @@ constexpr Expected ExpectedLoaders[] = {
     {"Password Protector", 0x000},
 };
 
-using Finder = bool (*)(const SectorBuffer&, std::string&);
+using Finder = bool (*)(SectorBytes, std::string&);
 
 // Every record, alone in a sector of zeros and in one of F6h (what FORMAT
 // leaves), is found under its own name and by its base alone.
@@ -80,7 +82,7 @@ void ExpectEachRecordFoundAlone(std::span<const SignatureRecord> base, std::span
   for (std::size_t i = 0; i < base.size(); ++i) {
     EXPECT_EQ(base[i].Offset, expected[i].offset) << "record " << i + 1;
     for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xF6}}) {
-      const SectorBuffer sector = WithRecord(fill, base[i]);
+      const Sector sector = WithRecord(fill, base[i]);
       std::string name = "before";
       EXPECT_TRUE(own(sector, name)) << "record " << i + 1;
       EXPECT_EQ(name, expected[i].name) << "record " << i + 1 << ", fill " << int{fill};
@@ -114,7 +116,7 @@ TEST(SignatureBases, ShouldNotMatchASignatureWithItsFirstOrLastByteChanged) {
        {std::span<const SignatureRecord>(VirusBase), std::span<const SignatureRecord>(LoaderBase)}) {
     for (const SignatureRecord& record : base) {
       for (std::size_t changed : {std::size_t{0}, SignatureLength - 1}) {
-        SectorBuffer sector = WithRecord(0x00, record);
+        Sector sector = WithRecord(0x00, record);
         sector[record.Offset + changed] ^= 0x01;
         EXPECT_FALSE(MatchSignature(sector, record)) << record.Name << ", byte " << changed;
       }
@@ -156,7 +158,7 @@ TEST(SignatureBases, ShouldHoldTheSignaturesByteForByte) {
 // Records 5 (offset 62) and 19 (offset 161) side by side: the later record
 // names the sector.
 TEST(SignatureBases, ShouldNameASectorWithTwoVirusesAfterTheLaterRecord) {
-  SectorBuffer sector{};
+  Sector sector{};
   Put(sector, 62, std::array<uint8_t, 11>{0xFA, 0x33, 0xFF, 0x8E, 0xD7, 0xBC, 0x00, 0x7C, 0x8E, 0xDF, 0xBE});
   Put(sector, 161, std::array<uint8_t, 11>{0x33, 0xC0, 0x8E, 0xD8, 0xFA, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0xFB});
   std::string name;
@@ -178,7 +180,7 @@ TEST(SignatureBases, ShouldLetTheTableOrderWinOverTheOffsetOrder) {
       {LoaderBase, 1, 13, FindBootLoader, "Ranish PartManager 2.37"},
   };
   for (const Case& c : cases) {
-    SectorBuffer sector{};
+    Sector sector{};
     const SignatureRecord& earlier = c.base[c.earlier - 1];
     const SignatureRecord& later = c.base[c.later - 1];
     Put(sector, earlier.Offset, earlier.Signature);
