@@ -195,13 +195,28 @@ Stop BarePc::Boot(uint8_t drive, std::vector<uint32_t> stop_at) {
 
 Stop BarePc::Continue(std::vector<uint32_t> stop_at) { return Run(std::move(stop_at)); }
 
-Stop BarePc::CallInterrupt(uint8_t number, GuestRegisters in) {
+void BarePc::PrepareCall(GuestRegisters& in) const {
   if (in.ss == 0 && in.sp == 0) in.ss = 0x0030, in.sp = 0x0400;
   in.cs = RomSegment;
   in.ip = SentinelOffset;
   in.flags |= 0x0002;
+}
+
+Stop BarePc::CallInterrupt(uint8_t number, GuestRegisters in) {
+  PrepareCall(in);
   engine_->SetRegisters(in);
   engine_->Vector(number);
+  return Run({Sentinel});
+}
+
+Stop BarePc::CallFar(uint32_t target, GuestRegisters in) {
+  PrepareCall(in);
+  engine_->SetRegisters(in);
+  engine_->Push(in.flags);
+  engine_->Push(in.cs);
+  engine_->Push(in.ip);
+  engine_->SetReg(UC_X86_REG_CS, static_cast<uint16_t>(target >> 16));
+  engine_->SetReg(UC_X86_REG_IP, static_cast<uint16_t>(target));
   return Run({Sentinel});
 }
 
@@ -268,6 +283,11 @@ void BarePc::Service(uint8_t number) {
   const uint16_t ax = e.Reg(UC_X86_REG_AX);
   const uint8_t ah = static_cast<uint8_t>(ax >> 8);
   switch (number) {
+    case 0x01: {
+      const uint32_t frame = Linear(e.Reg(UC_X86_REG_SS), e.Reg(UC_X86_REG_SP));
+      traps_.push_back(uint32_t{ReadWord(frame + 2)} << 16 | ReadWord(frame));
+      break;
+    }
     case 0x10:
       if (ah == 0x0E) teletype_ += static_cast<char>(ax & 0xFF);
       if (ah == 0x0F) e.SetReg(UC_X86_REG_AX, 0x5003), e.SetReg(UC_X86_REG_BX, 0);

@@ -73,6 +73,9 @@ class BarePc {
   // the call went wrong. Segment registers and SP left 0 get a stack and
   // DS = ES = 0.
   Stop CallInterrupt(uint8_t number, GuestRegisters in);
+  // As a tracer calls a handler: PUSHF with `in.flags` (TF set, say) and a
+  // far call of `target` (segment << 16 | offset), which keeps the flags.
+  Stop CallFar(uint32_t target, GuestRegisters in);
 
   uint8_t ReadByte(uint32_t linear) const;
   uint16_t ReadWord(uint32_t linear) const;
@@ -83,6 +86,9 @@ class BarePc {
   // Everything written through int 10h AH=0Eh.
   const std::string& Teletype() const { return teletype_; }
   const std::vector<DiskRead>& Reads() const { return reads_; }
+  // Where each single-step trap came from (segment << 16 | offset of the
+  // next instruction), as interrupt 1 saw it.
+  const std::vector<uint32_t>& Traps() const { return traps_; }
   int DiskWrites() const { return disk_writes_; }
   void SetBudget(uint64_t instructions) { budget_ = instructions; }
 
@@ -97,6 +103,7 @@ class BarePc {
   };
 
   Stop Run(std::vector<uint32_t> stop_at);
+  void PrepareCall(GuestRegisters& in) const;
   void DiskService();
   uint8_t ReadSectors(uint8_t drive, uint32_t lba, uint8_t count, uint32_t to, bool packet);
   void StopStage(StageEnd end, uint8_t interrupt = 0);
@@ -107,6 +114,7 @@ class BarePc {
   bool extensions_ = true;
   std::string teletype_;
   std::vector<DiskRead> reads_;
+  std::vector<uint32_t> traps_;
   int disk_writes_ = 0;
   uint64_t budget_ = 2'000'000;
 };
