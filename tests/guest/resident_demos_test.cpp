@@ -127,11 +127,9 @@ TEST_P(ResidentDemoTest, ShouldLetATracerReachTheRomUnlessItClearsTheTrapFlag) {
 }
 
 TEST_P(ResidentDemoTest, ShouldCarryNoSignatureOfTheProgramsBase) {
-  SectorBuffer sector{};
   const std::vector<uint8_t> planted = SectorOf(planted_, HiddenLba());
-  std::copy(planted.begin(), planted.end(), sector.begin());
   std::string name;
-  EXPECT_FALSE(recognition::FindBootVirus(sector, name)) << name;
+  EXPECT_FALSE(recognition::FindBootVirus(recognition::SectorBytes(planted.data(), 512), name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, ResidentDemoTest, ::testing::ValuesIn(ResidentDemos()),
