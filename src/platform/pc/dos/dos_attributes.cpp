@@ -39,13 +39,35 @@ std::string ReadWhole(const std::filesystem::path& file) {
   return text;
 }
 
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(put));
+  }
+  return true;
+}
+
+// A full disk or a refused write leaves nothing behind.
 bool WriteWhole(const std::filesystem::path& file, std::string_view text) {
   ::unlink(file.c_str());
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  bool ok = WriteAll(fd, text);
   ok = (::close(fd) == 0) && ok;
+  if (!ok) ::unlink(file.c_str());
   return ok;
+}
+
+constexpr std::string_view Digits = "0123456789ABCDEF";
+
+void AppendLine(std::string& text, std::string_view name, uint8_t attributes) {
+  text += name;
+  text += ' ';
+  text += Digits[attributes >> 4];
+  text += Digits[attributes & 0x0F];
+  text += '\n';
 }
 
 }  // namespace
@@ -93,18 +115,9 @@ bool AttributeFile::Write(const std::filesystem::path& folder) const {
   if (by_name_.empty()) {
     return ::unlink(target.c_str()) == 0 || errno == ENOENT;
   }
-  // Written whole at every change: a folder of a thousand read-only files
-  // is written twice for each file the check fingerprints.
-  constexpr std::string_view Digits = "0123456789ABCDEF";
   std::string text(Header);
   text.reserve(Header.size() + by_name_.size() * (8 + 1 + 3 + 1 + 2 + 1));
-  for (const auto& [name, attributes] : by_name_) {
-    text += name;
-    text += ' ';
-    text += Digits[attributes >> 4];
-    text += Digits[attributes & 0x0F];
-    text += '\n';
-  }
+  for (const auto& [name, attributes] : by_name_) AppendLine(text, name, attributes);
   std::filesystem::path temporary = folder / (std::string(FileName) + ".new");
   if (!WriteWhole(temporary, text)) return false;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -112,6 +125,24 @@ bool AttributeFile::Write(const std::filesystem::path& folder) const {
     return false;
   }
   return true;
+}
+
+bool AttributeFile::Append(int dir_fd, std::string_view dos_name, uint8_t attributes) {
+  std::string name(FileName);
+  int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < LargestFile;
+  if (ok) {
+    std::string text;
+    if (info.st_size == 0) text = Header;
+    AppendLine(text, dos_name, attributes);
+    ok = WriteAll(fd, text);
+    // Half a line would spoil the next one appended.
+    if (!ok && ::ftruncate(fd, info.st_size) != 0) ok = false;
+  }
+  ok = (::close(fd) == 0) && ok;
+  return ok;
 }
 
 }  // namespace zv::pc::dos

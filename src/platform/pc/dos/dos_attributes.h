@@ -1,6 +1,8 @@
 // The DOS attributes of one host folder's entries (read-only, hidden, system,
 // archive), kept beside them in a file whose name is no valid 8.3 name, so
-// DOS never sees it. Entries with the default attributes have no line.
+// DOS never sees it. Entries with the default attributes have no line once
+// the file is written whole; between two whole writes changes are appended,
+// and the last line of a name is the one that counts.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,15 @@ class AttributeFile {
 
   // Replaces the host file through a temporary and a rename, so that a run
   // that dies midway leaves the old file or the new one; removes it when no
-  // entry is left. False when the host refuses.
+  // entry is left. False when the host refuses; no temporary is left then.
   bool Write(const std::filesystem::path& folder) const;
+
+  // Appends one entry's line to the host file of the folder `dir_fd`: a
+  // later line of a name counts over an earlier one, so that one change
+  // costs one short write however big the folder is. The line is whole on
+  // the host when this returns true; a refused or short write is cut away
+  // again. The file is made when missing.
+  static bool Append(int dir_fd, std::string_view dos_name, uint8_t attributes);
 
  private:
   std::map<std::string, uint8_t, std::less<>> by_name_;  // ordered: the file reads the same each time

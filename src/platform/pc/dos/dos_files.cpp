@@ -92,7 +92,7 @@ void SetAttributes(KernelState& k, Registers& regs) {
   if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
   uint8_t refused = entry->directory ? attr::Volume : attr::Volume | attr::Directory;
   if ((regs.cl() & refused) != 0 || regs.ch() != 0) return Fail(regs, DosError::AccessDenied);
-  if (!where->folder->SetAttributes(*entry, regs.cl())) return Fail(regs, DosError::AccessDenied);
+  if (!where->drive->SetAttributes(*where->folder, *entry, regs.cl())) return Fail(regs, DosError::AccessDenied);
   Succeed(regs);
 }
 

@@ -10,6 +10,25 @@ static_assert(dos::SftSegment * 16 + dos::sft::FirstEntry + dos::SftEntryCount *
               dos::EnvironmentSegment * 16);
 static_assert(dos::EnvironmentSegment * 16 + dos::EnvironmentBytes <= DosKernel::DosDataEndSegment * 16);
 
+namespace {
+
+// The calls a program makes to read a file whose attributes it set to
+// archive only for the read: an attribute change held over them is about
+// to be undone (HostDrive::SetAttributes).
+bool PartOfAFileRead(const Registers& regs) {
+  switch (regs.ah()) {
+    case 0x3D: return (regs.al() & dos::AccessMask) == dos::AccessRead;
+    case 0x3E:
+    case 0x3F:
+    case 0x42:
+    case 0x43:
+    case 0x44: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 struct DosKernel::State : dos::KernelState {
   using KernelState::KernelState;
 };
@@ -34,6 +53,9 @@ void DosKernel::Int21(Registers& regs) {
   KernelState& k = *state_;
   // Between two calls no listing's entries are in use.
   for (HostDrive* drive : k.mounted) drive->TrimListings();
+  if (!PartOfAFileRead(regs)) {
+    for (HostDrive* drive : k.mounted) drive->WriteHeldAttributes();
+  }
   switch (regs.ah()) {
     case 0x3C:
     case 0x40:

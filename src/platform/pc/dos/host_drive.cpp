@@ -25,6 +25,44 @@ std::string KeyOf(std::span<const std::string> components) {
 
 HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(std::move(host_root)) {}
 
+HostDrive::~HostDrive() {
+  // A change still held was never undone: it stands.
+  WriteHeldAttributes();
+  for (const auto& folder : folders_) {
+    if (folder->Loaded()) folder->CompactAttributes();
+  }
+}
+
+bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_t attributes) {
+  attributes &= attr::Settable;
+  if (held_ && held_->folder == folder.Id() && held_->name == entry.dos_name && attributes == held_->on_host) {
+    // The pair undone: the host has this already.
+    folder.HoldAttributes(entry, attributes);
+    held_.reset();
+    return true;
+  }
+  WriteHeldAttributes();
+  const uint8_t current = folder.Attributes(entry) & attr::Settable;
+  if (attributes == current) return true;
+  if (attributes == attr::Archive && !entry.directory && folder.Writable()) {
+    folder.HoldAttributes(entry, attributes);
+    held_ = Held{folder.Id(), entry.dos_name, current};
+    return true;
+  }
+  return folder.SetAttributes(entry, attributes);
+}
+
+void HostDrive::WriteHeld() {
+  Held held = std::move(*held_);
+  held_.reset();
+  HostFolder* folder = folders_[held.folder].get();
+  // Kept listed while held (LetGoOfListings passes it over).
+  const HostEntry* entry = folder->Loaded() && !folder->gone ? folder->Find(held.name) : nullptr;
+  if (entry == nullptr) return;
+  // A host that refuses now has the old value, and so has DOS from here.
+  if (!folder->WriteAttributes(*entry)) folder->HoldAttributes(*entry, held.on_host);
+}
+
 HostFolder* HostDrive::Use(uint16_t id) {
   HostFolder* folder = folders_[id].get();
   last_use_[id] = ++uses_;
@@ -92,7 +130,7 @@ void HostDrive::LetGoOfListings() {
   for (const auto& folder : folders_) {
     if (!folder->Loaded()) continue;
     ++loaded_;
-    if (!folder->Changed()) spare.push_back(folder->Id());
+    if (!folder->Changed() && !(held_ && held_->folder == folder->Id())) spare.push_back(folder->Id());
   }
   std::sort(spare.begin(), spare.end(), [&](uint16_t a, uint16_t b) { return last_use_[a] < last_use_[b]; });
   for (uint16_t id : spare) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,10 @@ namespace zv::pc::dos {
 class HostDrive {
  public:
   HostDrive(int number, std::filesystem::path host_root);
+  // The end of the run: what is held is written, attribute files whole.
+  ~HostDrive();
+  HostDrive(const HostDrive&) = delete;
+  HostDrive& operator=(const HostDrive&) = delete;
 
   int Number() const { return number_; }  // 0 = A:
   const std::filesystem::path& HostRoot() const { return root_; }
@@ -42,7 +47,28 @@ class HostDrive {
   }
   static constexpr size_t KeptListings = 8;
 
+  // Sets an entry's attributes (int 21h 4301h). Every change is written
+  // through at once, except one: setting a file to archive only, which a
+  // program does to open a read-only, hidden or system file and undoes
+  // right after. That one is held in memory; its undoing writes nothing,
+  // and anything else the program does first writes it through
+  // (WriteHeldAttributes). A kill in between leaves the attributes the
+  // file had before and after the pair. False when the host refuses.
+  bool SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_t attributes);
+  // Called before every DOS call but the opens for reading, reads, seeks,
+  // closes and attribute calls that make up a read of a file.
+  void WriteHeldAttributes() {
+    if (held_) WriteHeld();
+  }
+
  private:
+  struct Held {
+    uint16_t folder;
+    std::string name;
+    uint8_t on_host;  // what the host has for it
+  };
+  void WriteHeld();
+
   void LetGoOfListings();
   // The folder listed again if it was let go; nullptr when that fails.
   HostFolder* Use(uint16_t id);
@@ -56,6 +82,7 @@ class HostDrive {
   size_t loaded_ = 0;                                  // listings in memory, at most
   size_t trim_above_ = KeptListings;
   std::unordered_map<std::string, uint16_t> by_path_;  // "ZV\SUB" -> id; "" is the root
+  std::optional<Held> held_;
 };
 
 }  // namespace zv::pc::dos

@@ -119,6 +119,7 @@ bool HostFolder::Load() {
   // The place just checked, not whatever the path leads to later.
   dir_fd_ = ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) return false;
+  writable_ = ::faccessat(dir_fd_, ".", W_OK, AT_EACCESS) == 0;
   auto found = Candidates(host_path_, canonical_root_);
   if (!found) {
     CloseHandle();
@@ -141,10 +142,12 @@ bool HostFolder::Load() {
   attributes_.KeepOnly([&](const std::string& name) { return by_name_.contains(name); });
   loaded_ = true;
   changed_ = false;
+  appended_ = false;
   return true;
 }
 
 void HostFolder::Unload() {
+  CompactAttributes();
   std::vector<HostEntry>().swap(entries_);
   std::unordered_map<std::string, size_t>().swap(by_name_);
   attributes_ = AttributeFile();
@@ -211,26 +214,47 @@ uint8_t HostFolder::Attributes(const HostEntry& entry) const {
 bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
   attributes &= attr::Settable;
   auto previous = attributes_.Find(entry.dos_name);
-  if (previous.value_or(DefaultAttributes(entry.directory)) == attributes) return true;
+  const uint8_t before = previous.value_or(DefaultAttributes(entry.directory));
+  if (before == attributes) return true;
+  HoldAttributes(entry, attributes);
+  if (WriteAttributes(entry)) return true;
+  // What the host did not take, DOS did not do either.
+  HoldAttributes(entry, before);
+  return false;
+}
+
+void HostFolder::HoldAttributes(const HostEntry& entry, uint8_t attributes) {
+  attributes &= attr::Settable;
   if (attributes == DefaultAttributes(entry.directory)) {
     attributes_.Erase(entry.dos_name);
   } else {
     attributes_.Set(entry.dos_name, attributes);
   }
-  if (attributes_.Write(host_path_)) return true;
-  // What the host did not take, DOS did not do either.
-  if (previous) {
-    attributes_.Set(entry.dos_name, *previous);
-  } else {
-    attributes_.Erase(entry.dos_name);
+}
+
+bool HostFolder::WriteAttributes(const HostEntry& entry) {
+  const uint8_t attributes = attributes_.Find(entry.dos_name).value_or(DefaultAttributes(entry.directory));
+  if (AttributeFile::Append(dir_fd_, entry.dos_name, attributes)) {
+    appended_ = true;
+    return true;
   }
-  return false;
+  // A file grown too big for a line more is written whole instead.
+  if (!attributes_.Write(host_path_)) return false;
+  appended_ = false;
+  return true;
+}
+
+void HostFolder::CompactAttributes() {
+  if (!appended_) return;
+  if (attributes_.Write(host_path_)) appended_ = false;
 }
 
 bool HostFolder::ForgetAttributes(const std::string& dos_name) {
   if (!attributes_.Find(dos_name)) return true;
   attributes_.Erase(dos_name);
-  return attributes_.Write(host_path_);
+  if (!attributes_.Write(host_path_)) return false;
+  appended_ = false;
+  return true;
 }
 
 }  // namespace zv::pc::dos

@@ -80,10 +80,20 @@ class HostFolder {
 
   // The entry's DOS attributes; directories carry 10h.
   uint8_t Attributes(const HostEntry& entry) const;
-  // Stores the settable bits; writes the attribute file when they change.
-  // False when the host refuses the write.
+  // Stores the settable bits; a change is on the host (a line appended to
+  // the attribute file) before this returns, so that a run killed later
+  // keeps it. False when the host refuses the write; nothing changes then.
   bool SetAttributes(const HostEntry& entry, uint8_t attributes);
+  // Stores them in memory only; the caller writes them through later with
+  // WriteAttributes, or holds the value the host has again.
+  void HoldAttributes(const HostEntry& entry, uint8_t attributes);
+  bool WriteAttributes(const HostEntry& entry);
   bool ForgetAttributes(const std::string& dos_name);
+  // Writes the attribute file whole when lines were appended to it since
+  // it was read: done when the listing is let go and at the end of the run.
+  void CompactAttributes();
+  // Whether the host lets us write into the folder, as it was listed.
+  bool Writable() const { return writable_; }
 
   // Set when the folder itself was removed or renamed away: searches that
   // still point here find nothing more.
@@ -118,6 +128,8 @@ class HostFolder {
   AttributeFile attributes_;
   // The folder itself, kept open while listed: files open relative to it.
   int dir_fd_ = -1;
+  bool writable_ = false;
+  bool appended_ = false;  // the attribute file has lines to fold together
   bool loaded_ = false;
   bool changed_ = false;
 };

@@ -1,11 +1,19 @@
 // DOS attributes kept beside the host files: defaults, what read-only
 // forbids, and that they outlive the run.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
 #include <string>
+
+#include "platform/pc/dos/dos_attributes.h"
 
 #include "platform/pc/dos/dos_fixture.h"
 
 namespace zv::pc::dos_test {
 namespace {
+
+using dos::AttributeFile;
 
 class DosAttributes : public DosTest {
  protected:
@@ -97,6 +105,86 @@ TEST_F(DosAttributes, DamagedLinesAndLinesOfVanishedFilesAreIgnored) {
   EXPECT_EQ(AttributesOf("B.COM"), 0x07);
   Close(MustCreate("C.COM", 0x20));
   EXPECT_EQ(AttributesOf("C.COM"), 0x20);
+}
+
+// What the host holds for a name right now, as a later run would read it.
+uint8_t OnHost(const fs::path& folder, std::string_view name) {
+  return AttributeFile::Read(folder).Find(name).value_or(0x20);
+}
+
+// A kill may come after any call: a change DOS reported as made must be on
+// the host by then. The file is folded together when the run ends.
+TEST_F(DosAttributes, EveryChangeIsOnTheHostWhenItsCallReturns) {
+  WriteHost(Host("A.COM"), "a");
+  WriteHost(Host("B.COM"), "b");
+  WriteHost(Host("C.COM"), "c");
+  Start();
+  EXPECT_TRUE(DosOk(SetAttributes("A.COM", 0x01)));
+  EXPECT_EQ(OnHost(drive_c, "A.COM"), 0x01);
+  EXPECT_TRUE(DosOk(SetAttributes("B.COM", 0x06)));
+  EXPECT_TRUE(DosOk(SetAttributes("A.COM", 0x21)));
+  EXPECT_EQ(OnHost(drive_c, "A.COM"), 0x21);
+  EXPECT_EQ(OnHost(drive_c, "B.COM"), 0x06);
+  // Archive only is held over a read of the file, and written through by
+  // the next call of another kind.
+  EXPECT_TRUE(DosOk(SetAttributes("B.COM", 0x20)));
+  EXPECT_TRUE(DosOk(FindFirst("*.*", 0)));
+  EXPECT_EQ(OnHost(drive_c, "B.COM"), 0x20);
+  EXPECT_TRUE(DosOk(SetAttributes("C.COM", 0x04)));
+  EXPECT_TRUE(DosOk(SetAttributes("C.COM", 0x20)));  // held to the end of the run
+
+  kernel.reset();
+  EXPECT_EQ(ReadHost(Host(".zvattr")),
+            "# DOS attributes of the files in this folder (hexadecimal)\nA.COM 21\n");
+}
+
+// What a check does to a read-only, hidden or system file: archive only
+// for the read, then the old value back. The host sees nothing of it, not
+// even at the end of the run, so a folder of such files costs what a folder
+// of plain ones does.
+TEST_F(DosAttributes, ArchiveOnlyForAReadAndBackWritesNothing) {
+  WriteHost(Host("BIN/A.COM"), "a");
+  WriteHost(Host("BIN/B.COM"), "b");
+  WriteHost(Host("BIN/.zvattr"), "A.COM 00\nB.COM 07\n");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(Host("BIN/.zvattr"), old);
+  Start();
+  for (std::string name : {"C:\\BIN\\A.COM", "C:\\BIN\\B.COM"}) {
+    const uint16_t before = AttributesOf(name);
+    EXPECT_TRUE(DosOk(SetAttributes(name, 0x20)));
+    uint16_t h = MustOpen(name, 0);
+    EXPECT_TRUE(DosOk(Seek(h, 2, 0)));
+    EXPECT_TRUE(DosOk(Seek(h, 0, 0)));
+    EXPECT_TRUE(DosOk(Read(h, 100)));
+    EXPECT_TRUE(DosOk(Close(h)));
+    EXPECT_EQ(AttributesOf(name), 0x20);
+    EXPECT_TRUE(DosOk(SetAttributes(name, before)));
+    EXPECT_TRUE(DosOk(FindFirst(name, 0x06)));
+  }
+  kernel.reset();
+  EXPECT_EQ(fs::last_write_time(Host("BIN/.zvattr")), old);
+  EXPECT_EQ(ReadHost(Host("BIN/.zvattr")), "A.COM 00\nB.COM 07\n");
+}
+
+// A disk that fills up while the file is written whole: the old file stays
+// and no temporary is left beside it.
+TEST_F(DosAttributes, AFailedWholeWriteLeavesNoTemporary) {
+  WriteHost(Host(".zvattr"), "A.COM 01\n");
+  AttributeFile file;
+  file.Set("A.COM", 0x07);
+  file.Set("B.COM", 0x01);
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = file.Write(drive_c);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(fs::exists(Host(".zvattr.new")));
+  EXPECT_EQ(ReadHost(Host(".zvattr")), "A.COM 01\n");
 }
 
 }  // namespace
