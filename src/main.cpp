@@ -1,14 +1,21 @@
 // zelvanic: runs the program on a virtual PC, in this terminal or headless.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "files/changed_files.h"
 #include "platform/frontend/launcher.h"
+#include "recognition/boot_patterns.h"
+#include "recognition/classify_mbr.h"
+#include "shell/exit_routines.h"
+#include "shell/log_file.h"
 #include "shell/main_line.h"
 
 namespace {
@@ -18,6 +25,45 @@ std::filesystem::path ExecutableFolder(const char* argv0) {
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) self = std::filesystem::absolute(argv0, error);
   return self.parent_path();
+}
+
+zv::SectorBuffer Sector(std::span<const uint8_t, 512> bytes) {
+  zv::SectorBuffer sector{};
+  std::copy(bytes.begin(), bytes.end(), sector.begin());
+  return sector;
+}
+
+zv::frontend::SectorVerdict Verdict(const zv::recognition::Classification& classification) {
+  return {static_cast<int>(classification.Kind), classification.Text};
+}
+
+// The program's own verdicts and formats, for the launcher's report.
+zv::frontend::ProgramKnowledge Knowledge() {
+  return {
+      .classify_mbr =
+          [](std::span<const uint8_t, 512> bytes) {
+            std::string virus;
+            std::string loader;
+            return Verdict(zv::recognition::ClassifyMbr(Sector(bytes), virus, loader));
+          },
+      .classify_boot_record =
+          [](std::span<const uint8_t, 512> bytes) {
+            return Verdict(zv::recognition::ClassifyBootRecord(Sector(bytes)));
+          },
+      .changed_file_list = std::string(zv::files::ChangedFileListName),
+      .changed_file_record_size = zv::files::ChangedFileRecordSize,
+      .decode_changed_file =
+          [](std::span<const uint8_t> bytes) {
+            zv::files::ChangedFileRecord record{};
+            std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
+            const zv::files::ChangedFileEntry entry = zv::files::DecodeChangedFileRecord(record);
+            return zv::frontend::ChangedFileReport{entry.Path,   entry.OldSize, entry.NewSize,
+                                                   entry.OldCrc, entry.NewCrc,  entry.Deleted};
+          },
+      .log_name = std::string(zv::shell::LogFileName),
+      .critical_error_message =
+          [](int number) { return std::string(zv::shell::CriticalErrorMessage(static_cast<uint16_t>(number))); },
+  };
 }
 
 }  // namespace
@@ -33,7 +79,7 @@ int main(int argc, char** argv) {
       .err = std::cerr,
   };
   try {
-    return zv::frontend::RunLauncher(args, host, zv::shell::RunProgram);
+    return zv::frontend::RunLauncher(args, host, zv::shell::RunProgram, Knowledge());
   } catch (const std::exception& error) {
     std::cerr << "zelvanic: " << error.what() << '\n';
     return zv::frontend::ExitInternalError;

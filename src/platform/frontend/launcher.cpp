@@ -12,6 +12,11 @@
 
 #include "lowlevel/platform.h"
 #include "platform/frontend/dumping_console.h"
+#include "platform/frontend/run_report.h"
+#include "platform/frontend/machine_survey.h"
+#include "platform/frontend/run_watch.h"
+#include "platform/frontend/screen_answerer.h"
+#include "platform/frontend/screen_question.h"
 #include "platform/frontend/headless_console.h"
 #include "platform/frontend/interrupt_signal.h"
 #include "platform/frontend/key_script.h"
@@ -23,6 +28,7 @@
 #include "platform/machine/load_machine.h"
 #include "platform/machine/machine_error.h"
 #include "platform/machine/new_machine.h"
+#include "platform/pc/input_queue_answer.h"
 #include "platform/pc/virtual_pc.h"
 
 namespace zv::frontend {
@@ -37,21 +43,40 @@ std::optional<fs::path> FontBesideExecutable(const LauncherHost& host) {
   return std::nullopt;
 }
 
-// The script's text, from its file or standard input; nothing when it
-// cannot be read.
-std::optional<std::string> ReadKeyScript(const std::string& name, const LauncherHost& host) {
-  std::ostringstream text;
-  if (name == "-") {
-    text << host.in.rdbuf();
-    return text.str();
+// No script a person writes comes near this; a bigger one is a mistake
+// (a device, a disk image) that would otherwise be read until memory runs
+// out.
+constexpr size_t MaxKeyScriptBytes = 1 << 20;
+
+struct KeyScriptText {
+  std::optional<std::string> text;  // nothing when it cannot be read
+  bool too_large = false;
+};
+
+std::string ReadAtMost(std::istream& in, size_t limit) {
+  std::string text;
+  char chunk[65536];
+  while (text.size() <= limit && in.read(chunk, sizeof chunk).gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
   }
-  std::error_code error;
-  if (fs::is_directory(name, error)) return std::nullopt;
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return std::nullopt;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
+  return text;
+}
+
+// The script's text, from its file or standard input.
+KeyScriptText ReadKeyScript(const std::string& name, const LauncherHost& host) {
+  std::string text;
+  if (name == "-") {
+    text = ReadAtMost(host.in, MaxKeyScriptBytes);
+  } else {
+    std::error_code error;
+    if (fs::is_directory(name, error)) return {};
+    std::ifstream file(name, std::ios::binary);
+    if (!file) return {};
+    text = ReadAtMost(file, MaxKeyScriptBytes);
+    if (file.bad()) return {};
+  }
+  if (text.size() > MaxKeyScriptBytes) return {std::nullopt, true};
+  return {std::move(text), false};
 }
 
 bool EmptyOrMissing(const fs::path& folder) {
@@ -62,35 +87,61 @@ bool EmptyOrMissing(const fs::path& folder) {
 
 struct RunResult {
   int code = 0;
+  bool launcher_code = false;     // the code is the launcher's, not the program's
   std::string message;            // for standard error, empty when there is none
   std::vector<std::string> rows;  // the last screen's text
 };
 
+// Why input ran out, for the message of a 124.
+std::string InputEndMessage(pc::InputQueue& input, const ScreenAnswerer* answerer, const pc::ScreenView& screen) {
+  const std::string where = WhereItWaits(screen);
+  if (answerer && answerer->GaveUp()) {
+    return "zelvanic: the program kept asking after " + std::to_string(answerer->answers()) +
+           " answers; it waits at " + where;
+  }
+  switch (input.end_cause()) {
+    case pc::InputQueue::EndCause::Spinning:
+      return "zelvanic: the program makes no progress: it neither waits nor lets time pass; last screen: " + where;
+    case pc::InputQueue::EndCause::PolledAway:
+      return "zelvanic: key script used up while the program polls for a key at " + where;
+    default:
+      return "zelvanic: key script used up while the program waits for a key at " + where;
+  }
+}
+
 RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& console, const std::string& tail,
-                       const ProgramEntry& program) {
+                       const ProgramEntry& program, ScreenAnswerer* answerer) {
   RunResult result;
   std::optional<pc::VirtualPc> pc;
+  pc::InputQueueMaker make_input;
+  if (answerer) {
+    make_input = [answerer](pc::Console& c, pc::VirtualClock& clock, pc::InputQueue::ScreenSource screen) {
+      return std::make_unique<pc::AnsweringInput>(c, clock, std::move(screen), *answerer);
+    };
+  }
   // Powering on opens the images and files machine.toml names; one that
   // cannot be used makes the folder unusable, whatever the exception.
   try {
-    pc.emplace(config, console, tail);
+    pc.emplace(config, console, tail, pc::OpenDiskImage, make_input);
   } catch (const std::exception& error) {
-    return {ExitMachineUnusable, std::string("zelvanic: ") + error.what(), {}};
+    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}};
   }
   try {
     program(*pc);
   } catch (const ProgramEnd& end) {
     result.code = end.code();
   } catch (const MachineHalt& halt) {
+    result.launcher_code = true;
     if (halt.reason() == MachineHalt::Reason::InputExhausted) {
       result.code = ExitInputExhausted;
-      result.message = "zelvanic: key script used up while the program waits for a key";
+      result.message = InputEndMessage(pc->input(), answerer, pc->Screen());
     } else {
       result.code = ExitInterrupted;
       result.message = "zelvanic: interrupted";
     }
   } catch (const std::exception& error) {
     result.code = ExitInternalError;
+    result.launcher_code = true;
     result.message = std::string("zelvanic: ") + error.what();
   }
   // The final picture is due however the run ended, so a script that ran
@@ -99,21 +150,82 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
     pc->ShowFinal();
   } catch (const std::exception& error) {
     result.code = ExitInternalError;
+    result.launcher_code = true;
     result.message = std::string("zelvanic: ") + error.what();
   }
   result.rows = NonBlankRows(pc->Screen());
   return result;
 }
 
+std::optional<machine::MachineConfig> LoadOrMakeMachine(const LauncherOptions& options, const LauncherHost& host,
+                                                        bool make_default) {
+  try {
+    fs::path folder;
+    if (options.machine) {
+      folder = *options.machine;
+    } else {
+      folder = machine::DefaultMachineFolder(host.environment);
+      if (make_default && EmptyOrMissing(folder)) {
+        machine::MakeNewMachine(folder, FontBesideExecutable(host));
+        host.err << "zelvanic: made a new machine in " << folder.string() << '\n';
+      }
+    }
+    return machine::LoadMachine(folder);
+  } catch (const std::exception& error) {
+    host.err << "zelvanic: " << error.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+// --log: the whole log as people read it.
+int PrintLog(const LauncherOptions& options, const LauncherHost& host, const ProgramKnowledge& knowledge) {
+  const auto config = LoadOrMakeMachine(options, host, false);
+  if (!config) return ExitMachineUnusable;
+  const auto log = LogPath(*config, knowledge);
+  std::error_code error;
+  if (!log || !fs::is_regular_file(*log, error)) {
+    host.err << "zelvanic: the machine has no log yet" << (log ? " (" + log->string() + ")" : std::string()) << '\n';
+    return 0;
+  }
+  for (const auto& line : LogLines(log, 0)) host.out << line << '\n';
+  host.out.flush();
+  return 0;
+}
+
+ScreenAnswerer::Mode AnswerMode(LauncherOptions::Answer answer) {
+  if (answer == LauncherOptions::Answer::Yes) return ScreenAnswerer::Mode::Yes;
+  if (answer == LauncherOptions::Answer::No) return ScreenAnswerer::Mode::No;
+  return ScreenAnswerer::Mode::Default;
+}
+
+bool WriteReport(const std::string& target, const std::string& json, const LauncherHost& host) {
+  if (target == "-") {
+    host.out << json;
+    host.out.flush();
+    return true;
+  }
+  std::ofstream file(target, std::ios::binary | std::ios::trunc);
+  file << json;
+  file.close();
+  if (file) return true;
+  host.err << "zelvanic: cannot write the report " << target << '\n';
+  return false;
+}
+
 }  // namespace
 
-int RunLauncher(std::span<const std::string> args, const LauncherHost& host, const ProgramEntry& program) {
+int RunLauncher(std::span<const std::string> args, const LauncherHost& host, const ProgramEntry& program,
+                const ProgramKnowledge& knowledge) {
   LauncherOptions options;
   try {
     options = ParseLauncherOptions(args);
   } catch (const OptionError& error) {
     host.err << "zelvanic: " << error.what() << "\nTry 'zelvanic --help' for the options.\n";
     return ExitBadOptions;
+  }
+  for (const auto& name : options.misplaced) {
+    host.err << "zelvanic: warning: " << name
+             << " comes after the program's words and goes to the program; the launcher's options come first\n";
   }
 
   switch (options.action) {
@@ -131,19 +243,26 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
         host.err << "zelvanic: " << error.what() << '\n';
         return ExitMachineUnusable;
       }
+    case LauncherOptions::Action::Log:
+      return PrintLog(options, host, knowledge);
     case LauncherOptions::Action::Run:
       break;
   }
 
   std::vector<pc::InputEvent> script;
   if (options.keys) {
-    auto text = ReadKeyScript(*options.keys, host);
-    if (!text) {
+    const KeyScriptText text = ReadKeyScript(*options.keys, host);
+    if (text.too_large) {
+      host.err << "zelvanic: the key script " << *options.keys << " is larger than " << (MaxKeyScriptBytes >> 20)
+               << " MiB\n";
+      return ExitBadOptions;
+    }
+    if (!text.text) {
       host.err << "zelvanic: cannot read the key script " << *options.keys << '\n';
       return ExitBadOptions;
     }
     try {
-      script = ParseKeyScript(*text);
+      script = ParseKeyScript(*text.text);
     } catch (const KeyScriptError& error) {
       host.err << "zelvanic: " << *options.keys << ": " << error.what() << '\n';
       return ExitBadOptions;
@@ -161,23 +280,11 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
     }
   }
 
-  machine::MachineConfig config;
-  try {
-    fs::path folder;
-    if (options.machine) {
-      folder = *options.machine;
-    } else {
-      folder = machine::DefaultMachineFolder(host.environment);
-      if (EmptyOrMissing(folder)) {
-        machine::MakeNewMachine(folder, FontBesideExecutable(host));
-        host.err << "zelvanic: made a new machine in " << folder.string() << '\n';
-      }
-    }
-    config = machine::LoadMachine(folder);
-  } catch (const std::exception& error) {
-    host.err << "zelvanic: " << error.what() << '\n';
-    return ExitMachineUnusable;
-  }
+  const auto loaded = LoadOrMakeMachine(options, host, true);
+  if (!loaded) return ExitMachineUnusable;
+  const machine::MachineConfig& config = *loaded;
+  const uint64_t log_before = LogSize(LogPath(config, knowledge));
+  const std::string started = UtcNow();
 
   // Installed before the terminal is taken over, so that ncurses leaves
   // SIGINT and SIGTERM to us.
@@ -199,21 +306,52 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
   }
   std::optional<DumpingConsole> dumping;
   if (dumper) console = &dumping.emplace(*console, *dumper);
+  RunWatch watch(*console, [&] { return ReadChangedFiles(config, knowledge); });
+  std::optional<ScreenAnswerer> answerer;
+  if (options.answer != LauncherOptions::Answer::None) answerer.emplace(AnswerMode(options.answer));
 
   RunResult result;
   try {
-    result = RunOnMachine(config, *console, options.command_tail, program);
+    result = RunOnMachine(config, watch, options.command_tail, program, answerer ? &*answerer : nullptr);
   } catch (...) {
     if (terminal) terminal->Restore();
     throw;
   }
   if (terminal) terminal->Restore();
 
+  // An unattended pass does not stop at its results: they are shown here,
+  // before what DOS leaves on the screen.
+  const auto results = watch.ResultsScreen();
+  if (answerer && results) {
+    for (const auto& row : watch.ResultsWindow()) host.out << row << '\n';
+    host.out << '\n';
+  }
   // What DOS leaves on the screen when a program ends stays readable after
   // the run, in the shell's own scrollback.
   for (const auto& row : result.rows) host.out << row << '\n';
   host.out.flush();
   if (!result.message.empty()) host.err << result.message << '\n';
+
+  const Findings findings = FindingsOf(results, watch.Questions(), result.code, result.launcher_code);
+  if (options.report) {
+    RunRecord record{
+        .launcher_version = LauncherVersion().substr(0, LauncherVersion().find('\n')),
+        .machine = config.folder.string(),
+        .started = started,
+        .ended = UtcNow(),
+        .exit_code = result.code,
+        .launcher_code = result.launcher_code,
+        .message = result.message,
+        .log_lines = LogLines(LogPath(config, knowledge), log_before),  // a new log gets its name now
+        .results_screen = results,
+        .changed_files = watch.ChangedFiles(),
+        .drives = SurveyDrives(config),
+        .disks = SurveyDisks(config, knowledge),
+        .findings = findings,
+    };
+    if (!WriteReport(*options.report, ReportJson(record, knowledge), host)) return ExitInternalError;
+  }
+  if (options.status && !result.launcher_code) return findings.Mask();
   return result.code;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lowlevel/platform.h"
+#include "platform/frontend/program_knowledge.h"
 
 namespace zv::frontend {
 
@@ -35,7 +36,10 @@ struct LauncherHost {
 
 using ProgramEntry = std::function<void(Platform&)>;
 
-// `args` without the program name. Returns the exit status.
-int RunLauncher(std::span<const std::string> args, const LauncherHost& host, const ProgramEntry& program);
+// `args` without the program name. Returns the exit status. `knowledge`
+// feeds the report; without it the report leaves the verdicts and the
+// changed files out.
+int RunLauncher(std::span<const std::string> args, const LauncherHost& host, const ProgramEntry& program,
+                const ProgramKnowledge& knowledge = {});
 
 }  // namespace zv::frontend

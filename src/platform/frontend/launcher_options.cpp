@@ -5,7 +5,7 @@
 namespace zv::frontend {
 namespace {
 
-enum class Takes { Nothing, Folder, Script };
+enum class Takes { Nothing, Folder, Script, Answer, File };
 
 struct KnownOption {
   std::string_view name;
@@ -15,7 +15,8 @@ struct KnownOption {
 constexpr KnownOption Options[] = {
     {"--machine", Takes::Folder}, {"--new-machine", Takes::Folder}, {"--keys", Takes::Script},
     {"--screens", Takes::Folder}, {"--headless", Takes::Nothing},   {"--help", Takes::Nothing},
-    {"--version", Takes::Nothing},
+    {"--version", Takes::Nothing},  {"--answer", Takes::Answer},     {"--report", Takes::File},
+    {"--status", Takes::Nothing},   {"--log", Takes::Nothing},
 };
 
 const KnownOption* FindOption(std::string_view name) {
@@ -23,6 +24,38 @@ const KnownOption* FindOption(std::string_view name) {
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+std::string_view WhatItNeeds(Takes takes) {
+  switch (takes) {
+    case Takes::Script:
+      return " needs a key script";
+    case Takes::Answer:
+      return " needs an answer: default, yes or no";
+    case Takes::File:
+      return " needs a file";
+    default:
+      return " needs a folder";
+  }
+}
+
+LauncherOptions::Answer ParseAnswer(const std::string& value) {
+  if (value == "default") return LauncherOptions::Answer::Default;
+  if (value == "yes") return LauncherOptions::Answer::Yes;
+  if (value == "no") return LauncherOptions::Answer::No;
+  throw OptionError("option --answer takes default, yes or no, not " + value);
+}
+
+// The words of a launcher option the user meant for the launcher but wrote
+// after the program's first word.
+std::vector<std::string> MisplacedOptions(std::span<const std::string> words) {
+  std::vector<std::string> misplaced;
+  for (const auto& word : words) {
+    if (word.rfind("--", 0) != 0) continue;
+    const std::string name = word.substr(0, word.find('='));
+    if (FindOption(name) != nullptr) misplaced.push_back(name);
+  }
+  return misplaced;
 }
 
 std::string JoinWords(std::span<const std::string> words) {
@@ -39,10 +72,12 @@ std::string JoinWords(std::span<const std::string> words) {
 LauncherOptions ParseLauncherOptions(std::span<const std::string> args) {
   LauncherOptions options;
   size_t i = 0;
+  bool explicit_end = false;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
       ++i;
+      explicit_end = true;
       break;
     }
     if (arg.rfind("--", 0) != 0) break;
@@ -60,7 +95,7 @@ LauncherOptions ParseLauncherOptions(std::span<const std::string> args) {
     } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
       value = args[++i];
     } else {
-      throw OptionError("option " + name + (option->takes == Takes::Script ? " needs a key script" : " needs a folder"));
+      throw OptionError("option " + name + std::string(WhatItNeeds(option->takes)));
     }
     if (option->takes != Takes::Nothing && value.empty()) {
       throw OptionError("option " + name + " needs a non-empty value");
@@ -85,7 +120,15 @@ LauncherOptions ParseLauncherOptions(std::span<const std::string> args) {
     }
     if (name == "--screens") options.screens = value;
     if (name == "--headless") options.headless = true;
+    if (name == "--answer") {
+      options.answer = ParseAnswer(value);
+      options.headless = true;
+    }
+    if (name == "--report") options.report = value;
+    if (name == "--status") options.status = true;
+    if (name == "--log") options.action = LauncherOptions::Action::Log;
   }
+  if (!explicit_end) options.misplaced = MisplacedOptions(args.subspan(i));
   options.command_tail = JoinWords(args.subspan(i));
   return options;
 }
@@ -107,13 +150,23 @@ std::string LauncherHelp() {
          "  --headless         no terminal: keys come only from --keys, nothing is drawn\n"
          "  --screens DIR      dump the screen into DIR each time the program waits for\n"
          "                     a key (0001.txt, 0001.attr, ...) and at the end (final.*)\n"
+         "  --answer MODE      once the key script is used up, answer every question:\n"
+         "                     default presses Enter, yes or no picks that button\n"
+         "                     where offered; implies --headless\n"
+         "  --report FILE      write a JSON report of the run to FILE (- for standard\n"
+         "                     output)\n"
+         "  --status           exit with a bit mask of what the pass found: 1 files,\n"
+         "                     2 MBR changed, 4 virus, 8 stealth, 16 not checked,\n"
+         "                     32 the program failed; 0 nothing found\n"
+         "  --log              print the machine's log in UTF-8 and exit\n"
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"
          "\n"
          "Exit status: the program's own code (0, 20, 25, 30, 75, 150-170, 255, or a\n"
          "run-time error number), or the launcher's: 64 bad options, 66 a machine\n"
-         "folder that cannot be used, 124 the key script ran out while the program\n"
-         "waited for a key, 130 interrupted by SIGINT or SIGTERM.\n";
+         "folder that cannot be used, 70 a fault of the launcher, 124 the key script or\n"
+         "the answers ran out while the program waited for a key, or the program made\n"
+         "no progress, 130 interrupted by SIGINT or SIGTERM.\n";
 }
 
 }  // namespace zv::frontend

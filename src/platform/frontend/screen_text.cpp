@@ -4,15 +4,26 @@
 #include "platform/frontend/utf8.h"
 
 namespace zv::frontend {
-namespace {
 
 // A view shorter than a full page (a test's, or a broken one) reads as
 // blank cells in attribute 07h rather than past its end.
-uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) {
+uint8_t ScreenCell(const pc::ScreenView& screen, int row, int column, int byte) {
   const size_t at = static_cast<size_t>((row * ScreenColumns + column) * 2 + byte);
   if (at < screen.cells.size()) return screen.cells[at];
   return byte == 0 ? 0x20 : 0x07;
 }
+
+std::string ScreenRowText(const pc::ScreenView& screen, int row, int first, int last) {
+  while (first < last && ScreenCell(screen, row, first, 0) == ' ') ++first;
+  while (last > first && ScreenCell(screen, row, last - 1, 0) == ' ') --last;
+  std::string text;
+  for (int column = first; column < last; ++column) AppendUtf8(text, Cp866ToUnicode(ScreenCell(screen, row, column, 0)));
+  return text;
+}
+
+namespace {
+
+uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) { return ScreenCell(screen, row, column, byte); }
 
 std::string RowText(const pc::ScreenView& screen, int row) {
   std::string line;

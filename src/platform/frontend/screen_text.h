@@ -12,6 +12,13 @@ namespace zv::frontend {
 inline constexpr int ScreenColumns = 80;
 inline constexpr int ScreenRows = 25;
 
+// The character (byte 0) or attribute (byte 1) of a cell, 0-based; a view
+// shorter than a full page reads as blanks in 07h past its end.
+uint8_t ScreenCell(const pc::ScreenView& screen, int row, int column, int byte);
+
+// Columns [first, last) of a row in UTF-8, blanks at both ends cut.
+std::string ScreenRowText(const pc::ScreenView& screen, int row, int first = 0, int last = 80);
+
 // 25 lines of 80 characters in UTF-8, each ending in '\n'.
 std::string ScreenText(const pc::ScreenView& screen);
 

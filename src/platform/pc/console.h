@@ -32,7 +32,8 @@ struct ScreenView {
 };
 
 enum class ShowReason {
-  Working,   // the program is busy; a terminal may coalesce these
+  Working,   // the program is busy; a terminal may coalesce these. Headless,
+             // at every call into the BIOS or DOS, with the cells alone
   Blocking,  // the program now waits for input: a screen dump is due
   Final,     // the run has ended
 };

@@ -42,6 +42,13 @@ class InputQueue {
   // interrupts the run.
   virtual void Block() = 0;
 
+  // The program called into the machine (an interrupt, a far call).
+  virtual void MachineCalled() {}
+
+  // Why the policy ended the run with MachineHalt(InputExhausted).
+  enum class EndCause { None, ScriptUsedUp, PolledAway, Spinning };
+  EndCause end_cause() const { return end_cause_; }
+
   size_t Queued() const { return queue_.size(); }
 
  protected:
@@ -69,11 +76,13 @@ class InputQueue {
   // The start of every Block: an interrupt ends the run, and the first
   // block since input was taken shows the screen.
   void StartBlock();
+  ScreenView CurrentScreen() const { return screen_(); }
 
   Console& console_;
   VirtualClock& clock_;
   std::deque<Entry> queue_;
   std::optional<uint64_t> pending_due_ms_;  // scripted waits with no event after them yet
+  EndCause end_cause_ = EndCause::None;
 
  private:
   void Took();
@@ -85,5 +94,10 @@ class InputQueue {
 
 // The policy that fits the console: a terminal's, or a key script's.
 std::unique_ptr<InputQueue> MakeInputQueue(Console& console, VirtualClock& clock, InputQueue::ScreenSource screen);
+
+// How a virtual PC gets its policy; MakeInputQueue unless a launcher wants
+// another one.
+using InputQueueMaker =
+    std::function<std::unique_ptr<InputQueue>(Console& console, VirtualClock& clock, InputQueue::ScreenSource screen)>;
 
 }  // namespace zv::pc

@@ -21,6 +21,14 @@ constexpr uint64_t TypeAheadMs = 1000;
 // virtual time pass between two looks at the keyboard.
 constexpr uint64_t PolledAwayMs = 60'000;
 
+// A call into a real PC's BIOS or DOS takes well over a microsecond, so this
+// many calls in a row that neither wait, take input nor let virtual time
+// pass stand for more than a minute of a program that spins. No work of the
+// program comes near: a check of a hundred thousand files makes a few
+// million calls, and the file check's delays and the dialogs' waits come
+// in between.
+constexpr uint64_t SpinningCalls = 60'000'000;
+
 }  // namespace
 
 ScriptedInput::ScriptedInput(Console& console, VirtualClock& clock, ScreenSource screen)
@@ -47,17 +55,37 @@ void ScriptedInput::NothingForPoll() {
   if (!polled_empty_since_ms_) {
     polled_empty_since_ms_ = now;
   } else if (now - *polled_empty_since_ms_ >= PolledAwayMs) {
-    throw MachineHalt(MachineHalt::Reason::InputExhausted);
+    if (!MoreInput()) End(EndCause::PolledAway);
+    polled_empty_since_ms_.reset();
+  }
+}
+
+void ScriptedInput::Append(const InputEvent& event) { queue_.push_back(Entry{event, clock_.ElapsedMs(), false, false}); }
+
+void ScriptedInput::End(EndCause cause) {
+  end_cause_ = cause;
+  throw MachineHalt(MachineHalt::Reason::InputExhausted);
+}
+
+void ScriptedInput::MachineCalled() {
+  const uint64_t now = clock_.ElapsedMs();
+  if (now != clock_at_last_call_ms_) {
+    clock_at_last_call_ms_ = now;
+    calls_without_progress_ = 0;
+  } else if (++calls_without_progress_ >= SpinningCalls) {
+    End(EndCause::Spinning);
   }
 }
 
 void ScriptedInput::Consumed() {
+  calls_without_progress_ = 0;
   polled_empty_since_ms_.reset();
   looked_again_ = false;
   if (queue_.empty()) Pull(0);
 }
 
 void ScriptedInput::Block() {
+  calls_without_progress_ = 0;
   StartBlock();
   const uint64_t now = clock_.ElapsedMs();
   // An event already made but not yet taken: the program may simply not
@@ -84,8 +112,11 @@ void ScriptedInput::Block() {
       clock_.AdvanceToMs(*pending_due_ms_);  // a script that ends in a wait
       pending_due_ms_.reset();
       return;
+    } else if (MoreInput() && !queue_.empty()) {
+      next = std::find_if(queue_.begin(), queue_.end(), [&](const Entry& e) { return !Available(e); });
+      if (next == queue_.end()) return;
     } else {
-      throw MachineHalt(MachineHalt::Reason::InputExhausted);
+      End(EndCause::ScriptUsedUp);
     }
   }
   if (next->due_ms > now) clock_.AdvanceToMs(next->due_ms);

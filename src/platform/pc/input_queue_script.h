@@ -8,7 +8,10 @@
 // second of it, as a user would type ahead when the screen stays busy.
 // Once the script is used up, a program that polls on while a minute of
 // virtual time passes is taken to wait for a key that will not come, as a
-// read would be.
+// read would be. A program that keeps calling the machine without ever
+// waiting, taking input or letting virtual time pass (it spins on a vector
+// that leads nowhere) would hold a headless run for ever: it ends as a
+// used-up script does.
 #pragma once
 
 #include "platform/pc/input_queue.h"
@@ -20,6 +23,14 @@ class ScriptedInput : public InputQueue {
   ScriptedInput(Console& console, VirtualClock& clock, ScreenSource screen);
 
   void Block() override;
+  void MachineCalled() override;
+
+ protected:
+  // The script is used up and the program waits for input: more events may
+  // be put in the queue, to be made one a wait. False ends the run.
+  virtual bool MoreInput() { return false; }
+  // Puts an event behind the others, made at the program's next wait.
+  void Append(const InputEvent& event);
 
  private:
   bool Available(const Entry& entry) const override;
@@ -31,8 +42,12 @@ class ScriptedInput : public InputQueue {
   void NothingForPoll() override;
   void Consumed() override;
 
+  [[noreturn]] void End(EndCause cause);
+
   bool looked_again_ = false;  // a made event was left for one more look
   std::optional<uint64_t> polled_empty_since_ms_;  // polls with the script used up, since when
+  uint64_t calls_without_progress_ = 0;
+  uint64_t clock_at_last_call_ms_ = 0;
 };
 
 }  // namespace zv::pc

@@ -45,7 +45,8 @@ bool TouchesTicks(uint32_t linear, size_t size) {
 }  // namespace
 
 VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail,
-                     const DiskOpener& open_disk)
+                     const DiskOpener& open_disk,
+                     const InputQueueMaker& make_input)
     : config_(config),
       console_(console),
       clock_(config_.clock, console.Interactive()),
@@ -56,7 +57,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
       bios_disk_(memory_, Pointers(disks_)),
       cpu_(memory_, ProgramCodeSegment(config_.dos.psp_segment)),
       int13_(cpu_, memory_, bios_disk_, config_),
-      input_(MakeInputQueue(console_, clock_, [this] { return Screen(); })),
+      input_((make_input ? make_input : MakeInputQueue)(console_, clock_, [this] { return Screen(); })),
       keyboard_(*input_, memory_),
       mouse_(*input_),
       video_(memory_, vga_, [this] { Bell(); }),
@@ -137,7 +138,14 @@ void VirtualPc::CheckInterrupted() {
 // nobody would see it, and the clock would be read on every call into the
 // machine for nothing.
 void VirtualPc::ShowWhileWorking() {
-  if (!console_.Interactive()) return;
+  if (!console_.Interactive()) {
+    // Headless, a watcher may want to see every screen the program makes
+    // on its way; the font is left out, copying it at every call would cost.
+    ScreenView cells;
+    cells.cells = TextCells();
+    console_.Show(cells, ShowReason::Working);
+    return;
+  }
   const auto now = std::chrono::steady_clock::now();
   if (now - last_working_show_ < WorkingShowInterval) return;
   last_working_show_ = now;
@@ -169,12 +177,14 @@ void VirtualPc::Bell() {
 void VirtualPc::Interrupt(uint8_t vector, Registers& regs) {
   CheckInterrupted();
   ShowWhileWorking();
+  input_->MachineCalled();
   cpu_.Interrupt(vector, regs);
 }
 
 void VirtualPc::CallFarWithFlags(FarAddress target, Registers& regs) {
   CheckInterrupted();
   ShowWhileWorking();
+  input_->MachineCalled();
   cpu_.CallFar(target, regs);
 }
 
@@ -252,12 +262,17 @@ void VirtualPc::WriteBlock(FarAddress at, std::span<const uint8_t> from) {
 
 uint16_t VirtualPc::ProgramDataSegment() const { return static_cast<uint16_t>(config_.dos.psp_segment + 0x1000); }
 
+std::span<const uint8_t> VirtualPc::TextCells() const {
+  const uint8_t page = memory_.Read(bda::At(bda::ActivePage)) & 7;
+  return memory_.View(TextPageStart + page * 0x1000u, TextColumns * TextRows * 2);
+}
+
 ScreenView VirtualPc::Screen() const {
   const uint8_t page = memory_.Read(bda::At(bda::ActivePage)) & 7;
   const uint8_t start = memory_.Read(bda::At(bda::CursorStartLine));
   const uint8_t end = memory_.Read(bda::At(bda::CursorEndLine));
   ScreenView view;
-  view.cells = memory_.View(TextPageStart + page * 0x1000u, TextColumns * TextRows * 2);
+  view.cells = TextCells();
   view.cursor_column = memory_.Read(bda::At(bda::CursorPositions) + 2u * page);
   view.cursor_row = memory_.Read(bda::At(bda::CursorPositions) + 2u * page + 1);
   // Bit 5 of the start line switches the cursor off, and so does a start

@@ -40,8 +40,10 @@ class VirtualPc final : public Platform {
   // when a file it names cannot be used. Each [[disk]]'s medium comes from
   // `open_disk`: the image file itself unless the caller wraps or replaces
   // it.
+  // `make_input` chooses how waiting for input behaves (MakeInputQueue
+  // when empty).
   VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail,
-            const DiskOpener& open_disk = OpenDiskImage);
+            const DiskOpener& open_disk = OpenDiskImage, const InputQueueMaker& make_input = {});
   ~VirtualPc() override;
   VirtualPc(const VirtualPc&) = delete;
   VirtualPc& operator=(const VirtualPc&) = delete;
@@ -90,6 +92,7 @@ class VirtualPc final : public Platform {
   void LoadMemoryBlocks();
   void CheckInterrupted();
   void ShowWhileWorking();
+  std::span<const uint8_t> TextCells() const;
   void Delay(uint64_t microseconds);
   void Bell();
   void DosCall(Registers& regs);

@@ -1,0 +1,82 @@
+#include "platform/frontend/run_watch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/frontend/cp866.h"
+#include "platform/frontend/screen_question.h"
+#include "platform/frontend/screen_text.h"
+#include "platform/frontend/utf8.h"
+
+namespace zv::frontend {
+namespace {
+
+// The results window's header in its top frame line, row 3.
+constexpr std::string_view ResultsHeader = " Results of check ";
+constexpr int ResultsHeaderRow = 2;
+
+// The file line of the results, row 16: written late in the review, so a
+// window without it has just been opened for a new pass.
+constexpr std::string_view FileLine = " (FILE) Files analyze";
+constexpr int FileLineRow = 15;
+
+bool RowHas(const pc::ScreenView& screen, int row_index, std::string_view words) {
+  if (screen.cells.size() < 4000) return false;
+  const uint8_t* row = screen.cells.data() + row_index * ScreenColumns * 2;
+  for (size_t column = 0; column + words.size() <= ScreenColumns; ++column) {
+    size_t i = 0;
+    while (i < words.size() && row[(column + i) * 2] == static_cast<uint8_t>(words[i])) ++i;
+    if (i == words.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ShowsResults(const pc::ScreenView& screen) { return RowHas(screen, ResultsHeaderRow, ResultsHeader); }
+
+void RunWatch::Show(const pc::ScreenView& screen, pc::ShowReason reason) {
+  if (ShowsResults(screen)) {
+    // The windows of the file review cover the header for a while, and the
+    // list is gone when they close: a list read then is kept unless a new
+    // pass opens the window afresh.
+    if (!showing_results_) {
+      auto files = read_changed_files_();
+      if (!files.empty() || !RowHas(screen, FileLineRow, FileLine)) changed_files_ = std::move(files);
+    }
+    showing_results_ = true;
+    results_.emplace();
+    std::copy_n(screen.cells.begin(), CellBytes, results_->begin());
+  } else {
+    showing_results_ = false;
+  }
+  if (reason == pc::ShowReason::Blocking) {
+    if (const auto question = FindQuestion(screen)) questions_.push_back(question->line1);
+  }
+  inner_.Show(screen, reason);
+}
+
+std::vector<std::string> RunWatch::Rows(int first_row, int last_row, int first_column, int last_column) const {
+  std::vector<std::string> rows;
+  if (!results_) return rows;
+  pc::ScreenView view;
+  view.cells = *results_;
+  for (int row = first_row; row < last_row; ++row) {
+    int last = last_column;
+    while (last > first_column && ScreenCell(view, row, last - 1, 0) == ' ') --last;
+    std::string text;
+    for (int column = first_column; column < last; ++column) AppendUtf8(text, Cp866ToUnicode(ScreenCell(view, row, column, 0)));
+    rows.push_back(std::move(text));
+  }
+  return rows;
+}
+
+std::optional<std::vector<std::string>> RunWatch::ResultsScreen() const {
+  if (!results_) return std::nullopt;
+  return Rows(0, ScreenRows, 0, ScreenColumns);
+}
+
+std::vector<std::string> RunWatch::ResultsWindow() const { return Rows(2, 22, 2, 77); }
+
+}  // namespace zv::frontend

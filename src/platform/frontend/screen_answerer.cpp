@@ -1,0 +1,52 @@
+#include "platform/frontend/screen_answerer.h"
+
+#include "platform/frontend/screen_question.h"
+
+namespace zv::frontend {
+namespace {
+
+constexpr uint16_t EnterKey = 0x1C0D;
+constexpr uint16_t EscKey = 0x011B;
+constexpr uint16_t RightKey = 0x4D00;
+
+pc::InputEvent Key(uint16_t code) {
+  pc::InputEvent event;
+  event.kind = pc::InputEvent::Kind::Key;
+  event.key = code;
+  return event;
+}
+
+}  // namespace
+
+std::vector<pc::InputEvent> ScreenAnswerer::Answer(const pc::ScreenView& screen) {
+  if (answers_ >= MaxAnswers) {
+    gave_up_ = true;
+    return {};
+  }
+  ++answers_;
+  std::vector<pc::InputEvent> keys;
+  const std::vector<uint8_t> cells(screen.cells.begin(), screen.cells.end());
+  if (const auto question = FindQuestion(screen)) {
+    size_t target = question->Focused();
+    const auto wanted = mode_ == Mode::Yes  ? DialogButtonOnScreen::Kind::Yes
+                        : mode_ == Mode::No ? DialogButtonOnScreen::Kind::No
+                                            : question->buttons[target].kind;
+    for (size_t i = 0; i < question->buttons.size(); ++i) {
+      if (question->buttons[i].kind == wanted) target = i;
+    }
+    // Right moves the focus one button on, wrapping at the last.
+    const size_t count = question->buttons.size();
+    for (size_t moves = (target + count - question->Focused()) % count; moves > 0; --moves) keys.push_back(Key(RightKey));
+    keys.push_back(Key(EnterKey));
+    last_key_ = EnterKey;
+  } else {
+    // Enter that changed nothing is not what this screen wants: a list and
+    // the results are left with Esc.
+    last_key_ = last_key_ == EnterKey && cells == last_screen_ ? EscKey : EnterKey;
+    keys.push_back(Key(last_key_));
+  }
+  last_screen_ = cells;
+  return keys;
+}
+
+}  // namespace zv::frontend
