@@ -83,15 +83,16 @@ inline constexpr uint16_t Drive = 0x00;          // drive number, 1 = A:
 inline constexpr uint16_t Template = 0x01;       // 11 bytes: the pattern, blank-padded
 inline constexpr uint16_t SearchAttribute = 0x0C;
 inline constexpr uint16_t IndexLow = 0x0D;       // word: next listing entry to look at
-inline constexpr uint16_t FolderId = 0x0F;       // word: which cached folder listing
+inline constexpr uint16_t FolderId = 0x0F;       // word: which folder listing, low word
 inline constexpr uint16_t IndexHigh = 0x11;      // word
+inline constexpr uint16_t FolderIdHigh = 0x13;   // word: which folder listing, high word
 inline constexpr uint16_t Attribute = 0x15;
 inline constexpr uint16_t Time = 0x16;
 inline constexpr uint16_t Date = 0x18;
 inline constexpr uint16_t Size = 0x1A;
 inline constexpr uint16_t Name = 0x1E;           // 13 bytes: NAME.EXT, NUL-padded
 inline constexpr uint16_t NameBytes = 13;
-inline constexpr uint16_t NoFolder = 0xFFFF;     // a search that can find nothing more
+inline constexpr uint32_t NoFolder = 0xFFFFFFFF; // a search that can find nothing more
 }  // namespace dta
 
 // File attribute bits.

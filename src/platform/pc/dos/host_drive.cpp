@@ -28,8 +28,8 @@ HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(st
 HostDrive::~HostDrive() {
   // A change still held was never undone: it stands.
   WriteHeldAttributes();
-  for (const auto& folder : folders_) {
-    if (folder->Loaded()) folder->CompactAttributes();
+  for (const auto& [id, record] : records_) {
+    if (record.folder->Loaded()) record.folder->CompactAttributes();
   }
 }
 
@@ -55,7 +55,9 @@ bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_
 void HostDrive::WriteHeld() {
   Held held = std::move(*held_);
   held_.reset();
-  HostFolder* folder = folders_[held.folder].get();
+  auto it = records_.find(held.folder);
+  if (it == records_.end()) return;
+  HostFolder* folder = it->second.folder.get();
   // Kept listed while held (LetGoOfListings passes it over).
   const HostEntry* entry = folder->Loaded() && !folder->gone ? folder->Find(held.name) : nullptr;
   if (entry == nullptr) return;
@@ -63,16 +65,33 @@ void HostDrive::WriteHeld() {
   if (!folder->WriteAttributes(*entry)) folder->HoldAttributes(*entry, held.on_host);
 }
 
-HostFolder* HostDrive::Use(uint16_t id) {
-  HostFolder* folder = folders_[id].get();
-  last_use_[id] = ++uses_;
-  if (!folder->Loaded()) {
+std::list<uint32_t>& HostDrive::ListOf(Place place) {
+  switch (place) {
+    case Place::Listed: return listed_;
+    case Place::Known: return known_;
+    case Place::Pinned: break;
+  }
+  return pinned_;
+}
+
+void HostDrive::MoveTo(Record& record, uint32_t id, Place place) {
+  ListOf(record.place).erase(record.at);
+  record.place = place;
+  record.at = ListOf(place).insert(ListOf(place).begin(), id);
+}
+
+HostFolder* HostDrive::Use(uint32_t id) {
+  auto it = records_.find(id);
+  if (it == records_.end()) return nullptr;
+  Record& record = it->second;
+  HostFolder* folder = record.folder.get();
+  if (!folder->Loaded() && !folder->Reload()) {
     // Gone from the host since it was let go: as if removed.
-    if (!folder->Reload()) {
-      folder->gone = true;
-      return nullptr;
-    }
-    ++loaded_;
+    folder->gone = true;
+    return nullptr;
+  }
+  if (record.place != Place::Pinned && !(record.place == Place::Listed && record.at == listed_.begin())) {
+    MoveTo(record, id, Place::Listed);
   }
   return folder;
 }
@@ -104,43 +123,56 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
       if (entry == nullptr || !entry->directory) return nullptr;
       host_path = folder->HostPathOf(*entry);
     }
-    if (folders_.size() >= MaxFolders) return nullptr;
-    auto listed = HostFolder::List(host_path, canonical_root_, static_cast<uint16_t>(folders_.size()));
+    // Ids fill 32 bits of the DTA, and the last value marks a search that
+    // is over: four thousand million folders in one run.
+    if (next_id_ == dta::NoFolder) return nullptr;
+    auto listed = HostFolder::List(host_path, canonical_root_, next_id_);
     if (!listed) return nullptr;
+    const uint32_t id = next_id_++;
     folder = listed.get();
-    by_path_[key] = listed->Id();
-    folders_.push_back(std::move(listed));
-    last_use_.push_back(++uses_);
-    ++loaded_;
+    Record record;
+    record.folder = std::move(listed);
+    record.key = key;
+    record.place = Place::Listed;
+    record.at = listed_.insert(listed_.begin(), id);
+    records_.emplace(id, std::move(record));
+    by_path_[key] = id;
   }
   return folder;
 }
 
-HostFolder* HostDrive::FolderById(uint16_t id) {
-  if (id >= folders_.size()) return nullptr;
+HostFolder* HostDrive::FolderById(uint32_t id) {
+  auto it = records_.find(id);
+  if (it == records_.end()) return nullptr;
   // A search in a folder that was removed meanwhile finds nothing more;
   // there is nothing to list again.
-  if (folders_[id]->gone) return folders_[id].get();
+  if (it->second.folder->gone) return it->second.folder.get();
   return Use(id);
 }
 
 void HostDrive::LetGoOfListings() {
-  loaded_ = 0;
-  std::vector<uint16_t> spare;
-  for (const auto& folder : folders_) {
-    if (!folder->Loaded()) continue;
-    ++loaded_;
-    if (!folder->Changed() && !(held_ && held_->folder == folder->Id())) spare.push_back(folder->Id());
+  // From the one used longest ago. Listings the program changed move out
+  // of the way for the rest of the run; the one whose change is held stays.
+  auto at = listed_.end();
+  while (listed_.size() > KeptListings && at != listed_.begin()) {
+    --at;
+    const uint32_t id = *at;
+    Record& record = records_.at(id);
+    if (held_ && held_->folder == id) continue;
+    const bool pinned = record.folder->Changed();
+    at = listed_.erase(at);
+    record.place = pinned ? Place::Pinned : Place::Known;
+    std::list<uint32_t>& to = ListOf(record.place);
+    record.at = to.insert(to.begin(), id);
+    if (!pinned) record.folder->Unload();
   }
-  std::sort(spare.begin(), spare.end(), [&](uint16_t a, uint16_t b) { return last_use_[a] < last_use_[b]; });
-  for (uint16_t id : spare) {
-    if (loaded_ <= KeptListings) break;
-    folders_[id]->Unload();
-    --loaded_;
+  while (known_.size() > KeptFolders) {
+    const uint32_t id = known_.back();
+    known_.pop_back();
+    auto it = records_.find(id);
+    if (!it->second.key.empty()) by_path_.erase(it->second.key);
+    records_.erase(it);
   }
-  // Listings the program changed stay; with more of them than are kept,
-  // the next look waits for one more listing rather than come every call.
-  trim_above_ = std::max(KeptListings, loaded_);
 }
 
 void HostDrive::ForgetFolder(std::span<const std::string> components) {
@@ -148,7 +180,11 @@ void HostDrive::ForgetFolder(std::span<const std::string> components) {
   std::string below = key + '\\';
   std::erase_if(by_path_, [&](const auto& cached) {
     bool hit = cached.first == key || cached.first.starts_with(below);
-    if (hit) folders_[cached.second]->gone = true;
+    if (hit) {
+      Record& record = records_.at(cached.second);
+      record.folder->gone = true;
+      record.key.clear();
+    }
     return hit;
   });
 }

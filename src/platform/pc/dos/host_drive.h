@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/pc/dos/host_folder.h"
 
@@ -28,24 +28,29 @@ class HostDrive {
   const std::filesystem::path& HostRoot() const { return root_; }
 
   // The folder that the DOS directory `components` names, listed on first
-  // use and cached for the run. nullptr when a component is missing or not a
-  // folder, or the folder cannot be read.
+  // use. nullptr when a component is missing or not a folder, or the folder
+  // cannot be read. There is no limit to the number of folders a run may
+  // go through.
   HostFolder* Folder(std::span<const std::string> components);
   // A folder by the id a search keeps in the DTA; nullptr for an id this
-  // drive never gave out.
-  HostFolder* FolderById(uint16_t id);
+  // drive never gave out or has forgotten since.
+  HostFolder* FolderById(uint32_t id);
   // The folder `components` was removed or renamed: drop its listing and
   // those of the folders below it.
   void ForgetFolder(std::span<const std::string> components);
 
   // Lets go of the listings used longest ago, the program's own changes
-  // aside, until at most KeptListings stay in memory: a check of every file
-  // of a big disk then holds a few folders, not the whole disk. Called
-  // between DOS calls, when no entry of a listing is in anyone's hands.
+  // aside, until at most KeptListings stay in memory, and of all memory of
+  // the folders used longest ago beyond KeptFolders: a check of every file
+  // of a big disk holds a few folders, not the whole disk, however many
+  // folders it has. Called between DOS calls, when no entry of a listing is
+  // in anyone's hands. A search that stood in a forgotten folder finds
+  // nothing more.
   void TrimListings() {
-    if (loaded_ > trim_above_) LetGoOfListings();
+    if (listed_.size() > KeptListings || known_.size() > KeptFolders) LetGoOfListings();
   }
   static constexpr size_t KeptListings = 8;
+  static constexpr size_t KeptFolders = 1024;
 
   // Sets an entry's attributes (int 21h 4301h). Every change is written
   // through at once, except one: setting a file to archive only, which a
@@ -63,25 +68,37 @@ class HostDrive {
 
  private:
   struct Held {
-    uint16_t folder;
+    uint32_t folder;
     std::string name;
     uint8_t on_host;  // what the host has for it
   };
   void WriteHeld();
 
+  enum class Place { Listed, Known, Pinned };
+  // Each folder met: its listing (loaded or let go) and its place in one of
+  // the lists below.
+  struct Record {
+    std::unique_ptr<HostFolder> folder;
+    std::string key;  // in by_path_; empty once gone
+    Place place = Place::Listed;
+    std::list<uint32_t>::iterator at;
+  };
+  std::list<uint32_t>& ListOf(Place place);
+  void MoveTo(Record& record, uint32_t id, Place place);
   void LetGoOfListings();
-  // The folder listed again if it was let go; nullptr when that fails.
-  HostFolder* Use(uint16_t id);
+  // The folder listed again if it was let go, and made the latest used;
+  // nullptr when that fails.
+  HostFolder* Use(uint32_t id);
 
   int number_;
   std::filesystem::path root_;
   std::filesystem::path canonical_root_;
-  std::vector<std::unique_ptr<HostFolder>> folders_;   // index = id
-  std::vector<uint64_t> last_use_;                     // index = id
-  uint64_t uses_ = 0;
-  size_t loaded_ = 0;                                  // listings in memory, at most
-  size_t trim_above_ = KeptListings;
-  std::unordered_map<std::string, uint16_t> by_path_;  // "ZV\SUB" -> id; "" is the root
+  std::unordered_map<uint32_t, Record> records_;
+  std::list<uint32_t> listed_;  // loaded listings, the latest used first
+  std::list<uint32_t> known_;   // let go, the latest let go first
+  std::list<uint32_t> pinned_;  // changed by the program: listed for the run
+  uint32_t next_id_ = 0;
+  std::unordered_map<std::string, uint32_t> by_path_;  // "ZV\SUB" -> id; "" is the root
   std::optional<Held> held_;
 };
 

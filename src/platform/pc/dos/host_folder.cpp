@@ -89,7 +89,7 @@ bool PathWithin(const fs::path& root, const fs::path& path) {
   return std::next(root_end) == root.end() && root_end->empty() && path_at == path.end();
 }
 
-HostFolder::HostFolder(fs::path host_path, fs::path canonical_root, uint16_t id)
+HostFolder::HostFolder(fs::path host_path, fs::path canonical_root, uint32_t id)
     : host_path_(std::move(host_path)), canonical_root_(std::move(canonical_root)), id_(id) {
   host_prefix_ = host_path_.native();
   if (host_prefix_.empty() || host_prefix_.back() != fs::path::preferred_separator) {
@@ -98,7 +98,7 @@ HostFolder::HostFolder(fs::path host_path, fs::path canonical_root, uint16_t id)
 }
 
 std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs::path& canonical_root,
-                                             uint16_t id) {
+                                             uint32_t id) {
   std::unique_ptr<HostFolder> folder(new HostFolder(host_path, canonical_root, id));
   if (!folder->Load()) return nullptr;
   return folder;

@@ -46,9 +46,9 @@ class HostFolder {
   // lead out of the drive are left out; of names that differ only in case
   // the one that sorts first is kept.
   static std::unique_ptr<HostFolder> List(const std::filesystem::path& host_path,
-                                          const std::filesystem::path& canonical_root, uint16_t id);
+                                          const std::filesystem::path& canonical_root, uint32_t id);
 
-  uint16_t Id() const { return id_; }
+  uint32_t Id() const { return id_; }
   const std::filesystem::path& HostPath() const { return host_path_; }
   std::filesystem::path HostPathOf(const HostEntry& entry) const { return host_path_ / entry.host_name; }
   // The same as text, for the calls made once per file opened or searched,
@@ -115,14 +115,14 @@ class HostFolder {
   HostFolder& operator=(const HostFolder&) = delete;
 
  private:
-  HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint16_t id);
+  HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint32_t id);
   bool Load();
   void CloseHandle();
 
   std::filesystem::path host_path_;
   std::string host_prefix_;  // host_path_ as text, ending in a separator
   std::filesystem::path canonical_root_;
-  uint16_t id_;
+  uint32_t id_;
   std::vector<HostEntry> entries_;
   std::unordered_map<std::string, size_t> by_name_;
   AttributeFile attributes_;

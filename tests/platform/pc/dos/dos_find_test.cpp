@@ -2,8 +2,10 @@
 // lets through, which host names DOS sees at all, and what lands in the DTA.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -138,6 +140,38 @@ TEST_F(DosFind, FindNextWithoutASearchFindsNothing) {
   EXPECT_TRUE(DosFails(FindNext(), 0x12));
   memory.Put(Dta(), std::string("\x03???????????\x00\x00\x00\x99\x99", 17));  // a forged state
   EXPECT_TRUE(DosFails(FindNext(), 0x12));
+}
+
+// A search keeps its folder in the DTA. More folders than a word can count
+// must all be searched, each its own: a limit there once left the files of
+// every folder after the 65,534th out of the file table without a word.
+TEST_F(DosFind, EveryFolderOfMoreThanAWordsCountIsSearchedAsItself) {
+  // Folders by the ten thousand are made and removed at memory speed in a
+  // memory file system, where there is one.
+  std::error_code ec;
+  const bool shm = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
+  TempFolder quick(shm ? fs::path("/dev/shm") : fs::temp_directory_path());
+  drive_c = quick.path() / "c";
+  config.drives = {{'C', drive_c}};
+  constexpr int Folders = 65540;
+  char name[16];
+  for (int i = 0; i < Folders; ++i) {
+    std::snprintf(name, sizeof name, "D%05d", i);
+    fs::create_directories(Host("T") / name);
+  }
+  for (int i : {0, 65534, 65535, 65539}) {
+    std::snprintf(name, sizeof name, "D%05d", i);
+    WriteHost(Host("T") / name / ("F" + std::to_string(i) + ".COM"), "f");
+    WriteHost(Host("T") / name / "LAST.EXE", "l");
+  }
+  Start();
+  std::vector<std::string> found;
+  for (int i = 0; i < Folders; ++i) {
+    std::snprintf(name, sizeof name, "C:\\T\\D%05d\\*.*", i);
+    for (const std::string& file : FindAll(name, 0)) found.push_back(std::string(name + 5, 6) + "\\" + file);
+  }
+  EXPECT_EQ(found, (Names{"D00000\\F0.COM", "D00000\\LAST.EXE", "D65534\\F65534.COM", "D65534\\LAST.EXE",
+                          "D65535\\F65535.COM", "D65535\\LAST.EXE", "D65539\\F65539.COM", "D65539\\LAST.EXE"}));
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ class FixedClock : public Clock {
 // it holds when the test ends.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zv-dos-XXXXXX").string();
+  explicit TempFolder(const fs::path& under = fs::temp_directory_path()) {
+    std::string pattern = (under / "zv-dos-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempFolder() {
