@@ -321,14 +321,19 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
 
   // An unattended pass does not stop at its results: they are shown here,
   // before what DOS leaves on the screen.
+  // A report on standard output keeps it to itself, for the program that
+  // reads it.
   const auto results = watch.ResultsScreen();
-  if (answerer && results) {
+  const bool report_to_out = options.report && *options.report == "-";
+  if (answerer && results && !report_to_out) {
     for (const auto& row : watch.ResultsWindow()) host.out << row << '\n';
     host.out << '\n';
   }
   // What DOS leaves on the screen when a program ends stays readable after
   // the run, in the shell's own scrollback.
-  for (const auto& row : result.rows) host.out << row << '\n';
+  if (!report_to_out) {
+    for (const auto& row : result.rows) host.out << row << '\n';
+  }
   host.out.flush();
   if (!result.message.empty()) host.err << result.message << '\n';
 

@@ -108,6 +108,9 @@ Findings FindingsOf(const std::optional<std::vector<std::string>>& results, cons
   for (const auto& line : questions) {
     if (line == "Disk in drive A:") findings.virus_named = true;
   }
+  // 155 is the program's refusal to go on over an MBR its virus base
+  // recognised; 170 its end on an active Stealth II.
+  if (!launcher_code && exit_code == 155) findings.virus_named = true;
   if (!launcher_code && exit_code == 170) findings.stealth = true;
   findings.not_checked = !results;
   findings.program_failed = !launcher_code && !IsProgramsOwn(exit_code);
