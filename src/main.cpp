@@ -14,6 +14,7 @@
 #include "platform/frontend/launcher.h"
 #include "recognition/boot_patterns.h"
 #include "recognition/classify_mbr.h"
+#include "scan/scan_command.h"
 #include "shell/exit_routines.h"
 #include "shell/log_file.h"
 #include "shell/main_line.h"
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
       .in = std::cin,
       .out = std::cout,
       .err = std::cerr,
+      .scan =
+          [](std::span<const std::string> words) {
+            return zv::scan::RunScanCommand(
+                words, {.in = std::cin, .out = std::cout, .err = std::cerr, .progress = isatty(STDERR_FILENO) == 1});
+          },
   };
   try {
     return zv::frontend::RunLauncher(args, host, zv::shell::RunProgram, Knowledge());

@@ -216,6 +216,7 @@ bool WriteReport(const std::string& target, const std::string& json, const Launc
 
 int RunLauncher(std::span<const std::string> args, const LauncherHost& host, const ProgramEntry& program,
                 const ProgramKnowledge& knowledge) {
+  if (!args.empty() && args.front() == "--scan" && host.scan) return host.scan(args.subspan(1));
   LauncherOptions options;
   try {
     options = ParseLauncherOptions(args);

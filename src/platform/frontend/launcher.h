@@ -32,6 +32,9 @@ struct LauncherHost {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
+  // `zelvanic --scan ...`, given the words after --scan: a mode that needs
+  // no machine, handed over before any option is read. Empty: no scan mode.
+  std::function<int(std::span<const std::string>)> scan;
 };
 
 using ProgramEntry = std::function<void(Platform&)>;

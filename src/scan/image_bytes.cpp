@@ -1,0 +1,122 @@
+#include "scan/image_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zv::scan {
+namespace {
+
+bool ReadFully(int fd, uint64_t offset, std::span<uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+class FdBytes final : public ImageBytes {
+ public:
+  FdBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FdBytes() override { ::close(fd_); }
+  FdBytes(const FdBytes&) = delete;
+  FdBytes& operator=(const FdBytes&) = delete;
+
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> into) const override {
+    if (offset > size_ || into.size() > size_ - offset) return false;
+    return ReadFully(fd_, offset, into);
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+class VectorBytes final : public ImageBytes {
+ public:
+  explicit VectorBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> into) const override {
+    if (offset > bytes_.size() || into.size() > bytes_.size() - offset) return false;
+    std::memcpy(into.data(), bytes_.data() + offset, into.size());
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageBytes> OpenFileBytes(const std::filesystem::path& path, std::string& error) {
+  // O_NONBLOCK: a FIFO that slipped past the walk must not hang the scan.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::string("cannot open: ") + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = std::string("cannot open: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  uint64_t size = 0;
+  if (S_ISREG(info.st_mode)) {
+    size = static_cast<uint64_t>(info.st_size);
+  } else if (S_ISBLK(info.st_mode)) {
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+      error = std::string("cannot find the device's size: ") + std::strerror(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    size = static_cast<uint64_t>(end);
+  } else {
+    error = "not a file or a block device";
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FdBytes>(fd, size);
+}
+
+std::unique_ptr<ImageBytes> MemoryBytes(std::vector<uint8_t> bytes) {
+  return std::make_unique<VectorBytes>(std::move(bytes));
+}
+
+SpillFile::SpillFile() {
+  const char* folder = std::getenv("TMPDIR");
+  fd_ = ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+SpillFile::~SpillFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SpillFile::Append(std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  size_ += bytes.size();
+  return true;
+}
+
+std::unique_ptr<ImageBytes> SpillFile::Finish() {
+  auto bytes = std::make_unique<FdBytes>(fd_, size_);
+  fd_ = -1;
+  return bytes;
+}
+
+}  // namespace zv::scan

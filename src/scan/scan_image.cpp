@@ -1,0 +1,110 @@
+#include "scan/scan_image.h"
+
+#include <string>
+
+#include "recognition/boot_patterns.h"
+#include "recognition/classify_mbr.h"
+#include "scan/sha256.h"
+
+namespace zv::scan {
+namespace {
+
+std::optional<SectorBuffer> ReadSector(const ImageBytes& disk, uint64_t lba) {
+  SectorBuffer sector{};
+  if (lba > disk.Size() / SectorSize) return std::nullopt;
+  if (!disk.ReadAt(lba * SectorSize, sector)) return std::nullopt;
+  return sector;
+}
+
+// A master boot record, or a diskette's boot sector: the virus base, then
+// the loader base, as the program itself looks at both.
+SectorFinding JudgeAsMbr(const SectorBuffer& sector, uint64_t lba) {
+  SectorFinding finding;
+  finding.lba = lba;
+  finding.sha256 = Sha256Hex(sector);
+  const auto classification = recognition::ClassifyMbr(sector, finding.virus, finding.loader);
+  finding.kind = classification.Kind;
+  finding.text = classification.Text;
+  return finding;
+}
+
+SectorFinding JudgeAsBootRecord(const SectorBuffer& sector, uint64_t lba) {
+  SectorFinding finding;
+  finding.lba = lba;
+  finding.sha256 = Sha256Hex(sector);
+  const auto classification = recognition::ClassifyBootRecord(sector);
+  finding.kind = classification.Kind;
+  finding.text = classification.Text;
+  return finding;
+}
+
+std::string SectorError(uint64_t lba) {
+  return "sector " + std::to_string(lba) + " cannot be read";
+}
+
+void ScanHardDisk(const ImageBytes& disk, const SectorBuffer& mbr, ImageReport& report) {
+  report.mbr = JudgeAsMbr(mbr, 0);
+  const auto partitions = WalkPartitions(mbr);
+  report.sectors_per_track = SectorsPerTrack(partitions);
+  for (const PrimaryPartition& entry : partitions) {
+    PartitionFinding partition;
+    partition.entry = entry;
+    if (const auto sector = ReadSector(disk, entry.first_lba)) {
+      partition.boot_record = JudgeAsBootRecord(*sector, entry.first_lba);
+    } else {
+      partition.error = SectorError(entry.first_lba);
+    }
+    report.partitions.push_back(std::move(partition));
+  }
+  // Cylinder 0, head 1, sector 1: the first sector of the second track.
+  const uint64_t program_lba = report.sectors_per_track;
+  if (const auto sector = ReadSector(disk, program_lba)) {
+    report.boot_record = JudgeAsBootRecord(*sector, program_lba);
+  } else {
+    report.error = SectorError(program_lba) + " (cylinder 0, head 1, sector 1)";
+  }
+}
+
+}  // namespace
+
+void ScanDisk(const ImageBytes& disk, ImageReport& report) {
+  report.size = disk.Size();
+  SectorBuffer first{};
+  if (disk.Size() < SectorSize) {
+    report.kind = ImageKind::None;
+    report.error = disk.Size() == 0 ? "empty" : "shorter than one sector";
+  } else if (!disk.ReadAt(0, first)) {
+    report.error = SectorError(0);
+  }
+  if (!report.error.empty()) {
+    DrawVerdict(report);
+    return;
+  }
+  const ImageKind kind = DetectKind(disk.Size(), first);
+  report.kind = kind;
+  const uint64_t sectors = disk.Size() / SectorSize;
+  switch (kind) {
+    case ImageKind::HardDisk:
+      ScanHardDisk(disk, first, report);
+      break;
+    case ImageKind::BootSector:
+      // A saved master boot record is judged as one; any other lone sector
+      // as a diskette's boot sector.
+      if (PlausiblePartitionTable(first, UINT32_MAX)) {
+        report.mbr = JudgeAsMbr(first, 0);
+      } else {
+        report.boot_sector = JudgeAsMbr(first, 0);
+      }
+      break;
+    case ImageKind::Diskette:
+      report.boot_sector = JudgeAsMbr(first, 0);
+      break;
+    case ImageKind::None:
+      report.error = "neither a hard disk nor a diskette nor a boot sector (" + std::to_string(sectors) +
+                     " sectors, no partition table, no parameter block)";
+      break;
+  }
+  DrawVerdict(report);
+}
+
+}  // namespace zv::scan
