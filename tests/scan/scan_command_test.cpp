@@ -1,0 +1,233 @@
+#include "scan/scan_command.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "recognition/virus_base.h"
+#include "scan/sha256.h"
+#include "scan_fixture.h"
+
+namespace zv::scan {
+namespace {
+
+using nlohmann::json;
+using testing::PutSignature;
+using testing::ReadBytes;
+using testing::ScanFolder;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+struct Output {
+  int status = 0;
+  std::string out;
+  std::string err;
+
+  std::vector<json> Records() const {
+    std::vector<json> records;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    return records;
+  }
+};
+
+Output RunScan(std::vector<std::string> args, const std::string& list = "") {
+  std::istringstream in(list);
+  std::ostringstream out;
+  std::ostringstream err;
+  Output output;
+  output.status = RunScanCommand(args, {.in = in, .out = out, .err = err, .progress = false});
+  output.out = out.str();
+  output.err = err.str();
+  return output;
+}
+
+// A .zip or .7z of named members, written with libarchive.
+void WriteArchive(const fs::path& path, bool seven_zip, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+  archive* writer = archive_write_new();
+  if (seven_zip) {
+    archive_write_set_format_7zip(writer);
+  } else {
+    archive_write_set_format_zip(writer);
+  }
+  ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
+  for (const auto& [name, bytes] : members) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_write_header(writer, entry);
+    archive_write_data(writer, bytes.data(), bytes.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
+}
+
+class ScanCommand : public ::testing::Test {
+ protected:
+  std::vector<uint8_t> Infected() {
+    auto image = folder_.NewDiskette();
+    PutSignature(image, 0, recognition::VirusBase[18]);
+    return image;
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fs::create_directories((folder_ / name).parent_path());
+    WriteBytes(folder_ / name, bytes);
+  }
+  std::map<std::string, std::string> Checksums() const {
+    std::map<std::string, std::string> sums;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+      if (entry.is_regular_file() && !entry.is_symlink()) sums[entry.path().string()] = Sha256Hex(ReadBytes(entry.path()));
+    }
+    return sums;
+  }
+
+  ScanFolder folder_;
+};
+
+TEST_F(ScanCommand, ShouldWriteTheRecordsInTheInputsOrderWhateverTheNumberOfJobs) {
+  const auto clean = folder_.NewDiskette();
+  const auto infected = Infected();
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c/%02d/d%02d.img", i % 7, i);
+    Write(name, i % 3 == 0 ? infected : clean);
+  }
+  const Output one = RunScan({"--json", "--jobs", "1", Path("c")});
+  const Output many = RunScan({"--json", "--jobs=8", Path("c")});
+  EXPECT_EQ(one.out, many.out);
+  const auto records = one.Records();
+  ASSERT_EQ(records.size(), 40u);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_LT(records[i - 1]["path"].get<std::string>(), records[i]["path"].get<std::string>());
+  }
+  EXPECT_EQ(records[0]["schema"], 1);
+  EXPECT_EQ(one.status, ScanSomethingFound);
+}
+
+TEST_F(ScanCommand, ShouldExitAsVirusScannersDo) {
+  Write("clean.img", folder_.NewDiskette());
+  Write("infected.img", Infected());
+  Write("empty.img", {});
+  struct Case {
+    std::vector<std::string> names;
+    int status;
+  } cases[] = {
+      {{"clean.img"}, ScanNothingFound},
+      {{"clean.img", "empty.img"}, ScanUnreadable},
+      {{"empty.img", "infected.img"}, ScanSomethingFound},
+      {{"missing.img"}, ScanUnreadable},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--no-boot"};
+    for (const auto& name : c.names) args.push_back(Path(name));
+    EXPECT_EQ(RunScan(args).status, c.status) << c.names.back();
+  }
+  EXPECT_EQ(RunScan({"--jobs", "0", Path("clean.img")}).status, ScanBadOptions);
+  EXPECT_EQ(RunScan({"--fast", Path("clean.img")}).status, ScanBadOptions);
+  EXPECT_EQ(RunScan({"--json"}).status, ScanBadOptions);
+}
+
+TEST_F(ScanCommand, ShouldScanTheImagesInsideArchivesAndWriteNothingToThem) {
+  WriteArchive(folder_ / "set.zip", false, {{"a/clean.img", folder_.NewDiskette()}, {"b/bad.img", Infected()}});
+  std::vector<uint8_t> inner_zip = ReadBytes(folder_ / "set.zip");
+  WriteArchive(folder_ / "set.7z", true, {{"virus.img", Infected()}, {"inner.zip", inner_zip}});
+  auto broken = ReadBytes(folder_ / "set.zip");
+  broken.resize(broken.size() / 2);
+  Write("broken.zip", broken);
+  WriteArchive(folder_ / "empty.zip", false, {});
+  const auto before = Checksums();
+
+  const Output output = RunScan({"--json", Path("set.zip"), Path("set.7z"), Path("broken.zip"), Path("empty.zip")});
+
+  EXPECT_EQ(Checksums(), before);
+  const auto records = output.Records();
+  ASSERT_GE(records.size(), 6u);
+  EXPECT_EQ(records[0]["member"], "a/clean.img");
+  EXPECT_EQ(records[0]["verdict"], "clean");
+  EXPECT_EQ(records[1]["member"], "b/bad.img");
+  EXPECT_EQ(records[1]["virus"], "m512.Stoned.based");
+  EXPECT_EQ(records[2]["path"], Path("set.7z"));
+  EXPECT_EQ(records[2]["verdict"], "known-virus");
+  EXPECT_EQ(records[3]["member"], "inner.zip");
+  EXPECT_EQ(records[3]["verdict"], "unreadable");
+  // The damaged archive ends in an error record; the empty one has one.
+  EXPECT_EQ(records[records.size() - 2]["path"], Path("broken.zip"));
+  EXPECT_EQ(records[records.size() - 2]["verdict"], "unreadable");
+  EXPECT_EQ(records.back()["path"], Path("empty.zip"));
+  EXPECT_FALSE(records.back()["error"].is_null());
+  EXPECT_EQ(output.status, ScanSomethingFound);
+}
+
+TEST_F(ScanCommand, ShouldGiveBadInputAnErrorRecordAndGoOn) {
+  Write("in/a-empty.img", {});
+  Write("in/b-short.img", std::vector<uint8_t>(100, 0xF6));
+  Write("in/c-text.txt", std::vector<uint8_t>(5000, 'x'));
+  fs::create_symlink(".", folder_ / "in/d-loop");
+  fs::create_symlink("nowhere", folder_ / "in/e-dangling");
+  ASSERT_EQ(::mkfifo(Path("in/f-fifo").c_str(), 0600), 0);
+  Write("in/g-\xff\xfe.img", folder_.NewDiskette());
+  Write("in/h-sparse.img", {});
+  // A sparse file of 8 GiB: its size alone must not make the scan read it.
+  fs::resize_file(folder_ / "in/h-sparse.img", 0);
+  fs::resize_file(folder_ / "in/h-sparse.img", std::uintmax_t{8} << 30);
+  Write("in/z-last.img", folder_.NewDiskette());
+
+  const Output output = RunScan({"--json", Path("in")});
+
+  const auto records = output.Records();
+  ASSERT_EQ(records.size(), 9u) << output.out;
+  std::map<std::string, json> by_name;
+  for (const auto& record : records) by_name[fs::path(record["path"].get<std::string>()).filename()] = record;
+  for (const char* name : {"a-empty.img", "b-short.img", "c-text.txt", "d-loop", "e-dangling", "f-fifo", "h-sparse.img"}) {
+    ASSERT_TRUE(by_name.contains(name)) << name;
+    EXPECT_EQ(by_name[name]["verdict"], "unreadable") << name;
+    EXPECT_TRUE(by_name[name]["error"].is_string()) << name;
+  }
+  EXPECT_NE(by_name["d-loop"]["error"].get<std::string>().find("loop"), std::string::npos);
+  EXPECT_EQ(by_name["z-last.img"]["verdict"], "clean");
+  // The name that is not UTF-8 keeps its bytes beside the readable form.
+  const auto odd = std::find_if(records.begin(), records.end(), [](const json& r) { return r.contains("path_hex"); });
+  ASSERT_NE(odd, records.end());
+  EXPECT_NE((*odd)["path_hex"].get<std::string>().find("fffe"), std::string::npos);
+  EXPECT_EQ((*odd)["verdict"], "clean");
+  EXPECT_EQ(output.status, ScanUnreadable);
+}
+
+TEST_F(ScanCommand, ShouldReadAListOfPathsFromStandardInputAndSumUpForPeople) {
+  Write("one.img", folder_.NewDiskette());
+  Write("two.img", Infected());
+  const Output output = RunScan({"-"}, Path("one.img") + "\n" + Path("two.img") + "\n");
+  EXPECT_EQ(output.out, Path("one.img") + ": diskette: clean\n" + Path("two.img") +
+                            ": diskette: known virus m512.Stoned.based (boot sector: infected - m512.Stoned.based)\n"
+                            "2 images: 1 clean, 1 known virus, 0 stealth, 0 resident, 0 not standard, 0 unreadable\n");
+  EXPECT_EQ(output.status, ScanSomethingFound);
+}
+
+TEST_F(ScanCommand, ShouldBeReachedFromTheLauncher) {
+  Write("one.img", folder_.NewHardDisk());
+  const std::string command = std::string(ZV_BINARY) + " --scan --json " + Path("one.img") + " </dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), ScanNothingFound);
+  const json record = json::parse(out);
+  EXPECT_EQ(record["kind"], "hard-disk");
+  EXPECT_EQ(record["mbr"]["loader"], "DOS версий 5,6,7");
+  EXPECT_EQ(record["boot_record"]["text"], " MS DOS 5.0 BOOT ");
+}
+
+}  // namespace
+}  // namespace zv::scan
