@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,12 @@ bool ReadFully(int fd, uint64_t offset, std::span<uint8_t> into) {
 
 class FdBytes final : public ImageBytes {
  public:
-  FdBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  FdBytes(int fd, uint64_t size) : fd_(fd), size_(size) {
+    // The first sector is asked for again and again (archive test,
+    // container test, kind, MBR): read it once.
+    head_size_ = static_cast<std::size_t>(std::min<uint64_t>(size_, head_.size()));
+    if (!ReadFully(fd_, 0, std::span(head_.data(), head_size_))) head_size_ = 0;
+  }
   ~FdBytes() override { ::close(fd_); }
   FdBytes(const FdBytes&) = delete;
   FdBytes& operator=(const FdBytes&) = delete;
@@ -32,12 +39,18 @@ class FdBytes final : public ImageBytes {
   uint64_t Size() const override { return size_; }
   bool ReadAt(uint64_t offset, std::span<uint8_t> into) const override {
     if (offset > size_ || into.size() > size_ - offset) return false;
+    if (offset + into.size() <= head_size_) {
+      std::memcpy(into.data(), head_.data() + offset, into.size());
+      return true;
+    }
     return ReadFully(fd_, offset, into);
   }
 
  private:
   int fd_;
   uint64_t size_;
+  std::array<uint8_t, 512> head_{};
+  std::size_t head_size_ = 0;
 };
 
 class VectorBytes final : public ImageBytes {

@@ -1,5 +1,7 @@
 #include "scan/scan_command.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -23,10 +25,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Inputs in flight a job: enough to keep every job busy while the writer
+// Inputs go to the jobs in batches, so that a job takes the lock once for
+// many small images; a batch is handed on early when the walk slows down
+// (a list read from a pipe), so that output keeps coming.
+constexpr std::size_t BatchInputs = 32;
+// Batches in flight a job: enough to keep every job busy while the writer
 // waits for a slow image, few enough that memory does not grow with the
 // collection.
-constexpr std::size_t InFlightPerJob = 8;
+constexpr std::size_t InFlightPerJob = 4;
 
 struct Tally {
   std::array<uint64_t, 6> by_verdict{};
@@ -35,6 +41,10 @@ struct Tally {
   void Add(const ImageReport& report) {
     ++images;
     ++by_verdict[static_cast<std::size_t>(report.verdict)];
+  }
+  void Add(const Tally& other) {
+    images += other.images;
+    for (std::size_t i = 0; i < by_verdict.size(); ++i) by_verdict[i] += other.by_verdict[i];
   }
   uint64_t Count(Verdict verdict) const { return by_verdict[static_cast<std::size_t>(verdict)]; }
   int ExitStatus() const {
@@ -92,16 +102,33 @@ class ScanRun {
  private:
   struct Pending {
     uint64_t number = 0;
-    ScanInput input;
+    std::vector<ScanInput> inputs;
+  };
+  // What a job made of a batch: the text to write and what it counts.
+  struct Finished {
+    std::string text;
+    Tally tally;
+    uint64_t inputs = 0;
   };
 
   void Walk() {
-    WalkInputs(options_.paths, host_.in, [this](ScanInput input) {
+    std::vector<ScanInput> batch;
+    auto hand_on = [&] {
+      if (batch.empty()) return;
       std::unique_lock lock(mutex_);
       room_.wait(lock, [this] { return found_ - written_ < window_; });
-      queue_.push_back({found_++, std::move(input)});
+      queue_.push_back({found_++, std::move(batch)});
+      batch.clear();
       work_.notify_one();
+    };
+    auto last = Clock::now();
+    WalkInputs(options_.paths, host_.in, [&](ScanInput input) {
+      batch.push_back(std::move(input));
+      const auto now = Clock::now();
+      if (batch.size() == BatchInputs || now - last > std::chrono::milliseconds(50)) hand_on();
+      last = now;
     });
+    hand_on();
     std::lock_guard lock(mutex_);
     walked_ = true;
     work_.notify_all();
@@ -124,6 +151,10 @@ class ScanRun {
   struct StopCounting {};
 
   void Work() {
+    // A table of open files of its own: every image is opened and closed
+    // by the job that scans it, and threads that share one table queue on
+    // its lock at each open and close, which left most cores idle.
+    ::unshare(CLONE_FILES);
     for (;;) {
       Pending pending;
       {
@@ -133,39 +164,47 @@ class ScanRun {
         pending = std::move(queue_.front());
         queue_.pop_front();
       }
-      std::vector<ImageReport> reports;
-      try {
-        reports = ScanInputReports(pending.input, settings_);
-      } catch (const std::exception& error) {
-        ImageReport report;
-        report.path = pending.input.path;
-        report.error = std::string("scan failed: ") + error.what();
-        DrawVerdict(report);
-        reports = {std::move(report)};
+      Finished finished;
+      finished.inputs = pending.inputs.size();
+      for (const ScanInput& input : pending.inputs) {
+        std::vector<ImageReport> reports;
+        try {
+          reports = ScanInputReports(input, settings_);
+        } catch (const std::exception& error) {
+          ImageReport report;
+          report.path = input.path;
+          report.error = std::string("scan failed: ") + error.what();
+          DrawVerdict(report);
+          reports = {std::move(report)};
+        }
+        for (const ImageReport& report : reports) {
+          finished.tally.Add(report);
+          finished.text += options_.json ? JsonRecord(report) : HumanLine(report);
+          finished.text += '\n';
+        }
       }
       std::lock_guard lock(mutex_);
-      finished_.emplace(pending.number, std::move(reports));
+      finished_.emplace(pending.number, std::move(finished));
       done_.notify_all();
     }
   }
 
   void Write() {
     for (;;) {
-      std::vector<ImageReport> reports;
+      Finished finished;
       {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return finished_.contains(written_) || (walked_ && written_ == found_); });
         const auto next = finished_.find(written_);
         if (next == finished_.end()) return;
-        reports = std::move(next->second);
+        finished = std::move(next->second);
         finished_.erase(next);
         ++written_;
         room_.notify_one();
       }
-      for (const ImageReport& report : reports) {
-        tally_.Add(report);
-        host_.out << (options_.json ? JsonRecord(report) : HumanLine(report)) << '\n';
-      }
+      host_.out << finished.text;
+      tally_.Add(finished.tally);
+      inputs_written_ += finished.inputs;
       ShowProgress();
     }
   }
@@ -177,7 +216,7 @@ class ScanRun {
     shown_ = now;
     host_.out.flush();
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const uint64_t done = written_;
+    const uint64_t done = inputs_written_;
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     std::string line = std::to_string(done) + (total_ ? " of " + std::to_string(total_.load()) : "") +
                        " done, " + std::to_string(static_cast<long long>(rate)) + " a second";
@@ -196,7 +235,7 @@ class ScanRun {
   std::condition_variable work_;  // an input waits for a job
   std::condition_variable done_;  // a job finished, or the walk did
   std::deque<Pending> queue_;
-  std::map<uint64_t, std::vector<ImageReport>> finished_;
+  std::map<uint64_t, Finished> finished_;
   uint64_t found_ = 0;
   uint64_t written_ = 0;
   bool walked_ = false;
@@ -204,6 +243,7 @@ class ScanRun {
   std::atomic<uint64_t> total_{0};
   std::atomic<bool> stop_counting_{false};
   Tally tally_;
+  uint64_t inputs_written_ = 0;
   Clock::time_point started_;
   Clock::time_point shown_;
 };

@@ -46,16 +46,24 @@ class Walker {
       emit_({path, std::string("cannot open the folder: ") + std::strerror(errno)});
       return;
     }
-    std::vector<std::string> names;
+    // The entry's type from the folder saves a stat for each plain file,
+    // which is most of a collection.
+    std::vector<std::pair<std::string, unsigned char>> entries;
     while (const dirent* entry = ::readdir(folder)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      if (name != "." && name != "..") entries.emplace_back(name, entry->d_type);
     }
     ::closedir(folder);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end());
     open_.push_back(id);
     const std::string prefix = path.ends_with('/') ? path : path + '/';
-    for (const std::string& name : names) Walk(prefix + name);
+    for (const auto& [name, type] : entries) {
+      if (type == DT_REG) {
+        emit_({prefix + name, {}});
+      } else {
+        Walk(prefix + name);
+      }
+    }
     open_.pop_back();
   }
 

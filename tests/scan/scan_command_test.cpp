@@ -178,7 +178,6 @@ TEST_F(ScanCommand, ShouldGiveBadInputAnErrorRecordAndGoOn) {
   Write("in/g-\xff\xfe.img", folder_.NewDiskette());
   Write("in/h-sparse.img", {});
   // A sparse file of 8 GiB: its size alone must not make the scan read it.
-  fs::resize_file(folder_ / "in/h-sparse.img", 0);
   fs::resize_file(folder_ / "in/h-sparse.img", std::uintmax_t{8} << 30);
   Write("in/z-last.img", folder_.NewDiskette());
 

@@ -34,7 +34,7 @@ struct LauncherHost {
   std::ostream& err;
   // `zelvanic --scan ...`, given the words after --scan: a mode that needs
   // no machine, handed over before any option is read. Empty: no scan mode.
-  std::function<int(std::span<const std::string>)> scan;
+  std::function<int(std::span<const std::string>)> scan = {};
 };
 
 using ProgramEntry = std::function<void(Platform&)>;
