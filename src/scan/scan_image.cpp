@@ -1,5 +1,6 @@
 #include "scan/scan_image.h"
 
+#include <array>
 #include <string>
 
 #include "recognition/boot_patterns.h"
@@ -9,8 +10,10 @@
 namespace zv::scan {
 namespace {
 
-std::optional<SectorBuffer> ReadSector(const ImageBytes& disk, uint64_t lba) {
-  SectorBuffer sector{};
+using Sector = std::array<uint8_t, SectorSize>;
+
+std::optional<Sector> ReadSector(const ImageBytes& disk, uint64_t lba) {
+  Sector sector{};
   if (lba > disk.Size() / SectorSize) return std::nullopt;
   if (!disk.ReadAt(lba * SectorSize, sector)) return std::nullopt;
   return sector;
@@ -18,7 +21,7 @@ std::optional<SectorBuffer> ReadSector(const ImageBytes& disk, uint64_t lba) {
 
 // A master boot record, or a diskette's boot sector: the virus base, then
 // the loader base, as the program itself looks at both.
-SectorFinding JudgeAsMbr(const SectorBuffer& sector, uint64_t lba) {
+SectorFinding JudgeAsMbr(const Sector& sector, uint64_t lba) {
   SectorFinding finding;
   finding.lba = lba;
   finding.sha256 = Sha256Hex(sector);
@@ -28,7 +31,7 @@ SectorFinding JudgeAsMbr(const SectorBuffer& sector, uint64_t lba) {
   return finding;
 }
 
-SectorFinding JudgeAsBootRecord(const SectorBuffer& sector, uint64_t lba) {
+SectorFinding JudgeAsBootRecord(const Sector& sector, uint64_t lba) {
   SectorFinding finding;
   finding.lba = lba;
   finding.sha256 = Sha256Hex(sector);
@@ -42,7 +45,7 @@ std::string SectorError(uint64_t lba) {
   return "sector " + std::to_string(lba) + " cannot be read";
 }
 
-void ScanHardDisk(const ImageBytes& disk, const SectorBuffer& mbr, ImageReport& report) {
+void ScanHardDisk(const ImageBytes& disk, const Sector& mbr, ImageReport& report) {
   report.mbr = JudgeAsMbr(mbr, 0);
   const auto partitions = WalkPartitions(mbr);
   report.sectors_per_track = SectorsPerTrack(partitions);
@@ -69,7 +72,7 @@ void ScanHardDisk(const ImageBytes& disk, const SectorBuffer& mbr, ImageReport& 
 
 void ScanDisk(const ImageBytes& disk, ImageReport& report) {
   report.size = disk.Size();
-  SectorBuffer first{};
+  Sector first{};
   if (disk.Size() < SectorSize) {
     report.kind = ImageKind::None;
     report.error = disk.Size() == 0 ? "empty" : "shorter than one sector";
