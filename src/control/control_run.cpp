@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <span>
 
-#include "control/step_line.h"
+#include "ui/step_line.h"
 #include "control/system_table.h"
 #include "files/drive_a_check.h"
 #include "files/file_check.h"
-#include "lowlevel/capture_steps.h"
+#include "control/capture_steps.h"
 #include "shell/switches.h"
 
 namespace zv::control {
+
+using ui::BeginStep;
+using ui::Mark;
+using ui::MarkStep;
+using ui::MarkStepAt;
+using ui::StepCaptionColour;
 
 namespace {
 
@@ -72,18 +78,18 @@ void StepCheckDriveA(Program& program) {
 void RunControlSteps(Program& program) {
   program.kit.crt().TextColor(StepCaptionColour);
   LoadSystemTable(program);
-  lowlevel::StepInternalBase(program);
-  lowlevel::StepMbrBios(program);
-  lowlevel::StepMbrInt13(program);
-  lowlevel::StepMbrInt25(program);
-  lowlevel::StepIdeAndStealth(program);
-  lowlevel::StepMemory(program);
-  lowlevel::StepMbrStealth(program);
-  lowlevel::StepFlash(program);
-  lowlevel::StepBootBios(program);
-  lowlevel::StepBootInt13(program);
-  lowlevel::StepBootStealth(program);
-  lowlevel::StepCmos(program);
+  StepInternalBase(program);
+  StepMbrBios(program);
+  StepMbrInt13(program);
+  StepMbrInt25(program);
+  StepIdeAndStealth(program);
+  StepMemory(program);
+  StepMbrStealth(program);
+  StepFlash(program);
+  StepBootBios(program);
+  StepBootInt13(program);
+  StepBootStealth(program);
+  StepCmos(program);
   // Needs the table of the first step and the BIOS read of the third.
   StepMatchingData(program);
   StepCheckFiles(program);

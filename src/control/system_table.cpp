@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "control/step_line.h"
+#include "ui/step_line.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "lowlevel/sector_paths.h"
@@ -16,6 +16,11 @@
 #include "ui/message_dialog.h"
 
 namespace zv::control {
+
+using ui::BeginStep;
+using ui::Mark;
+using ui::MarkStep;
+using ui::StepCaptionColour;
 namespace {
 
 using lowlevel::DosFile;

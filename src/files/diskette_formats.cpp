@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lowlevel/standard_floppy_boot.h"
+#include "files/standard_floppy_boot.h"
 
 namespace zv::files {
 namespace {
@@ -41,8 +41,8 @@ const DisketteFormat* FindDisketteFormat(const DisketteGeometry& geometry) {
 }
 
 SectorBuffer StandardBootSectorFor(const DisketteFormat& format) {
-  using namespace lowlevel::floppy_boot;
-  SectorBuffer sector = lowlevel::StandardFloppyBoot();
+  using namespace files::floppy_boot;
+  SectorBuffer sector = files::StandardFloppyBoot();
   PutByte(sector, SectorsPerCluster, format.SectorsPerCluster);
   PutWord(sector, RootEntries, format.RootEntries);
   PutWord(sector, TotalSectors, format.TotalSectors);

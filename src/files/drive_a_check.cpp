@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/step_line.h"
+#include "ui/step_line.h"
 #include "lowlevel/sector_paths.h"
 #include "recognition/classify_mbr.h"
 #include "shell/log_file.h"
@@ -19,11 +19,6 @@ constexpr uint8_t DriveA = 0x00;
 constexpr uint8_t Int13Vector = 0x13;
 constexpr uint8_t DriveParameters = 0x08;
 
-// The direct BIOS path's write of cylinder 0, head 0, sector 1 of A:.
-constexpr uint16_t WriteOneSector = 0x0301;
-constexpr uint16_t CylinderZeroSectorOne = 0x0001;
-constexpr uint16_t HeadZeroDriveA = 0x0000;
-
 // The BIOS status of a write onto a write-protected diskette.
 constexpr uint8_t WriteProtectedStatus = 0x03;
 
@@ -34,7 +29,7 @@ Classification ReadAndClassify(Program& program) {
   // A failed read leaves FloppyBoot as the last check cleared it, all
   // zeros, which classifies as nothing recognised.
   lowlevel::ReadFloppyBoot(program, DriveA);
-  control::MarkStep(program, control::Mark::Ok);
+  ui::MarkStep(program, ui::Mark::Ok);
   return recognition::ClassifyMbr(program.Snapshot.FloppyBoot, program.VirusName, program.LoaderName);
 }
 
@@ -57,14 +52,7 @@ void CureDiskette(Program& program) {
     return;
   }
 
-  bool written = false;
-  if (format == &StandardBootFormat()) {
-    written = lowlevel::WriteFloppyBoot(program, DriveA);
-  } else {
-    SectorBuffer sector = StandardBootSectorFor(*format);
-    written = lowlevel::CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, HeadZeroDriveA, sector);
-  }
-  if (written) return;
+  if (lowlevel::WriteFloppyBoot(program, DriveA, StandardBootSectorFor(*format))) return;
 
   // The user asked for a cure and must not think the virus is gone.
   if (Registers::High(program.LastBiosResult) == WriteProtectedStatus) {

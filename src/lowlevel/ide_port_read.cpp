@@ -2,40 +2,18 @@
 
 #include <cstddef>
 
+#include "lowlevel/ide_ports.h"
+
 namespace zv::lowlevel {
-namespace {
-
-// The primary controller's command block.
-constexpr uint16_t DataPort = 0x1F0;
-constexpr uint16_t SectorCountPort = 0x1F2;
-constexpr uint16_t SectorNumberPort = 0x1F3;
-constexpr uint16_t CylinderLowPort = 0x1F4;
-constexpr uint16_t CylinderHighPort = 0x1F5;
-constexpr uint16_t DriveHeadPort = 0x1F6;
-constexpr uint16_t StatusCommandPort = 0x1F7;  // status when read, command when written
-
-// Drive/head: bits 7 and 5 always set, bit 6 clear for CHS, bit 4 clear
-// for the master, head 0 in bits 0-3.
-constexpr uint8_t MasterChsHeadZero = 0xA0;
-constexpr uint8_t ReadSectorsWithRetries = 0x20;
-
-constexpr uint8_t StatusDataRequest = 0x08;
-// A status register never reads all ones; a bus that nobody drives does,
-// through its pull-ups.
-constexpr uint8_t StatusFloatingBus = 0xFF;
-
-constexpr size_t SectorWords = 256;
-
-}  // namespace
-
 IdeReadOutcome ReadMbrIde(Program& program) {
+  using namespace ide;
   Platform& pc = program.platform;
-  pc.OutByte(DriveHeadPort, MasterChsHeadZero);
+  pc.OutByte(DriveHeadPort, DriveHeadMaster);
   pc.OutByte(SectorCountPort, 1);
   pc.OutByte(SectorNumberPort, 1);
   pc.OutByte(CylinderLowPort, 0);
   pc.OutByte(CylinderHighPort, 0);
-  pc.OutByte(StatusCommandPort, ReadSectorsWithRetries);
+  pc.OutByte(StatusCommandPort, CommandReadSectorsWithRetries);
 
   IdeReadOutcome outcome = IdeReadOutcome::TimedOut;
   for (uint32_t reads = 0; reads < IdeDataRequestWaitReads; ++reads) {

@@ -1,7 +1,5 @@
 #include "lowlevel/sector_paths.h"
 
-#include "lowlevel/standard_floppy_boot.h"
-
 namespace zv::lowlevel {
 namespace {
 
@@ -112,10 +110,7 @@ bool ReadFloppyBoot(Program& program, uint8_t drive) {
                       program.Snapshot.FloppyBoot);
 }
 
-bool WriteFloppyBoot(Program& program, uint8_t drive) {
-  // The call works on a buffer of its own; the built-in image stays as
-  // built.
-  SectorBuffer image = StandardFloppyBoot();
+bool WriteFloppyBoot(Program& program, uint8_t drive, SectorBuffer image) {
   return CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, DriveWithHeadZero(drive), image);
 }
 

@@ -44,10 +44,10 @@ bool ReadMbrInt25(Program& program);
 bool ReadBootBios(Program& program);
 bool ReadBootInt13(Program& program);
 
-// The boot sector of a diskette drive (0 is A:) into FloppyBoot, and the
-// built-in StandardFloppyBoot written over it: the only sector the program
-// ever writes to a diskette. Both go through the direct BIOS path.
+// The boot sector of a diskette drive (0 is A:) into FloppyBoot, and a
+// standard boot sector written over it (the cure's): the only sector the
+// program ever writes to a diskette. Both go through the direct BIOS path.
 bool ReadFloppyBoot(Program& program, uint8_t drive);
-bool WriteFloppyBoot(Program& program, uint8_t drive);
+bool WriteFloppyBoot(Program& program, uint8_t drive, SectorBuffer image);
 
 }  // namespace zv::lowlevel

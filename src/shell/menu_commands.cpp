@@ -2,7 +2,7 @@
 
 #include "control/control_run.h"
 #include "control/results_review.h"
-#include "lowlevel/ide_info.h"
+#include "ui/disk_info_screen.h"
 #include "shell/configuration.h"
 #include "shell/create_table_command.h"
 #include "ui/information_screens.h"
@@ -12,8 +12,8 @@ namespace zv::shell {
 namespace {
 
 void ShowDisks(Program& program) {
-  program.DialogBodyProc = lowlevel::WriteDiskInfoBody;
-  lowlevel::ShowDiskInfo(program);
+  program.DialogBodyProc = ui::WriteDiskInfoBody;
+  ui::ShowDiskInfo(program);
   program.DialogBodyProc = ui::WriteDialogBody;
 }
 

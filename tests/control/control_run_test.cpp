@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/step_line.h"
+#include "ui/step_line.h"
 #include "control/system_table.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
@@ -15,8 +15,8 @@
 namespace zv::testing {
 namespace {
 
-using control::Mark;
-using control::MarkAttribute;
+using ui::Mark;
+using ui::MarkAttribute;
 
 constexpr int MarkColumn = 36;  // column 34 of the analyze window's interior
 constexpr int AdvancedMarkColumn = 72;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "control/step_line.h"
+#include "ui/step_line.h"
 #include "files/diskette_formats.h"
-#include "lowlevel/standard_floppy_boot.h"
+#include "files/standard_floppy_boot.h"
 #include "recognition/virus_base.h"
 #include "shell/log_file.h"
 #include "support/test_machine.h"
@@ -69,7 +69,7 @@ void MakeDiskette(const TestMachine& machine, uint32_t size, const Bytes& boot) 
 }
 
 void InfectDiskette(const TestMachine& machine, uint32_t size = 1474560) {
-  const Bytes standard = BytesOf(lowlevel::StandardFloppyBoot());
+  const Bytes standard = BytesOf(files::StandardFloppyBoot());
   MakeDiskette(machine, size, Infect(standard));
 }
 
@@ -110,7 +110,7 @@ class DriveARun {
       frame.flags = static_cast<uint16_t>((frame.flags & ~FlagCarry) | (frame.regs.flags & FlagCarry));
     });
     run_.kit().crt().GotoXY(1, 3);
-    control::BeginStep(p, CheckCaption);
+    ui::BeginStep(p, CheckCaption);
     mark_row_ = run_.kit().cursor().Row();
     mark_column_ = run_.kit().cursor().Column() - 2;
   }
@@ -145,14 +145,14 @@ constexpr uint16_t WriteCall = 0x0301;
 
 void ExpectQuietEnd(DriveARun& run) {
   EXPECT_EQ(run.MarkChar(), 0xFB);
-  EXPECT_EQ(run.MarkAttr(), control::MarkAttribute(control::Mark::Ok));
+  EXPECT_EQ(run.MarkAttr(), ui::MarkAttribute(ui::Mark::Ok));
   EXPECT_EQ(run.program().Snapshot.FloppyBoot, SectorBuffer{}) << "FloppyBoot is cleared";
 }
 
 // --- The parameter blocks ------------------------------------------------
 
 TEST(DisketteFormats, ShouldGiveThe144MbFormatTheBuiltInSectorUnchanged) {
-  EXPECT_EQ(files::StandardBootSectorFor(files::StandardBootFormat()), lowlevel::StandardFloppyBoot());
+  EXPECT_EQ(files::StandardBootSectorFor(files::StandardBootFormat()), files::StandardFloppyBoot());
   EXPECT_EQ(files::StandardBootFormat().Name, "1.44 MB");
 }
 
@@ -179,7 +179,7 @@ TEST(DisketteFormats, ShouldWriteEachFormatsOwnParameterBlockAndNothingElseDiffe
                            0x24, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   ASSERT_EQ(files::StandardDisketteFormats().size(), cases.size());
-  const SectorBuffer& standard = lowlevel::StandardFloppyBoot();
+  const SectorBuffer& standard = files::StandardFloppyBoot();
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
     const files::DisketteFormat* format =
@@ -314,7 +314,7 @@ TEST(CheckDriveA, ShouldLogTheVirusAndWarnWithCancelFocused) {
   EXPECT_EQ(run.run().Char(ButtonRow, OkColumn), ' ');
   EXPECT_TRUE(Contains(run.run().Row(ButtonRow), "Ok"));
   EXPECT_TRUE(Contains(run.run().Row(ButtonRow), "Cancel"));
-  EXPECT_EQ(run.MarkAttr(), control::MarkAttribute(control::Mark::Ok)) << "the mark is shown before the warning";
+  EXPECT_EQ(run.MarkAttr(), ui::MarkAttribute(ui::Mark::Ok)) << "the mark is shown before the warning";
 }
 
 TEST(CheckDriveA, ShouldLeaveTheDisketteAsItIsOnCancel) {
@@ -334,7 +334,7 @@ TEST(CheckDriveA, ShouldCureA144MbDisketteOnOkWithTheStandardSectorOnly) {
     TestMachine machine;
     InfectDiskette(machine);
     Bytes expected = Floppy(machine);
-    const SectorBuffer& standard = lowlevel::StandardFloppyBoot();
+    const SectorBuffer& standard = files::StandardFloppyBoot();
     std::copy(standard.begin(), standard.end(), expected.begin());
 
     DriveARun run(machine, keys);

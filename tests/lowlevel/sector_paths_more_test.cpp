@@ -9,7 +9,7 @@
 
 #include "lowlevel/ide_port_read.h"
 #include "lowlevel/sector_paths.h"
-#include "lowlevel/standard_floppy_boot.h"
+#include "files/standard_floppy_boot.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {
@@ -175,12 +175,12 @@ TEST(WriteFloppyBoot, ShouldPutTheStandardSectorOverSectorZeroAndNothingElse) {
     KnowTheRomEntry(run);
     Program& program = run.program();
     program.Snapshot.FloppyBoot = Filled(0x77);
-    EXPECT_TRUE(lowlevel::WriteFloppyBoot(program, 0));
+    EXPECT_TRUE(lowlevel::WriteFloppyBoot(program, 0, files::StandardFloppyBoot()));
     EXPECT_EQ(program.LastBiosResult, 0);
     EXPECT_EQ(program.Snapshot.FloppyBoot, Filled(0x77)) << "the write reads nothing back";
   }
   std::vector<uint8_t> expected = before;
-  const SectorBuffer& standard = lowlevel::StandardFloppyBoot();
+  const SectorBuffer& standard = files::StandardFloppyBoot();
   std::copy(standard.begin(), standard.end(), expected.begin());
   EXPECT_EQ(FloppyImage(machine), expected);
 }
@@ -199,7 +199,7 @@ TEST(WriteFloppyBoot, ShouldFailOnAWriteProtectedDisketteAndLeaveItAlone) {
     TestRun run(machine);
     KnowTheRomEntry(run);
     Program& program = run.program();
-    EXPECT_FALSE(lowlevel::WriteFloppyBoot(program, 0));
+    EXPECT_FALSE(lowlevel::WriteFloppyBoot(program, 0, files::StandardFloppyBoot()));
     EXPECT_EQ(program.LastBiosResult >> 8, 0x03) << "write protected";
     EXPECT_TRUE(lowlevel::ReadFloppyBoot(program, 0)) << "reading still works";
   }

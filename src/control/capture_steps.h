@@ -9,7 +9,7 @@
 
 #include "shell/program.h"
 
-namespace zv::lowlevel {
+namespace zv::control {
 
 // Screen rows of the advanced window's lines.
 inline constexpr int IdeReadRow = 5;
@@ -43,4 +43,4 @@ void StepBootInt13(Program& program);
 void StepBootStealth(Program& program);
 void StepCmos(Program& program);
 
-}  // namespace zv::lowlevel
+}  // namespace zv::control

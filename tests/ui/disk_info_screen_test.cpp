@@ -1,4 +1,5 @@
-#include "lowlevel/ide_info.h"
+#include "ui/disk_info_screen.h"
+#include "lowlevel/ide_identify.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,13 @@ struct DiskInfoRun {
     ui::InitMessageDialog(program);
     program.DefaultDialogFrame.WindowColour = 0x4E;
     program.DefaultDialogFrame.TextColour = 0x4F;
-    program.DialogBodyProc = lowlevel::WriteDiskInfoBody;
+    program.DialogBodyProc = ui::WriteDiskInfoBody;
   }
 
   // The dialog shown and left waiting for a key; false if it returned.
   bool ShowWaiting() {
     try {
-      lowlevel::ShowDiskInfo(program);
+      ui::ShowDiskInfo(program);
     } catch (const MachineHalt& halt) {
       return halt.reason() == MachineHalt::Reason::InputExhausted;
     }
@@ -263,7 +264,7 @@ TEST(ShowDiskInfo, ShouldShowTheTallDialogWithItsHintUntilEnterAndThenPutBothBac
   }
 
   DiskInfoRun run(machine, "Enter");
-  lowlevel::ShowDiskInfo(run.program);
+  ui::ShowDiskInfo(run.program);
   TestRun& screen = *run.run;
   EXPECT_EQ(run.program.DefaultDialogFrame.Top, 5);
   EXPECT_EQ(run.program.DefaultDialogFrame.Bottom, 15);

@@ -1,4 +1,4 @@
-#include "lowlevel/standard_floppy_boot.h"
+#include "files/standard_floppy_boot.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 namespace zv::testing {
 namespace {
 
-namespace field = lowlevel::floppy_boot;
+namespace field = files::floppy_boot;
 
 std::vector<uint8_t> At(size_t offset, size_t size) {
-  const SectorBuffer& sector = lowlevel::StandardFloppyBoot();
+  const SectorBuffer& sector = files::StandardFloppyBoot();
   return {sector.begin() + static_cast<std::ptrdiff_t>(offset),
           sector.begin() + static_cast<std::ptrdiff_t>(offset + size)};
 }
@@ -54,11 +54,11 @@ TEST(StandardFloppyBoot, ShouldDescribeA144MbDisketteFieldByField) {
     EXPECT_EQ(At(c.offset, c.bytes.size()), c.bytes) << "offset " << c.offset;
   }
   // The short jump lands on the first byte of the boot program.
-  EXPECT_EQ(2 + lowlevel::StandardFloppyBoot()[1], static_cast<int>(field::BootProgram));
+  EXPECT_EQ(2 + files::StandardFloppyBoot()[1], static_cast<int>(field::BootProgram));
 }
 
 TEST(StandardFloppyBoot, ShouldCarryTheSystemFilesAndTheMessageInsideTheBootProgram) {
-  const SectorBuffer& sector = lowlevel::StandardFloppyBoot();
+  const SectorBuffer& sector = files::StandardFloppyBoot();
   const std::string program(sector.begin() + field::BootProgram, sector.begin() + field::Signature);
   ASSERT_EQ(program.size(), field::BootProgramSize);
 
@@ -73,7 +73,7 @@ TEST(StandardFloppyBoot, ShouldCarryTheSystemFilesAndTheMessageInsideTheBootProg
 }
 
 TEST(StandardFloppyBoot, ShouldCountAsAStandardBootSectorAndNoVirus) {
-  const SectorBuffer& sector = lowlevel::StandardFloppyBoot();
+  const SectorBuffer& sector = files::StandardFloppyBoot();
   const recognition::Classification boot = recognition::ClassifyBootRecord(sector);
   EXPECT_EQ(boot.Kind, recognition::MbrKind::Known);
   EXPECT_EQ(boot.Text, " PC DOS 5.0 BOOT ");

@@ -1,8 +1,8 @@
-#include "control/step_line.h"
+#include "ui/step_line.h"
 
 #include <string>
 
-namespace zv::control {
+namespace zv::ui {
 
 void BeginStep(Program& program, std::string_view caption) { program.kit.crt().Write(caption); }
 
@@ -19,4 +19,4 @@ void WriteAdvancedCaption(Program& program, int row, std::string_view caption) {
   program.kit.FastWrite(caption, row, AdvancedCaptionColumn, AdvancedCaptionAttribute);
 }
 
-}  // namespace zv::control
+}  // namespace zv::ui

@@ -1,10 +1,10 @@
-#include "lowlevel/standard_floppy_boot.h"
+#include "files/standard_floppy_boot.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace zv::lowlevel {
+namespace zv::files {
 namespace {
 
 using namespace floppy_boot;
@@ -202,4 +202,4 @@ constexpr SectorBuffer Image = Build();
 
 const SectorBuffer& StandardFloppyBoot() { return Image; }
 
-}  // namespace zv::lowlevel
+}  // namespace zv::files

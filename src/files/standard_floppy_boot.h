@@ -7,7 +7,7 @@
 
 #include "shell/program.h"
 
-namespace zv::lowlevel {
+namespace zv::files {
 
 // Where each field of the sector starts; multi-byte numbers are
 // little-endian.
@@ -48,4 +48,4 @@ inline constexpr size_t Message = SystemFileNames + 2 * SystemFileNameSize;
 // The image, the same on every call.
 const SectorBuffer& StandardFloppyBoot();
 
-}  // namespace zv::lowlevel
+}  // namespace zv::files

@@ -10,7 +10,7 @@
 
 #include "shell/program.h"
 
-namespace zv::control {
+namespace zv::ui {
 
 // Each state is the attribute its mark is drawn in, all on the blue of the
 // progress windows.
@@ -50,4 +50,4 @@ void MarkStepAt(Program& program, int row, int column, Mark mark);
 // A caption of the advanced window, on the given screen row.
 void WriteAdvancedCaption(Program& program, int row, std::string_view caption);
 
-}  // namespace zv::control
+}  // namespace zv::ui

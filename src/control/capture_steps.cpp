@@ -1,25 +1,38 @@
-#include "lowlevel/capture_steps.h"
+#include "control/capture_steps.h"
 
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "control/step_line.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_read.h"
 #include "lowlevel/sector_paths.h"
 #include "shell/exit_routines.h"
 #include "shell/log_file.h"
 #include "ui/message_dialog.h"
+#include "ui/step_line.h"
 
-namespace zv::lowlevel {
+namespace zv::control {
 
-using control::BeginStep;
-using control::Mark;
-using control::MarkColumnAdvanced;
-using control::MarkStep;
-using control::MarkStepAt;
-using control::WriteAdvancedCaption;
+using lowlevel::AttrArchive;
+using lowlevel::AttrHidden;
+using lowlevel::DosFile;
+using lowlevel::DosVersion;
+using lowlevel::DosVersionNumber;
+using lowlevel::IdeReadOutcome;
+using lowlevel::ReadBootBios;
+using lowlevel::ReadBootInt13;
+using lowlevel::ReadMbrBios;
+using lowlevel::ReadMbrIde;
+using lowlevel::ReadMbrInt13;
+using lowlevel::ReadMbrInt25;
+using lowlevel::SetFileAttributes;
+using ui::BeginStep;
+using ui::Mark;
+using ui::MarkColumnAdvanced;
+using ui::MarkStep;
+using ui::MarkStepAt;
+using ui::WriteAdvancedCaption;
 
 namespace {
 
@@ -182,4 +195,4 @@ void StepCmos(Program& program) {
   MarkStepAt(program, CmosRow, MarkColumnAdvanced, Mark::Ok);
 }
 
-}  // namespace zv::lowlevel
+}  // namespace zv::control

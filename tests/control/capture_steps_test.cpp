@@ -1,4 +1,4 @@
-#include "lowlevel/capture_steps.h"
+#include "control/capture_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "lowlevel/platform.h"
 #include "control/control_run.h"
-#include "control/step_line.h"
+#include "ui/step_line.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_recorder.h"
 #include "lowlevel/sector_paths.h"
@@ -21,8 +21,8 @@
 namespace zv::testing {
 namespace {
 
-using control::Mark;
-using control::MarkAttribute;
+using ui::Mark;
+using ui::MarkAttribute;
 
 constexpr int StepRow = 6;          // the row a step lands on after the one before it
 constexpr int StepMarkColumn = 36;  // column 34 of the analyze window
@@ -53,7 +53,7 @@ void StartPass(Program& program) {
   program.StartDate = {1999, 12, 7, 2};
   ui::InitMessageDialog(program);
   control::OpenControlWindows(program);
-  program.kit.crt().TextColor(control::StepCaptionColour);
+  program.kit.crt().TextColor(ui::StepCaptionColour);
   program.kit.crt().GotoXY(36, 1);
 }
 
@@ -108,7 +108,7 @@ TEST(CaptureSteps, ShouldDumpTheBiosMbrWithANoteOfTheRunningDos) {
     TestRun run(machine);
     StartPass(run.program());
 
-    lowlevel::StepMbrBios(run.program());
+    control::StepMbrBios(run.program());
 
     EXPECT_EQ(MarkAt(run, StepRow, StepMarkColumn), Mark::Ok);
     EXPECT_EQ(Bytes(run.program().Snapshot.MbrBios), machine.ReadHddSector(0));
@@ -124,7 +124,7 @@ TEST(CaptureSteps, ShouldDumpTheBiosBootRecordAlone) {
   TestRun run(machine);
   StartPass(run.program());
 
-  lowlevel::StepBootBios(run.program());
+  control::StepBootBios(run.program());
 
   EXPECT_EQ(MarkAt(run, StepRow, StepMarkColumn), Mark::Ok);
   EXPECT_EQ(ReadFileBytes(machine.Home("BIOSBOOT.SEC")), machine.ReadHddSector(63));
@@ -141,8 +141,8 @@ TEST(CaptureSteps, ShouldReplaceOlderDumpsEvenHiddenAndReadOnly) {
   }
   StartPass(run.program());
 
-  lowlevel::StepMbrBios(run.program());
-  lowlevel::StepBootBios(run.program());
+  control::StepMbrBios(run.program());
+  control::StepBootBios(run.program());
 
   EXPECT_EQ(ReadFileBytes(machine.Home("BIOSMBR.SEC")), Concat(machine.ReadHddSector(0), Bytes(" OS: DOS 6.22")));
   EXPECT_EQ(ReadFileBytes(machine.Home("BIOSBOOT.SEC")), machine.ReadHddSector(63));
@@ -163,8 +163,8 @@ TEST(CaptureSteps, ShouldKeepTheOlderDumpsWhenTheBiosReadsFail) {
   program.Snapshot.MbrBios = Filled(0x11);
   program.Snapshot.BootBios = Filled(0x22);
 
-  lowlevel::StepMbrBios(program);
-  lowlevel::StepBootBios(program);
+  control::StepMbrBios(program);
+  control::StepBootBios(program);
 
   EXPECT_EQ(MarkAt(run, StepRow, StepMarkColumn), Mark::Off);
   EXPECT_EQ(MarkAt(run, StepRow + 1, StepMarkColumn), std::nullopt) << "a failed boot-record read has no mark";
@@ -199,11 +199,11 @@ TEST(CaptureSteps, ShouldMarkEveryReadAsItWent) {
     Program& program = run.program();
     StartPass(program);
 
-    lowlevel::StepMbrBios(program);
-    lowlevel::StepMbrInt13(program);
-    lowlevel::StepMbrInt25(program);
-    lowlevel::StepBootBios(program);
-    lowlevel::StepBootInt13(program);
+    control::StepMbrBios(program);
+    control::StepMbrInt13(program);
+    control::StepMbrInt25(program);
+    control::StepBootBios(program);
+    control::StepBootInt13(program);
 
     for (size_t i = 0; i < c.marks.size(); ++i) {
       EXPECT_EQ(MarkAt(run, StepRow + static_cast<int>(i), StepMarkColumn), c.marks[i]) << "step " << i;
@@ -249,7 +249,7 @@ TEST(CaptureSteps, ShouldPassTheStealthTwoTestWithoutAlarmWhereTheDriveCannotTel
     ASSERT_TRUE(lowlevel::ReadMbrBios(program));
     program.Snapshot.MbrIde = Filled(0x99);
 
-    lowlevel::StepIdeAndStealth(program);
+    control::StepIdeAndStealth(program);
 
     EXPECT_EQ(ScreenText(run, 5), "Load MBR (IDE port)     [");
     EXPECT_EQ(ScreenText(run, 6), "Search StealthII virus  [");
@@ -285,7 +285,7 @@ TEST(CaptureSteps, ShouldSoundTheStealthTwoAlarmAndWaitForTheWarningToBeRead) {
   ASSERT_TRUE(lowlevel::ReadMbrBios(program));
   const size_t tones_before = run.pc().Tones().size();
 
-  EXPECT_THROW(lowlevel::StepIdeAndStealth(program), MachineHalt);
+  EXPECT_THROW(control::StepIdeAndStealth(program), MachineHalt);
 
   EXPECT_EQ(MarkAt(run, 5, AdvancedMarkColumn), Mark::Ok) << "the drive did deliver its sector";
   EXPECT_EQ(MarkAt(run, 6, AdvancedMarkColumn), Mark::Alarm);
