@@ -7,8 +7,8 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_read.h"
 #include "lowlevel/sector_paths.h"
-#include "shell/exit_routines.h"
-#include "shell/log_file.h"
+#include "run/exit_routines.h"
+#include "run/log_file.h"
 #include "ui/message_dialog.h"
 #include "ui/step_line.h"
 
@@ -43,16 +43,16 @@ constexpr uint16_t StealthTwoError = 170;
 
 // Attribute changes report through their result and never end the run: a
 // dump that is not there yet simply has none to change.
-void MarkArchive(Program& program, const std::string& path) {
+void MarkArchive(ControlPart& program, const std::string& path) {
   SetFileAttributes(program.platform, path, AttrArchive);
 }
-void MarkHidden(Program& program, const std::string& path) {
+void MarkHidden(ControlPart& program, const std::string& path) {
   SetFileAttributes(program.platform, path, AttrHidden);
 }
 
 // A new dump of one sector in HomeDir, replacing an older one; a failure
 // is the run time's error and ends the run.
-void WriteSectorDump(Program& program, const std::string& path, const SectorBuffer& sector) {
+void WriteSectorDump(ControlPart& program, const std::string& path, const SectorBuffer& sector) {
   DosFile file(program.platform);
   file.Assign(path);
   MarkArchive(program, path);
@@ -72,7 +72,7 @@ std::string DosVersionTail(DosVersionNumber version) {
   }
 }
 
-void AppendDosVersion(Program& program, const std::string& path) {
+void AppendDosVersion(ControlPart& program, const std::string& path) {
   DosFile file(program.platform);
   file.Assign(path);
   MarkArchive(program, path);
@@ -82,27 +82,27 @@ void AppendDosVersion(Program& program, const std::string& path) {
   MarkHidden(program, path);
 }
 
-[[noreturn]] void StealthTwoAlarm(Program& program) {
+[[noreturn]] void StealthTwoAlarm(ControlPart& program) {
   MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, Mark::Alarm);
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write("\x07\x07");
   crt.WriteLn();
   ui::MessageDialog(program, "Active Stealth II virus !!!", "The further operation represents danger!", " Warning! ",
                     ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
-  shell::WriteLog(program, "! Active Stealth II virus!");
-  shell::WriteLog(program, "! The further operation represents danger!");
-  shell::CriticalError(program, StealthTwoError);
+  run::WriteLog(program, "! Active Stealth II virus!");
+  run::WriteLog(program, "! The further operation represents danger!");
+  run::CriticalError(program, StealthTwoError);
 }
 
 }  // namespace
 
-void StepInternalBase(Program& program) {
+void StepInternalBase(ControlPart& program) {
   // The recognition base is compiled in; there is nothing to load.
   BeginStep(program, "  Loading internal base          [ ]");
   MarkStep(program, Mark::Ok);
 }
 
-void StepMbrBios(Program& program) {
+void StepMbrBios(ControlPart& program) {
   BeginStep(program, "  Load MasterBootRecord (bios)   [ ]");
   // A failed read leaves the last good dump where it is.
   if (!ReadMbrBios(program)) {
@@ -115,17 +115,17 @@ void StepMbrBios(Program& program) {
   AppendDosVersion(program, path);
 }
 
-void StepMbrInt13(Program& program) {
+void StepMbrInt13(ControlPart& program) {
   BeginStep(program, "  Load MasterBootRecord (i13h)   [ ]");
   MarkStep(program, ReadMbrInt13(program) ? Mark::Ok : Mark::Off);
 }
 
-void StepMbrInt25(Program& program) {
+void StepMbrInt25(ControlPart& program) {
   BeginStep(program, "  Load MasterBootRecord (i25h)   [ ]");
   MarkStep(program, ReadMbrInt25(program) ? Mark::Ok : Mark::Off);
 }
 
-void StepIdeAndStealth(Program& program) {
+void StepIdeAndStealth(ControlPart& program) {
   // Both captions stay on screen even when the IDE ports are not to be
   // touched, so the user sees what was left out.
   WriteAdvancedCaption(program, IdeReadRow, "Load MBR (IDE port)     [ ]");
@@ -149,7 +149,7 @@ void StepIdeAndStealth(Program& program) {
   MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, Mark::Ok);
 }
 
-void StepMemory(Program& program) {
+void StepMemory(ControlPart& program) {
   BeginStep(program, "  Check memory                   [ ]");
   const uint16_t kb = program.platform.ReadWord(BaseMemorySizeKb);
   MarkStep(program, kb == NormalBaseMemoryKb ? Mark::Ok : Mark::Warn);
@@ -157,21 +157,21 @@ void StepMemory(Program& program) {
   program.kit.crt().WriteLn();
 }
 
-void StepMbrStealth(Program& program) {
+void StepMbrStealth(ControlPart& program) {
   // The read paths are compared on the results screen; this line only
   // announces it.
   BeginStep(program, " Search Stealth-algoritm        [ ]");
   MarkStep(program, Mark::Ok);
 }
 
-void StepFlash(Program& program) {
+void StepFlash(ControlPart& program) {
   // Nothing is read from the flash memory; the line only shows activity.
   WriteAdvancedCaption(program, FlashRow, "Load FLASH-Memory       [ ]");
   MarkStepAt(program, FlashRow, MarkColumnAdvanced, Mark::Busy);
   MarkStepAt(program, FlashRow, MarkColumnAdvanced, Mark::Ok);
 }
 
-void StepBootBios(Program& program) {
+void StepBootBios(ControlPart& program) {
   BeginStep(program, "  Load BOOT Record        (bios) [ ]");
   // A failed read leaves the brackets empty and the last dump in place.
   if (!ReadBootBios(program)) return;
@@ -179,17 +179,17 @@ void StepBootBios(Program& program) {
   WriteSectorDump(program, program.HomeDir + std::string(BiosBootFileName), program.Snapshot.BootBios);
 }
 
-void StepBootInt13(Program& program) {
+void StepBootInt13(ControlPart& program) {
   BeginStep(program, "  Load BOOT Record        (i13h) [ ]");
   if (ReadBootInt13(program)) MarkStep(program, Mark::Ok);
 }
 
-void StepBootStealth(Program& program) {
+void StepBootStealth(ControlPart& program) {
   BeginStep(program, "  Search Stealth (BOOT Record)   [ ]");
   MarkStep(program, Mark::Ok);
 }
 
-void StepCmos(Program& program) {
+void StepCmos(ControlPart& program) {
   // CMOS memory is never read; the line only shows activity.
   WriteAdvancedCaption(program, CmosRow, "Load CMOS-Memory        [ ]");
   MarkStepAt(program, CmosRow, MarkColumnAdvanced, Mark::Ok);

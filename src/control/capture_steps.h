@@ -1,5 +1,5 @@
 // The capture steps of a control pass: each reads one system area afresh
-// into Program::Snapshot (or only announces work done elsewhere) and draws
+// into the Snapshot (or only announces work done elsewhere) and draws
 // its step line, in the order the control pass calls them. Steps of the
 // analyze window write at the cursor; the IDE, FLASH and CMOS lines live in
 // the advanced window at fixed rows.
@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -27,20 +27,20 @@ inline constexpr uint16_t NormalBaseMemoryKb = 640;
 inline constexpr std::string_view BiosMbrFileName = "biosmbr.sec";
 inline constexpr std::string_view BiosBootFileName = "biosboot.sec";
 
-void StepInternalBase(Program& program);
-void StepMbrBios(Program& program);
-void StepMbrInt13(Program& program);
-void StepMbrInt25(Program& program);
+void StepInternalBase(ControlPart& program);
+void StepMbrBios(ControlPart& program);
+void StepMbrInt13(ControlPart& program);
+void StepMbrInt25(ControlPart& program);
 // When the drive's own copy of the master boot record differs from the
 // BIOS entry's, the run ends here with critical error 170, after a warning
 // and two log lines.
-void StepIdeAndStealth(Program& program);
-void StepMemory(Program& program);
-void StepMbrStealth(Program& program);
-void StepFlash(Program& program);
-void StepBootBios(Program& program);
-void StepBootInt13(Program& program);
-void StepBootStealth(Program& program);
-void StepCmos(Program& program);
+void StepIdeAndStealth(ControlPart& program);
+void StepMemory(ControlPart& program);
+void StepMbrStealth(ControlPart& program);
+void StepFlash(ControlPart& program);
+void StepBootBios(ControlPart& program);
+void StepBootInt13(ControlPart& program);
+void StepBootStealth(ControlPart& program);
+void StepCmos(ControlPart& program);
 
 }  // namespace zv::control

@@ -43,7 +43,7 @@ std::string PanelCounter(int32_t item, int32_t count) {
   return toolkit::Center("[" + TwoDigits(item) + "/" + TwoDigits(count) + "]", CounterWidth);
 }
 
-void DrawChangedFilePanel(Program& program, const files::ChangedFileEntry& entry, int32_t item, int32_t count) {
+void DrawChangedFilePanel(ui::ScreenPart& program, const files::ChangedFileEntry& entry, int32_t item, int32_t count) {
   toolkit::Toolkit& kit = program.kit;
   kit.FastWrite(PanelCounter(item, count), CounterRow, PanelLeft, CounterColour);
   if (entry.Deleted) {
@@ -70,7 +70,7 @@ void DrawChangedFilePanel(Program& program, const files::ChangedFileEntry& entry
   }
 }
 
-ChangedFileBrowser::ChangedFileBrowser(Program& program, files::ChangedFileList& list)
+ChangedFileBrowser::ChangedFileBrowser(ControlPart& program, files::ChangedFileList& list)
     : ui::ListBrowser(program), list_(list) {}
 
 void ChangedFileBrowser::Open() {

@@ -9,7 +9,7 @@
 
 #include "files/changed_files.h"
 #include "platform/toolkit/rect.h"
-#include "shell/program.h"
+#include "control/control_part.h"
 #include "ui/list_browser.h"
 
 namespace zv::control {
@@ -42,12 +42,12 @@ std::string PanelCounter(int32_t item, int32_t count);
 // The panel for the file of item `item` of `count`: the counter on the
 // list's top frame line, the lengths and fingerprints in the file-data
 // window's first two rows (or that the file is gone).
-void DrawChangedFilePanel(Program& program, const files::ChangedFileEntry& entry, int32_t item, int32_t count);
+void DrawChangedFilePanel(ui::ScreenPart& program, const files::ChangedFileEntry& entry, int32_t item, int32_t count);
 
 class ChangedFileBrowser : public ui::ListBrowser {
  public:
   // The list must be open; it stays the caller's.
-  ChangedFileBrowser(Program& program, files::ChangedFileList& list);
+  ChangedFileBrowser(ControlPart& program, files::ChangedFileList& list);
 
   // Init in the list's window, with its header, its keys, its texts and
   // its colours.

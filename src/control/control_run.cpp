@@ -8,7 +8,7 @@
 #include "files/drive_a_check.h"
 #include "files/file_check.h"
 #include "control/capture_steps.h"
-#include "shell/switches.h"
+#include "run/switches.h"
 
 namespace zv::control {
 
@@ -32,7 +32,7 @@ toolkit::WindowSpec ProgressWindow(const toolkit::Rect& rect, const char* header
 
 }  // namespace
 
-ControlWindows OpenControlWindows(Program& program) {
+ControlWindows OpenControlWindows(ControlPart& program) {
   toolkit::WindowStack& stack = program.kit.windows();
   // Only these two windows are shadowed on purpose; whoever opens windows
   // after the pass gets the shadow switch as it was.
@@ -45,20 +45,20 @@ ControlWindows OpenControlWindows(Program& program) {
   return windows;
 }
 
-void CloseControlWindows(Program& program, const ControlWindows& windows) {
+void CloseControlWindows(ControlPart& program, const ControlWindows& windows) {
   toolkit::WindowStack& stack = program.kit.windows();
   if (windows.analyze != 0) stack.DisposeWindow(windows.analyze);
   if (windows.advanced != 0) stack.DisposeWindow(windows.advanced);
 }
 
-void StepMatchingData(Program& program) {
+void StepMatchingData(ControlPart& program) {
   BeginStep(program, "  Matching data                  [ ]");
   const std::span<const uint8_t> image(program.SystemTable.data() + TableMbrImageOffset, TableImageSize);
   const bool equal = std::equal(image.begin(), image.end(), program.Snapshot.MbrBios.begin());
   MarkStep(program, equal ? Mark::Ok : Mark::Warn);
 }
 
-void StepCheckFiles(Program& program) {
+void StepCheckFiles(ControlPart& program) {
   BeginStep(program, "  Check files                    [ ]");
   // The check can take long and opens dialogs of its own: show it running.
   MarkStep(program, Mark::Busy);
@@ -66,7 +66,7 @@ void StepCheckFiles(Program& program) {
   MarkStepAt(program, CheckFilesMarkRow, CheckFilesMarkColumn, Mark::Ok);
 }
 
-void StepCheckDriveA(Program& program) {
+void StepCheckDriveA(ControlPart& program) {
   BeginStep(program, "  Check flopy A:                 [ ]");
   if (program.SkipDriveA) {
     MarkStep(program, Mark::Off);
@@ -75,7 +75,7 @@ void StepCheckDriveA(Program& program) {
   files::CheckDriveA(program);
 }
 
-void RunControlSteps(Program& program) {
+void RunControlSteps(ControlPart& program) {
   program.kit.crt().TextColor(StepCaptionColour);
   LoadSystemTable(program);
   StepInternalBase(program);
@@ -96,9 +96,9 @@ void RunControlSteps(Program& program) {
   StepCheckDriveA(program);
 }
 
-void RunControl(Program& program) {
+void RunControl(ControlPart& program) {
   // The menu may have changed the toggles since the last pass.
-  shell::ComputeSkipFlags(program);
+  run::ComputeSkipFlags(program);
   const ControlWindows windows = OpenControlWindows(program);
   RunControlSteps(program);
   CloseControlWindows(program, windows);

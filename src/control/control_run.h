@@ -1,11 +1,11 @@
 // One control pass: every check the program knows, in a fixed order, each
 // shown as a step line in two progress windows. The pass fills
-// Program::Snapshot and Program::SystemTable and leaves the judging to the
+// the snapshot and the SystemTable and leaves the judging to the
 // results review that follows it.
 #pragma once
 
 #include "platform/toolkit/toolkit.h"
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -29,24 +29,24 @@ inline constexpr int CheckFilesMarkColumn = 36;
 
 // Opens the advanced window, then the analyze window on top of it, both
 // shadowed; the analyze window's interior becomes the current text window.
-ControlWindows OpenControlWindows(Program& program);
+ControlWindows OpenControlWindows(ControlPart& program);
 // Closes them again, the top one first; the screen, cursor and text window
 // come back as they were before the opening.
-void CloseControlWindows(Program& program, const ControlWindows& windows);
+void CloseControlWindows(ControlPart& program, const ControlWindows& windows);
 
 // The steps from " Load and check table" to "Check flopy A:", inside open
 // control windows, with the skip flags already computed.
-void RunControlSteps(Program& program);
+void RunControlSteps(ControlPart& program);
 
 // The whole pass: skip flags, windows, steps, windows closed.
-void RunControl(Program& program);
+void RunControl(ControlPart& program);
 
 // Compares the master boot record read through the BIOS entry with the
 // table's reference copy; warns at the first differing byte. Nothing is
 // remembered: the review compares again.
-void StepMatchingData(Program& program);
-void StepCheckFiles(Program& program);
+void StepMatchingData(ControlPart& program);
+void StepCheckFiles(ControlPart& program);
 // Skipped (an empty-looking mark) when drive A: is not to be touched.
-void StepCheckDriveA(Program& program);
+void StepCheckDriveA(ControlPart& program);
 
 }  // namespace zv::control

@@ -22,7 +22,7 @@ bool RangeDiffers(const SectorBuffer& a, const SectorBuffer& b, size_t first, si
 
 // Writes at a row and column of the window's interior, cut at its right
 // edge so that a long name never runs over the frame.
-void WriteAt(Program& program, const toolkit::Rect& interior, int row, int column, std::string_view text,
+void WriteAt(ControlPart& program, const toolkit::Rect& interior, int row, int column, std::string_view text,
              uint8_t attribute) {
   const int room = interior.right - (interior.left + column - 1) + 1;
   if (room <= 0) return;
@@ -47,7 +47,7 @@ std::string TotalVerdict(recognition::MbrKind kind, uint8_t& attribute) {
 
 }  // namespace
 
-SectorBuffer TableMbrImage(const Program& program) {
+SectorBuffer TableMbrImage(const ControlPart& program) {
   SectorBuffer image;
   std::copy_n(program.SystemTable.begin() + TableMbrImageOffset, TableImageSize, image.begin());
   return image;
@@ -61,7 +61,7 @@ bool PartitionTableChanged(const SectorBuffer& old_mbr, const SectorBuffer& new_
   return RangeDiffers(old_mbr, new_mbr, PartitionTableFirst, PartitionTableLast);
 }
 
-void AnalyzeMbr(Program& program) {
+void AnalyzeMbr(ControlPart& program) {
   toolkit::Toolkit& kit = program.kit;
   const SectorBuffer old_mbr = TableMbrImage(program);
   const SectorBuffer& new_mbr = program.Snapshot.MbrBios;

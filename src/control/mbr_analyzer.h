@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/toolkit/rect.h"
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -30,12 +30,12 @@ inline constexpr uint8_t AnalyzerStandardColour = 0x4A; // light green on red
 
 // The table's reference copy of the master boot record, as it stands in
 // memory (in clear once the table is loaded).
-SectorBuffer TableMbrImage(const Program& program);
+SectorBuffer TableMbrImage(const ControlPart& program);
 
 bool LoaderCodeChanged(const SectorBuffer& old_mbr, const SectorBuffer& new_mbr);
 bool PartitionTableChanged(const SectorBuffer& old_mbr, const SectorBuffer& new_mbr);
 
 // The analyzer window over the warning window, until Esc.
-void AnalyzeMbr(Program& program);
+void AnalyzeMbr(ControlPart& program);
 
 }  // namespace zv::control

@@ -23,16 +23,16 @@ constexpr uint16_t WriteOneSector = 0x0301;
 constexpr uint16_t CylinderZeroSectorOne = 0x0001;
 constexpr uint16_t HeadZeroFirstHardDisk = 0x0080;
 
-void WriteStatus(Program& program, std::string_view text, int width) {
+void WriteStatus(ControlPart& program, std::string_view text, int width) {
   program.kit.FastWrite(toolkit::PadRight(text, width), StatusRow, 1, StatusColour);
 }
 
-void WriteCentred(Program& program, uint8_t colour, std::string_view line) {
+void WriteCentred(ControlPart& program, uint8_t colour, std::string_view line) {
   program.kit.crt().TextColor(colour);
   program.kit.crt().WriteLn(toolkit::Center(line, WarningTextWidth));
 }
 
-void WriteLegalChangeText(Program& program) {
+void WriteLegalChangeText(ControlPart& program) {
   for (std::string_view line : {"Change system areas can be called as by operations ",
                                 "of a virus, and legal operations a number programs.",
                                 "For example, the change can take place for want to ",
@@ -49,7 +49,7 @@ void WriteLegalChangeText(Program& program) {
   program.kit.crt().TextColor(Yellow);
 }
 
-void WriteVirusText(Program& program) {
+void WriteVirusText(ControlPart& program) {
   program.kit.crt().WriteLn("\x07");
   WriteCentred(program, Yellow, "Change of system areas is called by operations  ");
   WriteCentred(program, Yellow, "of a VIRUS!");
@@ -59,7 +59,7 @@ void WriteVirusText(Program& program) {
   WriteCentred(program, Yellow, "It is recommended TO RESTORE changed sector!!!");
 }
 
-void WriteWarningText(Program& program) {
+void WriteWarningText(ControlPart& program) {
   WriteCentred(program, White, "On the disk the suspicious changes - are detected  ");
   WriteCentred(program, White, "characteristic for viruses!");
   WriteCentred(program, BlinkingYellow, "");
@@ -76,7 +76,7 @@ void WriteWarningText(Program& program) {
 // in memory: only a restart makes the machine trust its disk again, so the
 // program goes no further. Each showing waits for the user, so the loop
 // never runs on its own.
-[[noreturn]] void ShowRestoredForEver(Program& program) {
+[[noreturn]] void ShowRestoredForEver(ControlPart& program) {
   for (;;) {
     const uint8_t answer = ui::MessageDialog(program, RestoredLine1, RestoredLine2, RestoringTitle, ui::ButtonsOk,
                                              ui::ButtonOk, program.DefaultDialogFrame);
@@ -85,7 +85,7 @@ void WriteWarningText(Program& program) {
   }
 }
 
-void AskAndRestore(Program& program) {
+void AskAndRestore(ControlPart& program) {
   const uint8_t answer = ui::MessageDialog(program, "Change can be irreparable!", "You are sure ?", " !!! ",
                                            ui::ButtonsYesNo, ui::ButtonNo, program.DefaultDialogFrame);
   if (answer != ui::ButtonYes) return;
@@ -96,7 +96,7 @@ void AskAndRestore(Program& program) {
 
 }  // namespace
 
-void ContinueReview(Program& program) {
+void ContinueReview(ControlPart& program) {
   if (!program.ConfigCreated && !program.Snapshot.VirusInMbr) {
     WriteStatus(program, " Yes - to save changed, No - to not save", 79);
     const uint8_t answer =
@@ -110,14 +110,14 @@ void ContinueReview(Program& program) {
   WriteStatus(program, "", 79);
 }
 
-bool RestoreMbr(Program& program) {
+bool RestoreMbr(ControlPart& program) {
   // The call's buffer is also where a read would land; the table's copy
   // stays as it is.
   SectorBuffer image = TableMbrImage(program);
   return lowlevel::CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, HeadZeroFirstHardDisk, image);
 }
 
-void ReviewMbrChange(Program& program) {
+void ReviewMbrChange(ControlPart& program) {
   toolkit::Toolkit& kit = program.kit;
   // Fills VirusName for the warning when the sector is infected.
   recognition::ClassifyMbr(program.Snapshot.MbrBios, program.VirusName, program.LoaderName);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/toolkit/rect.h"
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -29,14 +29,14 @@ inline constexpr std::string_view RestoringTitle = " Restoring ";
 
 // The whole review. Returns after "Continue"; after a successful restore
 // it does not return at all: the machine must be restarted.
-void ReviewMbrChange(Program& program);
+void ReviewMbrChange(ControlPart& program);
 
 // "Continue": offers to take the sector read now as the table's reference,
 // except when it carries a virus or the configuration was made in this run.
-void ContinueReview(Program& program);
+void ContinueReview(ControlPart& program);
 
 // Writes the table's reference copy over the first hard disk's master boot
 // record through the BIOS entry; true when the BIOS reports success.
-bool RestoreMbr(Program& program);
+bool RestoreMbr(ControlPart& program);
 
 }  // namespace zv::control

@@ -47,7 +47,7 @@ bool BuildBar(toolkit::PullDownMenu& bar) {
 
 }  // namespace
 
-ReviewOption ChooseReviewOption(Program& program) {
+ReviewOption ChooseReviewOption(ControlPart& program) {
   toolkit::Toolkit& kit = program.kit;
   toolkit::PullDownMenu bar(kit);
   if (!BuildBar(bar)) return ReviewOption::Continue;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/toolkit/menu_types.h"
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -38,6 +38,6 @@ inline constexpr toolkit::MenuColours OptionBarColours{0x4F, 0x4F, 0x4F, 0x70, 0
 // Builds the bar, lets the user move in it until an item is chosen, and
 // takes it away again; the help row comes back as it was. Each call starts
 // on the first item.
-ReviewOption ChooseReviewOption(Program& program);
+ReviewOption ChooseReviewOption(ControlPart& program);
 
 }  // namespace zv::control

@@ -15,8 +15,8 @@
 #include "platform/toolkit/text_strings.h"
 #include "recognition/boot_patterns.h"
 #include "recognition/classify_mbr.h"
-#include "shell/configuration.h"
-#include "shell/log_file.h"
+#include "run/configuration.h"
+#include "run/log_file.h"
 #include "ui/alarm_sound.h"
 #include "ui/message_dialog.h"
 
@@ -69,11 +69,11 @@ constexpr std::array<std::string_view, 12> MonthNames = {"Jan", "Feb", "Mar", "A
 // " \xA4\xA8\xE1\xAA\xAE\xA2": " дисков" (disks) in code page 866.
 constexpr std::string_view DisksWord = " \xA4\xA8\xE1\xAA\xAE\xA2";
 
-uint16_t TableWord(const Program& program, size_t offset) {
+uint16_t TableWord(const ControlPart& program, size_t offset) {
   return static_cast<uint16_t>(program.SystemTable[offset] | (program.SystemTable[offset + 1] << 8));
 }
 
-void WriteAtArea(Program& program, std::string_view text, int row, int column, uint8_t attribute) {
+void WriteAtArea(ui::ScreenPart& program, std::string_view text, int row, int column, uint8_t attribute) {
   program.kit.FastWrite(text, AreaTop + row, AreaLeft + column, attribute);
 }
 
@@ -92,7 +92,7 @@ uint8_t KindColour(MbrKind kind) {
   return Cyan;
 }
 
-void WriteVerdict(Program& program, std::string_view label, const Classification& verdict) {
+void WriteVerdict(ControlPart& program, std::string_view label, const Classification& verdict) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write(label);
   crt.TextColor(KindColour(verdict.Kind));
@@ -102,7 +102,7 @@ void WriteVerdict(Program& program, std::string_view label, const Classification
 
 // What the verdicts below are measured against: the table's date and the
 // size of the built-in bases.
-void WriteHeading(Program& program) {
+void WriteHeading(ControlPart& program) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.WriteLn(TableDateLine(program));
   crt.TextColor(Black);
@@ -113,7 +113,7 @@ void WriteHeading(Program& program) {
 }
 
 // The machine's figures, in the top right corner of the text area.
-void WriteMemoryAndDisks(Program& program, uint8_t disks) {
+void WriteMemoryAndDisks(ControlPart& program, uint8_t disks) {
   WriteAtArea(program, "RAM:", 1, 62, ResultsWindowColour);
   const uint16_t kb = program.platform.ReadWord(BiosMemorySize);
   const std::string size = toolkit::LeftPad(toolkit::IntToText(kb), 5) + " Kb";
@@ -121,30 +121,30 @@ void WriteMemoryAndDisks(Program& program, uint8_t disks) {
     WriteAtArea(program, size, 1, 67, RamOkColour);
   } else {
     WriteAtArea(program, size, 1, 67, RamOddColour);
-    shell::WriteLog(program, "! NON-STANDARD size of memory - " + size);
+    run::WriteLog(program, "! NON-STANDARD size of memory - " + size);
   }
   WriteAtArea(program, "Disk's:", 2, 59, ResultsWindowColour);
   WriteAtArea(program, toolkit::IntToText(disks), 2, 67, RamOkColour);
 }
 
-void WriteMbrVerdict(Program& program, std::string_view label, std::string_view log_prefix, const SectorBuffer& sector,
+void WriteMbrVerdict(ControlPart& program, std::string_view label, std::string_view log_prefix, const SectorBuffer& sector,
                      bool may_set_virus) {
   const Classification verdict = recognition::ClassifyMbr(sector, program.VirusName, program.LoaderName);
   WriteVerdict(program, label, verdict);
   if (may_set_virus && verdict.Kind == MbrKind::Infected) program.Snapshot.VirusInMbr = true;
-  shell::WriteLog(program, std::string(log_prefix) + verdict.Text);
+  run::WriteLog(program, std::string(log_prefix) + verdict.Text);
 }
 
-void WriteBootVerdict(Program& program, std::string_view label, std::string_view log_prefix,
+void WriteBootVerdict(ControlPart& program, std::string_view label, std::string_view log_prefix,
                       const SectorBuffer& sector) {
   const Classification verdict = recognition::ClassifyBootRecord(sector);
   WriteVerdict(program, label, verdict);
-  shell::WriteLog(program, std::string(log_prefix) + verdict.Text);
+  run::WriteLog(program, std::string(log_prefix) + verdict.Text);
 }
 
 // Two read paths that disagree about one sector: something on the way
 // hides what is really there.
-void WriteStealthLine(Program& program, std::string_view label, const SectorBuffer& bios, const SectorBuffer& int13,
+void WriteStealthLine(ControlPart& program, std::string_view label, const SectorBuffer& bios, const SectorBuffer& int13,
                       std::string_view alarm) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write(label);
@@ -154,28 +154,28 @@ void WriteStealthLine(Program& program, std::string_view label, const SectorBuff
   } else {
     crt.TextColor(Red);
     crt.WriteLn(" active Stealth-algoritm !!!");
-    shell::WriteLog(program, alarm);
+    run::WriteLog(program, alarm);
   }
   crt.TextColor(Black);
 }
 
 // A disk added or gone since the configuration was written.
-void ReviewDiskCount(Program& program, uint8_t present) {
-  const uint16_t stored = shell::HardDiskCount(program);
+void ReviewDiskCount(ControlPart& program, uint8_t present) {
+  const uint16_t stored = run::HardDiskCount(program);
   if (stored == present) return;
   const std::string was = toolkit::IntToText(stored);
   const std::string now = toolkit::IntToText(present);
-  shell::WriteLog(program, "! CHANGES! Changed amount HDD - was: " + was + " has become: " + now);
+  run::WriteLog(program, "! CHANGES! Changed amount HDD - was: " + was + " has become: " + now);
   const uint8_t answer = ui::MessageDialog(program, "Was: " + was + " has become: " + now + std::string(DisksWord),
                                            "To remember new?", " [The amount of disks was changed!] ", ui::ButtonsYesNo,
                                            ui::ButtonYes, program.DefaultDialogFrame);
   if (answer != ui::ButtonYes) return;
-  shell::SetHardDiskCount(program, present);
-  shell::SaveConfiguration(program);
-  shell::WriteLog(program, "! The new amount HDD is saved: " + now);
+  run::SetHardDiskCount(program, present);
+  run::SaveConfiguration(program);
+  run::WriteLog(program, "! The new amount HDD is saved: " + now);
 }
 
-bool MbrMatchesTable(const Program& program) {
+bool MbrMatchesTable(const ControlPart& program) {
   const std::span<const uint8_t> image(program.SystemTable.data() + TableMbrImageOffset, TableImageSize);
   return std::equal(image.begin(), image.end(), program.Snapshot.MbrBios.begin());
 }
@@ -184,7 +184,7 @@ bool MbrMatchesTable(const Program& program) {
 // between.
 class DialogRows {
  public:
-  DialogRows(Program& program, uint8_t top, uint8_t bottom)
+  DialogRows(ControlPart& program, uint8_t top, uint8_t bottom)
       : program_(program), top_(program.DefaultDialogFrame.Top), bottom_(program.DefaultDialogFrame.Bottom) {
     program.DefaultDialogFrame.Top = top;
     program.DefaultDialogFrame.Bottom = bottom;
@@ -197,14 +197,14 @@ class DialogRows {
   DialogRows& operator=(const DialogRows&) = delete;
 
  private:
-  Program& program_;
+  ControlPart& program_;
   uint8_t top_;
   uint8_t bottom_;
 };
 
 // The question sits low (rows 18-20) so that the results above
 // it stay readable while the user decides.
-void ReviewMbr(Program& program) {
+void ReviewMbr(ControlPart& program) {
   if (MbrMatchesTable(program)) {
     program.kit.FastWrite(NoChangesText, ChangesVerdictRow, VerdictColumn, VerdictOkColour);
     return;
@@ -224,7 +224,7 @@ void ReviewMbr(Program& program) {
 }
 
 // The comparisons with what the program stored.
-void SearchOfChanges(Program& program, uint8_t disks) {
+void SearchOfChanges(ControlPart& program, uint8_t disks) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write(" (ALL) Search of changes       ");
   const int x = crt.WhereX();
@@ -236,7 +236,7 @@ void SearchOfChanges(Program& program, uint8_t disks) {
 }
 
 // A list left empty means no file changed; it must not be read as a list.
-void DropEmptyChangedList(Program& program) {
+void DropEmptyChangedList(ControlPart& program) {
   lowlevel::DirectorySearch search(program.platform);
   lowlevel::SearchRecord found;
   if (search.FindFirst(files::ChangedFileListName, AnyPlainFile, found) != 0) return;
@@ -246,23 +246,23 @@ void DropEmptyChangedList(Program& program) {
   list.Erase();
 }
 
-void LogChangedFile(Program& program, const files::ChangedFileEntry& entry) {
+void LogChangedFile(ControlPart& program, const files::ChangedFileEntry& entry) {
   const std::string& name = entry.Path;
   if (entry.Deleted) {
-    shell::WriteLog(program, "! " + name + " - file deleted from disk!");
+    run::WriteLog(program, "! " + name + " - file deleted from disk!");
   } else {
-    shell::WriteLog(program, "! " + name + " old length: " + toolkit::LongToText(entry.OldSize) +
+    run::WriteLog(program, "! " + name + " old length: " + toolkit::LongToText(entry.OldSize) +
                                  ", new length: " + toolkit::LongToText(entry.NewSize));
   }
   if (entry.NewSize > entry.OldSize) {
-    shell::WriteLog(program, name + " difference: +" + toolkit::IntToText(int64_t{entry.NewSize} - entry.OldSize));
+    run::WriteLog(program, name + " difference: +" + toolkit::IntToText(int64_t{entry.NewSize} - entry.OldSize));
   }
-  shell::WriteLog(program, "! " + name + " old CRC16: " + toolkit::HexWord(entry.OldCrc) +
+  run::WriteLog(program, "! " + name + " old CRC16: " + toolkit::HexWord(entry.OldCrc) +
                                ", new CRC16: " + toolkit::HexWord(entry.NewCrc));
-  if (entry.OldCrc != entry.NewCrc) shell::WriteLog(program, "! " + name + " CHANGED CRC!");
+  if (entry.OldCrc != entry.NewCrc) run::WriteLog(program, "! " + name + " CHANGED CRC!");
 }
 
-toolkit::WindowId OpenShadowedWindow(Program& program, const toolkit::WindowSpec& spec) {
+toolkit::WindowId OpenShadowedWindow(ControlPart& program, const toolkit::WindowSpec& spec) {
   toolkit::WindowStack& stack = program.kit.windows();
   const bool shadow_before = stack.Shadow();
   stack.SetShadow(true);
@@ -271,7 +271,7 @@ toolkit::WindowId OpenShadowedWindow(Program& program, const toolkit::WindowSpec
   return opened ? opened.id : 0;
 }
 
-toolkit::WindowId OpenFileDataWindow(Program& program) {
+toolkit::WindowId OpenFileDataWindow(ControlPart& program) {
   toolkit::WindowSpec spec;
   spec.rect = FileDataWindowRect;
   spec.framed = true;
@@ -281,7 +281,7 @@ toolkit::WindowId OpenFileDataWindow(Program& program) {
   return OpenShadowedWindow(program, spec);
 }
 
-void BrowseChangedFiles(Program& program, files::ChangedFileList& list) {
+void BrowseChangedFiles(ControlPart& program, files::ChangedFileList& list) {
   ChangedFileBrowser browser(program, list);
   browser.Open();
   toolkit::WindowStack& stack = program.kit.windows();
@@ -295,14 +295,14 @@ void BrowseChangedFiles(Program& program, files::ChangedFileList& list) {
 std::string ChangedCountText(uint32_t count) { return "Changed " + toolkit::IntToText(count) + " files!"; }
 
 // Shown for each file the rebuild takes: only that it is still at work.
-void ShowUpdateProgress(Program& program, const std::string&, uint16_t) {
+void ShowUpdateProgress(files::FilesPart& program, const std::string&, uint16_t) {
   WriteAtArea(program, toolkit::Center(" Updating table... ", UpdateRowWidth), UpdateRow, UpdateColumn, UpdateColour);
   program.kit.FastWrite(" [ Wait ] ", ResultsWindowRect.bottom, 66, UpdateColour);
 }
 
 // The question stands high (rows 8-10), clear of the verdicts at the foot
 // of the window.
-void OfferTableUpdate(Program& program) {
+void OfferTableUpdate(ControlPart& program) {
   const DialogRows rows(program, 8, 10);
   program.kit.FastWrite(
       " \"Yes\" - to update data in the table, \"No\" - to continue without updating" + std::string(7, ' '),
@@ -311,18 +311,18 @@ void OfferTableUpdate(Program& program) {
                                            ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame);
   if (answer != ui::ButtonYes) return;
   files::BuildFileTable(program, ShowUpdateProgress);
-  shell::WriteLog(program, "# Table is updated...");
+  run::WriteLog(program, "# Table is updated...");
   WriteAtArea(program, std::string(UpdateRowWidth, ' '), UpdateRow, UpdateColumn, ResultsWindowColour);
 }
 
-void NoChangedFiles(Program& program) {
+void NoChangedFiles(ControlPart& program) {
   program.kit.FastWrite(NoChangesText, FilesVerdictRow, VerdictColumn, VerdictOkColour);
-  shell::WriteLog(program, "FILE       :  There are no changed files");
+  run::WriteLog(program, "FILE       :  There are no changed files");
 }
 
 // The changed-file list: shown, logged, deleted; then the offer to take
 // the files as they are now into the table.
-void ReviewFiles(Program& program) {
+void ReviewFiles(ControlPart& program) {
   program.kit.crt().Write(" (FILE) Files analyze          ");
   DropEmptyChangedList(program);
   files::ChangedFileList list(program.platform);
@@ -342,7 +342,7 @@ void ReviewFiles(Program& program) {
   const toolkit::WindowId data_window = OpenFileDataWindow(program);
   ui::AlarmSound(program);
   program.kit.FastWrite(ChangedCountText(count), FilesVerdictRow, VerdictColumn, VerdictChangedColour);
-  shell::WriteLog(program, "! CHANGES! Was changed " + toolkit::IntToText(count) + " files!");
+  run::WriteLog(program, "! CHANGES! Was changed " + toolkit::IntToText(count) + " files!");
 
   BrowseChangedFiles(program, list);
   for (uint32_t index = 0; index < count; ++index) LogChangedFile(program, list.Read(index));
@@ -359,7 +359,7 @@ bool IsEsc(uint16_t key) { return (key & 0xFF) == (toolkit::KeyEsc & 0xFF); }
 // An Esc that a dialog of this pass already took from the user
 // answers this screen too, but only once: left in place, it would close
 // the next pass's screen unseen as well.
-void WaitForEsc(Program& program) {
+void WaitForEsc(ControlPart& program) {
   if (program.AutoMode) return;
   if (IsEsc(program.LastKey)) {
     program.LastKey = 0;
@@ -369,7 +369,7 @@ void WaitForEsc(Program& program) {
   }
 }
 
-toolkit::WindowId OpenResultsWindow(Program& program) {
+toolkit::WindowId OpenResultsWindow(ControlPart& program) {
   toolkit::WindowSpec spec;
   spec.rect = ResultsWindowRect;
   spec.framed = true;
@@ -381,7 +381,7 @@ toolkit::WindowId OpenResultsWindow(Program& program) {
 
 }  // namespace
 
-std::string TableDateLine(const Program& program) {
+std::string TableDateLine(const ControlPart& program) {
   const uint16_t weekday = TableWord(program, TableDayOfWeekOffset);
   const uint16_t month = TableWord(program, TableMonthOffset);
   // A damaged table still gets a readable line.
@@ -391,7 +391,7 @@ std::string TableDateLine(const Program& program) {
          " " + std::string(month_name) + " " + toolkit::IntToText(TableWord(program, TableYearOffset)) + "]";
 }
 
-void ShowResults(Program& program) {
+void ShowResults(ControlPart& program) {
   const toolkit::WindowId window = OpenResultsWindow(program);
   toolkit::TextWindow& crt = program.kit.crt();
   WriteHeading(program);

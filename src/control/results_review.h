@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/toolkit/rect.h"
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -33,10 +33,10 @@ inline constexpr std::string_view ChangesFoundText = "Changes of data are found!
 inline constexpr uint16_t StandardMemoryKb = 640;
 
 // " Table from:     [We 3 Jun 1998]": the system table's creation date.
-std::string TableDateLine(const Program& program);
+std::string TableDateLine(const ControlPart& program);
 
 // The whole review. Closes the results window before it returns; in
 // automatic mode it does not wait for Esc.
-void ShowResults(Program& program);
+void ShowResults(ControlPart& program);
 
 }  // namespace zv::control

@@ -9,10 +9,10 @@
 #include "lowlevel/sector_paths.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/virus_base.h"
-#include "shell/exit_routines.h"
-#include "shell/log_file.h"
-#include "shell/random.h"
-#include "shell/scrambler.h"
+#include "run/exit_routines.h"
+#include "run/log_file.h"
+#include "run/random.h"
+#include "run/scrambler.h"
 #include "ui/message_dialog.h"
 
 namespace zv::control {
@@ -42,27 +42,27 @@ constexpr uint8_t Blink = 0x80;
 constexpr int HintRow = 24;
 constexpr uint8_t HintAttribute = 0x1F;
 
-std::span<uint8_t> Field(Program& program, size_t at, size_t size) {
+std::span<uint8_t> Field(ControlPart& program, size_t at, size_t size) {
   return {program.SystemTable.data() + at, size};
 }
-std::span<uint8_t> MbrImage(Program& program) { return Field(program, TableMbrImageOffset, TableImageSize); }
-std::span<uint8_t> BootImage(Program& program) { return Field(program, TableBootImageOffset, TableImageSize); }
+std::span<uint8_t> MbrImage(ControlPart& program) { return Field(program, TableMbrImageOffset, TableImageSize); }
+std::span<uint8_t> BootImage(ControlPart& program) { return Field(program, TableBootImageOffset, TableImageSize); }
 
-void SetWord(Program& program, size_t at, uint16_t value) {
+void SetWord(ControlPart& program, size_t at, uint16_t value) {
   program.SystemTable[at] = static_cast<uint8_t>(value & 0xFF);
   program.SystemTable[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-void SetLong(Program& program, size_t at, uint32_t value) {
+void SetLong(ControlPart& program, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) program.SystemTable[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // Attribute changes report through their result and never end the run;
 // a file that is not there simply keeps none.
-void MarkArchive(Program& program) {
+void MarkArchive(ControlPart& program) {
   lowlevel::SetFileAttributes(program.platform, TablePath(program), lowlevel::AttrArchive);
 }
-void MarkHidden(Program& program) {
+void MarkHidden(ControlPart& program) {
   lowlevel::SetFileAttributes(program.platform, TablePath(program), lowlevel::AttrHidden);
 }
 
@@ -70,14 +70,14 @@ void MarkHidden(Program& program) {
 // program may make there later, so nothing goes on while one is visible
 // through int 13h. The read's status does not matter: a failed read leaves
 // zeros, which no signature matches.
-void ProtectorGuard(Program& program) {
+void ProtectorGuard(ControlPart& program) {
   SectorBuffer sector{};
   lowlevel::ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, sector);
   std::string name;
   if (!recognition::FindBootVirus(sector, name)) return;
   ui::MessageDialog(program, "Installed protect " + name, "The further operation is impossible!", " Warning! ",
                     ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
-  shell::CriticalError(program, ProtectorInstalledError);
+  run::CriticalError(program, ProtectorInstalledError);
 }
 
 void WriteCentred(toolkit::TextWindow& crt, std::string_view line) {
@@ -89,7 +89,7 @@ void WriteCentred(toolkit::TextWindow& crt, std::string_view line) {
 // of the user's, or a boot virus. The table would take the present MBR as
 // the reference, so the user is told first, and the run goes on only when
 // a fresh trace still reaches the BIOS.
-void Int13Guard(Program& program) {
+void Int13Guard(ControlPart& program) {
   if (program.Int13BeforeOs.segment == lowlevel::BiosRomSegment || !program.ConfigCreated) return;
 
   toolkit::WindowStack& stack = program.kit.windows();
@@ -124,14 +124,14 @@ void Int13Guard(Program& program) {
   program.kit.FastWrite(toolkit::PadRight(" Esc - exit", toolkit::ScreenColumns), HintRow, 1, HintAttribute);
 
   program.LastKey = program.kit.ReadKey();
-  shell::WriteLog(program, "! Before loading DOS the vector 13h showed not in BIOS!");
+  run::WriteLog(program, "! Before loading DOS the vector 13h showed not in BIOS!");
 
   lowlevel::TraceInt13Entry(program);
-  if (program.Int13BeforeOs.segment != lowlevel::BiosRomSegment) shell::ExitProgram(program, Int13NotInBiosExit);
+  if (program.Int13BeforeOs.segment != lowlevel::BiosRomSegment) run::ExitProgram(program, Int13NotInBiosExit);
   if (window != 0) stack.DisposeWindow(window);
 }
 
-void FillHeader(Program& program) {
+void FillHeader(ControlPart& program) {
   program.SystemTable[TableHeaderOffset] = static_cast<uint8_t>(TableHeaderText.size());
   for (size_t i = 0; i < TableHeaderMaxChars; ++i) {
     program.SystemTable[TableHeaderOffset + 1 + i] =
@@ -139,17 +139,17 @@ void FillHeader(Program& program) {
   }
 }
 
-void FillFiller(Program& program, size_t at) {
+void FillFiller(ControlPart& program, size_t at) {
   for (uint8_t& byte : Field(program, at, TableFillerSize)) {
-    byte = static_cast<uint8_t>(shell::Random(program, FillerValues));
+    byte = static_cast<uint8_t>(run::Random(program, FillerValues));
   }
 }
 
 }  // namespace
 
-std::string TablePath(const Program& program) { return program.HomeDir + std::string(TableFileName); }
+std::string TablePath(const ControlPart& program) { return program.HomeDir + std::string(TableFileName); }
 
-void LoadSystemTable(Program& program) {
+void LoadSystemTable(ControlPart& program) {
   ProtectorGuard(program);
   program.kit.crt().TextColor(StepCaptionColour);
   BeginStep(program, " Load and check table           [ ]");
@@ -166,9 +166,9 @@ void LoadSystemTable(Program& program) {
       // Closed, but without the hidden mark: the message asks the user to
       // delete the file, and DEL passes hidden files by.
       file.TryClose();
-      shell::CriticalError(program, ObsoleteTableError);
+      run::CriticalError(program, ObsoleteTableError);
     }
-    shell::Unscramble(MbrImage(program));
+    run::Unscramble(MbrImage(program));
     program.TableBootImageClear = false;
     file.Close();
     MarkHidden(program);
@@ -176,20 +176,20 @@ void LoadSystemTable(Program& program) {
   MarkStep(program, Mark::Ok);
 }
 
-void CreateSystemTable(Program& program) {
+void CreateSystemTable(ControlPart& program) {
   DosFile file(program.platform);
   file.Assign(TablePath(program));
   MarkArchive(program);
-  if (file.TryRewrite(SystemTableSize) != 0) shell::CriticalError(program, CannotCreateTableError);
+  if (file.TryRewrite(SystemTableSize) != 0) run::CriticalError(program, CannotCreateTableError);
 
   // A failed read leaves the empty file behind; the next load turns it
   // down as obsolete, which tells the user to delete it.
-  if (!lowlevel::ReadMbrBios(program)) shell::CriticalError(program, MbrUnreadableError);
+  if (!lowlevel::ReadMbrBios(program)) run::CriticalError(program, MbrUnreadableError);
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
-  shell::Scramble(MbrImage(program));
-  if (!lowlevel::ReadBootBios(program)) shell::CriticalError(program, BootUnreadableError);
+  run::Scramble(MbrImage(program));
+  if (!lowlevel::ReadBootBios(program)) run::CriticalError(program, BootUnreadableError);
   std::ranges::copy(program.Snapshot.BootBios, BootImage(program).begin());
-  shell::Scramble(BootImage(program));
+  run::Scramble(BootImage(program));
 
   FillHeader(program);
   SetWord(program, TableFormatStampOffset, TableFormatStamp);
@@ -203,24 +203,24 @@ void CreateSystemTable(Program& program) {
 
   file.BlockWrite(program.SystemTable, 1);
   file.Close();
-  shell::Unscramble(MbrImage(program));
-  shell::Unscramble(BootImage(program));
+  run::Unscramble(MbrImage(program));
+  run::Unscramble(BootImage(program));
   program.TableBootImageClear = true;
   MarkHidden(program);
 }
 
-void RewriteTableMbr(Program& program) {
+void RewriteTableMbr(ControlPart& program) {
   DosFile file(program.platform);
   file.Assign(TablePath(program));
   MarkArchive(program);
-  if (file.TryReset(SystemTableSize) != 0) shell::CriticalError(program, CannotOpenTableError);
+  if (file.TryReset(SystemTableSize) != 0) run::CriticalError(program, CannotOpenTableError);
 
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
   // The record goes out as the file last had it, but for the new image:
   // both images scrambled, whichever way they are held in memory.
   std::array<uint8_t, SystemTableSize> record = program.SystemTable;
-  shell::Scramble(std::span(record).subspan(TableMbrImageOffset, TableImageSize));
-  if (program.TableBootImageClear) shell::Scramble(std::span(record).subspan(TableBootImageOffset, TableImageSize));
+  run::Scramble(std::span(record).subspan(TableMbrImageOffset, TableImageSize));
+  if (program.TableBootImageClear) run::Scramble(std::span(record).subspan(TableBootImageOffset, TableImageSize));
   file.BlockWrite(record, 1);
   file.Close();
   MarkHidden(program);

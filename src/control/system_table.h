@@ -1,6 +1,6 @@
 // The system table: the stored reference copy of the first hard disk's
 // master boot record and boot record (vi98.tbl, one record of 2163 bytes).
-// In memory it is Program::SystemTable, the very bytes of the record; its
+// In memory it is ControlPart::SystemTable, the very bytes of the record; its
 // fields live at the offsets below, little-endian.
 //
 // In the file both images are always scrambled. In memory MbrImage is in
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program.h"
+#include "control/control_part.h"
 
 namespace zv::control {
 
@@ -55,21 +55,21 @@ inline constexpr uint16_t ProtectorInstalledError = 155;
 inline constexpr uint16_t Int13NotInBiosExit = 25;
 
 // HomeDir + "vi98.tbl".
-std::string TablePath(const Program& program);
+std::string TablePath(const ControlPart& program);
 
 // The first step of a control pass, " Load and check table": refuses to go
 // on under a resident MBR protector, then loads the table (or creates it
 // when there is none, after the int 13h guard of a first run) and marks the
 // step done.
-void LoadSystemTable(Program& program);
+void LoadSystemTable(ControlPart& program);
 
 // Makes a new table from the disk as it is now (the caller has deleted an
 // old one it does not want).
-void CreateSystemTable(Program& program);
+void CreateSystemTable(ControlPart& program);
 
 // Stores the master boot record last read through the BIOS entry as the
 // table's reference copy; every other byte of the record goes back to the
 // file as it came from it.
-void RewriteTableMbr(Program& program);
+void RewriteTableMbr(ControlPart& program);
 
 }  // namespace zv::control

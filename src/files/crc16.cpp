@@ -7,7 +7,7 @@ constexpr CrcSlices Slices = MakeCrcSlices(MakeCrcTable());
 
 }  // namespace
 
-void BuildCrcTable(Program& program) { program.CrcTable = MakeCrcTable(); }
+void BuildCrcTable(FilesPart& program) { program.CrcTable = MakeCrcTable(); }
 
 uint16_t CrcOfBytes(std::span<const uint8_t> bytes) {
   uint16_t crc = 0;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 
@@ -33,8 +33,8 @@ constexpr CrcTableWords MakeCrcTable() {
   return table;
 }
 
-// Fills Program::CrcTable; once, at start-up, before the first fingerprint.
-void BuildCrcTable(Program& program);
+// Fills FilesPart::CrcTable; once, at start-up, before the first fingerprint.
+void BuildCrcTable(FilesPart& program);
 
 // One byte into the running crc.
 constexpr uint16_t CrcStep(const CrcTableWords& table, uint16_t crc, uint8_t byte) {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 

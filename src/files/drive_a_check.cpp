@@ -5,7 +5,7 @@
 #include "ui/step_line.h"
 #include "lowlevel/sector_paths.h"
 #include "recognition/classify_mbr.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "ui/message_dialog.h"
 
 namespace zv::files {
@@ -25,7 +25,7 @@ constexpr uint8_t WriteProtectedStatus = 0x03;
 constexpr std::string_view VirusLogPrefix = "@ ATTENTION! The disk in the drive A:";
 constexpr std::string_view WarningTitle = " Warning! ";
 
-Classification ReadAndClassify(Program& program) {
+Classification ReadAndClassify(FilesPart& program) {
   // A failed read leaves FloppyBoot as the last check cleared it, all
   // zeros, which classifies as nothing recognised.
   lowlevel::ReadFloppyBoot(program, DriveA);
@@ -33,8 +33,8 @@ Classification ReadAndClassify(Program& program) {
   return recognition::ClassifyMbr(program.Snapshot.FloppyBoot, program.VirusName, program.LoaderName);
 }
 
-void Tell(Program& program, std::string_view log_line, std::string_view line1, std::string_view line2) {
-  shell::WriteLog(program, log_line);
+void Tell(FilesPart& program, std::string_view log_line, std::string_view line1, std::string_view line2) {
+  run::WriteLog(program, log_line);
   ui::MessageDialog(program, line1, line2, WarningTitle, ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
 }
 
@@ -43,7 +43,7 @@ void Tell(Program& program, std::string_view log_line, std::string_view line1, s
 // with its own parameter block, and one whose format the program cannot
 // name is not touched, since a wrong block would make DOS misread its FAT
 // and directory and lose its files.
-void CureDiskette(Program& program) {
+void CureDiskette(FilesPart& program) {
   const std::optional<DisketteGeometry> geometry = DisketteDriveGeometry(program, DriveA);
   const DisketteFormat* format = geometry ? FindDisketteFormat(*geometry) : nullptr;
   if (!format) {
@@ -66,14 +66,14 @@ void CureDiskette(Program& program) {
 
 }  // namespace
 
-void CheckDriveA(Program& program) {
+void CheckDriveA(FilesPart& program) {
   Classification verdict = ReadAndClassify(program);
   // One more look only at a sector nothing was recognised in: a drive that
   // was not ready the first time may be by now.
   if (verdict.Kind == MbrKind::NotRecognised) verdict = ReadAndClassify(program);
 
   if (verdict.Kind == MbrKind::Infected) {
-    shell::WriteLog(program, std::string(VirusLogPrefix) + verdict.Text);
+    run::WriteLog(program, std::string(VirusLogPrefix) + verdict.Text);
     const uint8_t answer = ui::MessageDialog(program, "Disk in drive A:", verdict.Text, " VIRUS found!     ",
                                              ui::ButtonsOkCancel, ui::ButtonCancel, program.DefaultDialogFrame);
     if (answer == ui::ButtonOk) CureDiskette(program);
@@ -82,7 +82,7 @@ void CheckDriveA(Program& program) {
   program.Snapshot.FloppyBoot.fill(0);
 }
 
-std::optional<DisketteGeometry> DisketteDriveGeometry(Program& program, uint8_t drive) {
+std::optional<DisketteGeometry> DisketteDriveGeometry(FilesPart& program, uint8_t drive) {
   Registers regs;
   regs.set_ah(DriveParameters);
   regs.set_dl(drive);

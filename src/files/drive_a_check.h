@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "files/diskette_formats.h"
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 
@@ -15,10 +15,10 @@ namespace zv::files {
 // look recognises nothing), warns and logs when it carries a known virus,
 // and on the user's Ok writes the standard boot sector of the diskette's
 // own format over it. FloppyBoot is all zeros afterwards.
-void CheckDriveA(Program& program);
+void CheckDriveA(FilesPart& program);
 
 // Int 13h function 08h for a diskette drive; nothing when the BIOS fails
 // the call.
-std::optional<DisketteGeometry> DisketteDriveGeometry(Program& program, uint8_t drive);
+std::optional<DisketteGeometry> DisketteDriveGeometry(FilesPart& program, uint8_t drive);
 
 }  // namespace zv::files

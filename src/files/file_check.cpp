@@ -5,8 +5,8 @@
 #include "files/file_table.h"
 #include "lowlevel/dos_runtime.h"
 #include "platform/toolkit/text_strings.h"
-#include "shell/exit_routines.h"
-#include "shell/log_file.h"
+#include "run/exit_routines.h"
+#include "run/log_file.h"
 #include "ui/message_dialog.h"
 
 namespace zv::files {
@@ -39,20 +39,20 @@ constexpr uint8_t EscCharacter = 0x1B;
 constexpr uint8_t InterruptDialogTop = 8;
 constexpr uint8_t InterruptDialogBottom = 10;
 
-void WriteProgressLine(Program& program, std::string_view text, uint8_t attribute) {
+void WriteProgressLine(FilesPart& program, std::string_view text, uint8_t attribute) {
   program.kit.FastWrite(text.substr(0, ProgressWidth), ProgressRow, ProgressColumn, attribute);
 }
 
-void WriteCrcField(Program& program, uint16_t crc) {
+void WriteCrcField(FilesPart& program, uint16_t crc) {
   program.kit.FastWrite(CrcFieldText(crc), CrcFieldRow, CrcFieldColumn, CrcFieldColour);
 }
 
-void ShowBuildProgress(Program& program, const std::string& path, uint16_t crc) {
+void ShowBuildProgress(FilesPart& program, const std::string& path, uint16_t crc) {
   WriteProgressLine(program, " " + PadRight(path, BuildPathWidth), ProgressColour);
   WriteCrcField(program, crc);
 }
 
-void ClearInterruptHint(Program& program) {
+void ClearInterruptHint(FilesPart& program) {
   program.kit.FastWrite(std::string(toolkit::ScreenColumns, ' '), InterruptHintRow, 1, InterruptHintColour);
 }
 
@@ -65,7 +65,7 @@ std::string InterruptHint() {
 // every way out of it.
 class DialogRows {
  public:
-  DialogRows(DialogFrame& frame, uint8_t top, uint8_t bottom) : frame_(frame), top_(frame.Top), bottom_(frame.Bottom) {
+  DialogRows(ui::DialogFrame& frame, uint8_t top, uint8_t bottom) : frame_(frame), top_(frame.Top), bottom_(frame.Bottom) {
     frame_.Top = top;
     frame_.Bottom = bottom;
   }
@@ -77,14 +77,14 @@ class DialogRows {
   DialogRows& operator=(const DialogRows&) = delete;
 
  private:
-  DialogFrame& frame_;
+  ui::DialogFrame& frame_;
   uint8_t top_;
   uint8_t bottom_;
 };
 
 class FileCheck {
  public:
-  explicit FileCheck(Program& program)
+  explicit FileCheck(FilesPart& program)
       : program_(program), pc_(program.platform), table_path_(FileTablePath(program)), table_(pc_), list_(pc_) {
     table_.Assign(table_path_);
   }
@@ -146,13 +146,13 @@ class FileCheck {
     if (answer != ui::ButtonYes) return;
     BuildFileTable(program_, ShowBuildProgress);
     WriteProgressLine(program_, PadRight("Table created!", MessageWidth), ProgressColour);
-    shell::WriteLog(program_, "# The file table is created!");
+    run::WriteLog(program_, "# The file table is created!");
   }
 
   void CheckAgainstTable() {
     list_.Create();
     WriteProgressLine(program_, PadRight(" Wait... ", MessageWidth), WaitColour);
-    shell::WriteLog(program_, "# The check of files is begin");
+    run::WriteLog(program_, "# The check of files is begin");
     lowlevel::SetFileAttributes(pc_, table_path_, AttrArchive);
     if (table_.TryReset(FileTableRecordSize, true) != 0) {
       // Gone since the look: nothing was checked, so no list is left.
@@ -167,7 +167,7 @@ class FileCheck {
     }
     list_.Close();
     WriteProgressLine(program_, toolkit::Center("Check Done!", DoneWidth), DoneColour);
-    shell::WriteLog(program_, "# The check of files is finished!");
+    run::WriteLog(program_, "# The check of files is finished!");
     table_.Close();
     HideTable();
   }
@@ -247,16 +247,16 @@ class FileCheck {
 
   void Interrupted() {
     WriteProgressLine(program_, PadRight(" Check interrupt! ", MessageWidth), ProgressColour);
-    shell::WriteLog(program_, "# The check of files is interrupted!");
+    run::WriteLog(program_, "# The check of files is interrupted!");
     AbandonFiles();
   }
 
   [[noreturn]] void Cancelled() {
     AbandonFiles();
-    shell::ExitProgram(program_, CheckCancelledExit);
+    run::ExitProgram(program_, CheckCancelledExit);
   }
 
-  Program& program_;
+  FilesPart& program_;
   Platform& pc_;
   std::string table_path_;
   lowlevel::DosFile table_;
@@ -268,6 +268,6 @@ class FileCheck {
 
 std::string CrcFieldText(uint16_t crc) { return " [CRC16: " + toolkit::HexWord(crc) + "] "; }
 
-void CheckFiles(Program& program) { FileCheck(program).Run(); }
+void CheckFiles(FilesPart& program) { FileCheck(program).Run(); }
 
 }  // namespace zv::files

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/toolkit/rect.h"
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 
@@ -39,7 +39,7 @@ inline constexpr uint8_t InterruptHintColour = 0x1F;
 // Esc, then Cancel: the run ends with this exit code.
 inline constexpr uint16_t CheckCancelledExit = 20;
 
-void CheckFiles(Program& program);
+void CheckFiles(FilesPart& program);
 
 // " [CRC16: 1A2B] ".
 std::string CrcFieldText(uint16_t crc);

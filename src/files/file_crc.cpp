@@ -69,7 +69,7 @@ bool Multiplex(Platform& pc, uint16_t function, uint16_t bx, FarAddress& at) {
 // even read is left alone: it cannot be opened either.
 class ArchiveOnlyWhileOpen {
  public:
-  ArchiveOnlyWhileOpen(Program& program, std::string_view path) : program_(program), path_(path) {
+  ArchiveOnlyWhileOpen(FilesPart& program, std::string_view path) : program_(program), path_(path) {
     uint16_t attributes = 0;
     if (lowlevel::GetFileAttributes(program.platform, path_, attributes) != 0) return;
     program.SavedAttribute = attributes;
@@ -89,7 +89,7 @@ class ArchiveOnlyWhileOpen {
   }
 
  private:
-  Program& program_;
+  FilesPart& program_;
   std::string path_;
   bool changed_ = false;
 };
@@ -149,7 +149,7 @@ void CrcFile::Close() {
   lowlevel::DosFile::Check(ErrorOf(regs));
 }
 
-bool OpenForCrc(Program& program, CrcFile& file, std::string_view path) {
+bool OpenForCrc(FilesPart& program, CrcFile& file, std::string_view path) {
   Platform& pc = program.platform;
   if (file.open_) file.Close();
   if (path.size() > lowlevel::RuntimeNameChars) return false;
@@ -177,7 +177,7 @@ bool OpenForCrc(Program& program, CrcFile& file, std::string_view path) {
   return true;
 }
 
-void FileCrc(Program& program, std::string_view full_path, uint16_t& crc, uint16_t& status) {
+void FileCrc(FilesPart& program, std::string_view full_path, uint16_t& crc, uint16_t& status) {
   const std::string_view path = full_path.substr(0, CrcPathMaxChars);
   status = CrcDone;
   // Declared first so that it is undone last, after the file is closed.

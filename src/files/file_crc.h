@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 
@@ -76,7 +76,7 @@ class CrcFile {
   void Close();
 
  private:
-  friend bool OpenForCrc(Program& program, CrcFile& file, std::string_view path);
+  friend bool OpenForCrc(FilesPart& program, CrcFile& file, std::string_view path);
   Platform& pc_;
   bool open_ = false;
   uint16_t handle_ = 0;
@@ -85,10 +85,10 @@ class CrcFile {
 // Opens the file read-only (int 21h 3Dh, access code 0) and then marks its
 // system-file-table entry as opened for reading and writing. False when
 // DOS refuses the open.
-bool OpenForCrc(Program& program, CrcFile& file, std::string_view path);
+bool OpenForCrc(FilesPart& program, CrcFile& file, std::string_view path);
 
 // The fingerprint of the file at `path` (cut to CrcPathMaxChars), with
 // the file's attributes as they were afterwards, on every path out.
-void FileCrc(Program& program, std::string_view path, uint16_t& crc, uint16_t& status);
+void FileCrc(FilesPart& program, std::string_view path, uint16_t& crc, uint16_t& status);
 
 }  // namespace zv::files

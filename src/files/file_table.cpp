@@ -5,8 +5,8 @@
 #include <span>
 
 #include "files/file_crc.h"
-#include "shell/exit_routines.h"
-#include "shell/scrambler.h"
+#include "run/exit_routines.h"
+#include "run/scrambler.h"
 
 namespace zv::files {
 namespace {
@@ -61,17 +61,17 @@ FileTableRecord EncodeFileTableRecord(const FileTableEntry& entry) {
   PutLong(std::span(record).subspan(TableSizeOffset, TableSizeBytes), static_cast<uint32_t>(entry.Size));
   record[TableCrcOffset] = static_cast<uint8_t>(entry.Crc & 0xFF);
   record[TableCrcOffset + 1] = static_cast<uint8_t>(entry.Crc >> 8);
-  shell::Scramble(std::span(record).subspan(TablePathOffset, TablePathBytes));
-  shell::Scramble(std::span(record).subspan(TableCrcOffset, TableCrcBytes));
-  shell::Scramble(std::span(record).subspan(TableSizeOffset, TableSizeBytes));
+  run::Scramble(std::span(record).subspan(TablePathOffset, TablePathBytes));
+  run::Scramble(std::span(record).subspan(TableCrcOffset, TableCrcBytes));
+  run::Scramble(std::span(record).subspan(TableSizeOffset, TableSizeBytes));
   return record;
 }
 
 FileTableEntry DecodeFileTableRecord(const FileTableRecord& scrambled) {
   FileTableRecord record = scrambled;
-  shell::Unscramble(std::span(record).subspan(TablePathOffset, TablePathBytes));
-  shell::Unscramble(std::span(record).subspan(TableCrcOffset, TableCrcBytes));
-  shell::Unscramble(std::span(record).subspan(TableSizeOffset, TableSizeBytes));
+  run::Unscramble(std::span(record).subspan(TablePathOffset, TablePathBytes));
+  run::Unscramble(std::span(record).subspan(TableCrcOffset, TableCrcBytes));
+  run::Unscramble(std::span(record).subspan(TableSizeOffset, TableSizeBytes));
   FileTableEntry entry;
   // A length byte beyond the field (a damaged table) stops at the field's end.
   const size_t chars = std::min<size_t>({record[TablePathOffset], TablePathMaxChars, CrcPathMaxChars});
@@ -82,8 +82,8 @@ FileTableEntry DecodeFileTableRecord(const FileTableRecord& scrambled) {
   return entry;
 }
 
-std::string FileTablePath(const Program& program) { return program.HomeDir + std::string(FileTableName); }
-std::string MaskListPath(const Program& program) { return program.HomeDir + std::string(MaskListName); }
+std::string FileTablePath(const FilesPart& program) { return program.HomeDir + std::string(FileTableName); }
+std::string MaskListPath(const FilesPart& program) { return program.HomeDir + std::string(MaskListName); }
 
 bool ReadFileTableRecord(lowlevel::DosFile& table, FileTableEntry& entry) {
   FileTableRecord record{};
@@ -158,13 +158,13 @@ std::string SearchedDirectory(Platform& pc, std::string_view mask) {
   return drive + "\\" + current + rest;
 }
 
-void BuildFileTable(Program& program, const FileTableProgress& progress) {
+void BuildFileTable(FilesPart& program, const FileTableProgress& progress) {
   Platform& pc = program.platform;
   // The mask list first: without one there is nothing to build, and the
   // table that exists must not be emptied for nothing.
   lowlevel::DosFile masks(pc);
   masks.Assign(MaskListPath(program));
-  if (masks.TryReset(1, true) != 0) shell::CriticalError(program, NoMaskListError);
+  if (masks.TryReset(1, true) != 0) run::CriticalError(program, NoMaskListError);
 
   const std::string table_path = FileTablePath(program);
   // A hidden file cannot be created over; a refusal shows in the rewrite.

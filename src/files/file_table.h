@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "lowlevel/dos_runtime.h"
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 
@@ -62,8 +62,8 @@ FileTableRecord EncodeFileTableRecord(const FileTableEntry& entry);
 FileTableEntry DecodeFileTableRecord(const FileTableRecord& record);
 
 // HomeDir plus the file's name.
-std::string FileTablePath(const Program& program);
-std::string MaskListPath(const Program& program);
+std::string FileTablePath(const FilesPart& program);
+std::string MaskListPath(const FilesPart& program);
 
 // The next whole record of a table opened with FileTableRecordSize; false
 // at the end, where a last part-record is not read. A DOS failure is a
@@ -94,12 +94,12 @@ class MaskLines {
 std::string SearchedDirectory(Platform& pc, std::string_view mask);
 
 // What a build shows for each file once its fingerprint is taken.
-using FileTableProgress = std::function<void(Program& program, const std::string& path, uint16_t crc)>;
+using FileTableProgress = std::function<void(FilesPart& program, const std::string& path, uint16_t crc)>;
 
 // Writes the table anew from the mask list: one record for every normal
 // file (neither hidden nor system, no directory) that each mask finds, in
 // the order found. Without a mask list it ends the run with critical error
 // 156 before the table is touched. The table is hidden afterwards.
-void BuildFileTable(Program& program, const FileTableProgress& progress = {});
+void BuildFileTable(FilesPart& program, const FileTableProgress& progress = {});
 
 }  // namespace zv::files

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "shell/program.h"
+#include "files/files_part.h"
 
 namespace zv::files {
 

@@ -5,7 +5,7 @@
 #include "lowlevel/ide_ports.h"
 
 namespace zv::lowlevel {
-IdeReadOutcome ReadMbrIde(Program& program) {
+IdeReadOutcome ReadMbrIde(DiskPart& program) {
   using namespace ide;
   Platform& pc = program.platform;
   pc.OutByte(DriveHeadPort, DriveHeadMaster);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
+#include "lowlevel/disk_part.h"
 
 namespace zv::lowlevel {
 
@@ -28,6 +28,6 @@ enum class IdeReadOutcome : uint8_t {
 // port is read and MbrIde gets a copy of MbrBios instead, so that a drive
 // that never answers cannot pass for a disk that differs from what the
 // BIOS shows.
-IdeReadOutcome ReadMbrIde(Program& program);
+IdeReadOutcome ReadMbrIde(DiskPart& program);
 
 }  // namespace zv::lowlevel

@@ -35,7 +35,7 @@ void WriteVector(Platform& pc, FarAddress at, FarAddress value) {
 
 // The handler's address stays valid for the whole run, so a trace that
 // runs again (the system table traces once more) reuses it.
-FarAddress TraceStepHandlerAddress(Program& program) {
+FarAddress TraceStepHandlerAddress(DiskPart& program) {
   if (!program.TraceStepHandler) {
     program.TraceStepHandler =
         program.platform.InstallProgramHandler([&program](InterruptFrame& frame) { Int13TraceStep(program, frame); });
@@ -57,7 +57,7 @@ std::string HexWord(uint16_t value) {
 
 std::string FarAddressText(FarAddress address) { return HexWord(address.segment) + ":" + HexWord(address.offset); }
 
-FarAddress QueryDosDiskHandler(Program& program) {
+FarAddress QueryDosDiskHandler(DiskPart& program) {
   Platform& pc = program.platform;
   Registers regs = program.DiskQueryRegisters;
   pc.DisableInterrupts();
@@ -73,7 +73,7 @@ FarAddress QueryDosDiskHandler(Program& program) {
   return program.Int13BeforeOs;
 }
 
-void Int13TraceStep(Program& program, InterruptFrame& frame) {
+void Int13TraceStep(DiskPart& program, InterruptFrame& frame) {
   // Only the first instruction after each change of segment matters.
   if (frame.cs == program.TraceLastSegment) return;
   program.TraceLastSegment = frame.cs;
@@ -84,7 +84,7 @@ void Int13TraceStep(Program& program, InterruptFrame& frame) {
   }
 }
 
-FarAddress TraceInt13Entry(Program& program) {
+FarAddress TraceInt13Entry(DiskPart& program) {
   Platform& pc = program.platform;
   program.Int13BeforeOs = {};
   program.TraceLastSegment = 0;
@@ -117,7 +117,7 @@ FarAddress TraceInt13Entry(Program& program) {
   return program.Int13BeforeOs;
 }
 
-uint32_t SumBiosRom(Program& program) {
+uint32_t SumBiosRom(DiskPart& program) {
   std::array<uint8_t, 4096> chunk{};
   uint32_t sum = 0;
   for (uint32_t offset = 0; offset < 0x10000; offset += chunk.size()) {
@@ -127,7 +127,7 @@ uint32_t SumBiosRom(Program& program) {
   return sum;
 }
 
-void StartupInt13Probe(Program& program) {
+void StartupInt13Probe(DiskPart& program) {
   QueryDosDiskHandler(program);
   program.BiosRomSum = SumBiosRom(program);
 }

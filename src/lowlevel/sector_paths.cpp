@@ -18,11 +18,11 @@ constexpr uint16_t BootHeadAndDrive = 0x0180;
 
 constexpr uint16_t DriveWithHeadZero(uint8_t drive) { return drive; }
 
-FarAddress TransferArea(Program& program) { return {program.platform.ProgramDataSegment(), DiskTransferOffset}; }
+FarAddress TransferArea(DiskPart& program) { return {program.platform.ProgramDataSegment(), DiskTransferOffset}; }
 
 }  // namespace
 
-bool CallBiosDisk(Program& program, uint16_t ax, uint16_t cx, uint16_t dx, SectorBuffer& buffer) {
+bool CallBiosDisk(DiskPart& program, uint16_t ax, uint16_t cx, uint16_t dx, SectorBuffer& buffer) {
   program.LastBiosResult = 0;
   // Without an entry there is nowhere sensible to jump: vector 0's slot is
   // no disk service. The call fails the way a BIOS refuses a command.
@@ -53,7 +53,7 @@ bool CallBiosDisk(Program& program, uint16_t ax, uint16_t cx, uint16_t dx, Secto
   return true;
 }
 
-uint8_t ReadSectorsInt13(Program& program, uint16_t drive, uint16_t cylinder, uint16_t head, uint16_t sector,
+uint8_t ReadSectorsInt13(DiskPart& program, uint16_t drive, uint16_t cylinder, uint16_t head, uint16_t sector,
                          uint16_t count, SectorBuffer& buffer) {
   Platform& pc = program.platform;
   const FarAddress transfer = TransferArea(program);
@@ -76,7 +76,7 @@ uint8_t ReadSectorsInt13(Program& program, uint16_t drive, uint16_t cylinder, ui
   return 0;
 }
 
-uint8_t CountHardDisks(Program& program) {
+uint8_t CountHardDisks(DiskPart& program) {
   Registers regs;
   regs.set_ah(DriveParameters);
   regs.set_dl(FirstHardDisk);
@@ -85,32 +85,32 @@ uint8_t CountHardDisks(Program& program) {
   return regs.Carry() ? 0 : regs.dl();
 }
 
-bool ReadMbrBios(Program& program) {
+bool ReadMbrBios(DiskPart& program) {
   return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrBios);
 }
 
-bool ReadMbrInt13(Program& program) {
+bool ReadMbrInt13(DiskPart& program) {
   return ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, program.Snapshot.MbrInt13) == 0;
 }
 
-bool ReadMbrInt25(Program& program) {
+bool ReadMbrInt25(DiskPart& program) {
   return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrInt25);
 }
 
-bool ReadBootBios(Program& program) {
+bool ReadBootBios(DiskPart& program) {
   return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, BootHeadAndDrive, program.Snapshot.BootBios);
 }
 
-bool ReadBootInt13(Program& program) {
+bool ReadBootInt13(DiskPart& program) {
   return ReadSectorsInt13(program, FirstHardDisk, 0, 1, 1, 1, program.Snapshot.BootInt13) == 0;
 }
 
-bool ReadFloppyBoot(Program& program, uint8_t drive) {
+bool ReadFloppyBoot(DiskPart& program, uint8_t drive) {
   return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, DriveWithHeadZero(drive),
                       program.Snapshot.FloppyBoot);
 }
 
-bool WriteFloppyBoot(Program& program, uint8_t drive, SectorBuffer image) {
+bool WriteFloppyBoot(DiskPart& program, uint8_t drive, SectorBuffer image) {
   return CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, DriveWithHeadZero(drive), image);
 }
 

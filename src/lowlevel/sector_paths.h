@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
+#include "lowlevel/disk_part.h"
 
 namespace zv::lowlevel {
 
@@ -22,32 +22,32 @@ inline constexpr uint16_t NoBiosEntryStatus = 0x0100;
 // Enters BiosEntry as an interrupt handler (flags pushed, far call) with
 // AX, CX, DX as given and ES:BX at the transfer area. LastBiosResult is 0
 // after success and the returned AX after a failure (carry set).
-bool CallBiosDisk(Program& program, uint16_t ax, uint16_t cx, uint16_t dx, SectorBuffer& buffer);
+bool CallBiosDisk(DiskPart& program, uint16_t ax, uint16_t cx, uint16_t dx, SectorBuffer& buffer);
 
 // Int 13h AH=02h with the cylinder packed into CH and the top of CL as the
 // BIOS wants it; 0 or the BIOS status.
-uint8_t ReadSectorsInt13(Program& program, uint16_t drive, uint16_t cylinder, uint16_t head, uint16_t sector,
+uint8_t ReadSectorsInt13(DiskPart& program, uint16_t drive, uint16_t cylinder, uint16_t head, uint16_t sector,
                          uint16_t count, SectorBuffer& buffer);
 
 // Int 13h AH=08h on the first hard disk: the number of hard disks the BIOS
 // reports, 0 when it fails.
-uint8_t CountHardDisks(Program& program);
+uint8_t CountHardDisks(DiskPart& program);
 
 // The snapshot's copies, one operation a buffer. The master boot record is
 // cylinder 0, head 0, sector 1 of drive 80h; the boot record is always
 // taken from head 1 of the same cylinder, whatever the partition table
 // says. "Int25" is only the copy's name: it is a second, later direct BIOS
 // read, never the DOS absolute-read interrupt.
-bool ReadMbrBios(Program& program);
-bool ReadMbrInt13(Program& program);
-bool ReadMbrInt25(Program& program);
-bool ReadBootBios(Program& program);
-bool ReadBootInt13(Program& program);
+bool ReadMbrBios(DiskPart& program);
+bool ReadMbrInt13(DiskPart& program);
+bool ReadMbrInt25(DiskPart& program);
+bool ReadBootBios(DiskPart& program);
+bool ReadBootInt13(DiskPart& program);
 
 // The boot sector of a diskette drive (0 is A:) into FloppyBoot, and a
 // standard boot sector written over it (the cure's): the only sector the
 // program ever writes to a diskette. Both go through the direct BIOS path.
-bool ReadFloppyBoot(Program& program, uint8_t drive);
-bool WriteFloppyBoot(Program& program, uint8_t drive, SectorBuffer image);
+bool ReadFloppyBoot(DiskPart& program, uint8_t drive);
+bool WriteFloppyBoot(DiskPart& program, uint8_t drive, SectorBuffer image);
 
 }  // namespace zv::lowlevel

@@ -4,7 +4,7 @@
 
 #include "control/system_table.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "ui/message_dialog.h"
 
 namespace zv::shell {
@@ -60,9 +60,9 @@ void CreateTableCommand(Program& program) {
   lowlevel::SetFileAttributes(program.platform, control::TablePath(program), lowlevel::AttrArchive);
   file.Erase();
   if (CreateAndReport(program)) {
-    WriteLog(program, "# The new system table is created");
+    run::WriteLog(program, "# The new system table is created");
   } else {
-    WriteLog(program, "# Error of creation of the new table!");
+    run::WriteLog(program, "# Error of creation of the new table!");
   }
 }
 

@@ -11,16 +11,16 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "platform/toolkit/text_strings.h"
-#include "shell/configuration.h"
-#include "shell/exit_routines.h"
+#include "run/configuration.h"
+#include "run/exit_routines.h"
 #include "shell/home_dir.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
-#include "shell/random.h"
+#include "run/random.h"
 #include "shell/startup_checks.h"
 #include "shell/startup_screen.h"
-#include "shell/switches.h"
+#include "run/switches.h"
 #include "ui/message_dialog.h"
 #include "ui/screen_font.h"
 
@@ -54,11 +54,11 @@ void StartUp(Program& program) {
   PrepareScreen(program);
   DetectOs(program);
   program.ConfigCreated = false;
-  Randomize(program);
+  run::Randomize(program);
   program.HomeDir = HomeDirOf(lowlevel::ProgramPath(program.platform));
-  LoadConfiguration(program);
-  ReadCommandLine(program);
-  if (!program.LogOff) OpenLog(program);
+  run::LoadConfiguration(program);
+  run::ReadCommandLine(program);
+  if (!program.LogOff) run::OpenLog(program);
   lowlevel::StartupInt13Probe(program);
   if (program.UseScreenFont) {
     ui::SaveScreenFont(program);
@@ -74,10 +74,10 @@ void Run(Program& program) {
   if (program.AutoMode) {
     control::RunControl(program);
     control::ShowResults(program);
-    ExitProgram(program, NormalEnd);
+    run::ExitProgram(program, NormalEnd);
   }
   RunMainMenu(program);
-  ExitProgram(program, NormalEnd);
+  run::ExitProgram(program, NormalEnd);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void RunProgram(Platform& platform) {
     Run(program);
   } catch (const lowlevel::RunTimeError& error) {
     try {
-      RunTimeErrorExit(program, error.code());
+      run::RunTimeErrorExit(program, error.code());
     } catch (const lowlevel::RunTimeError& again) {
       // The report itself could not be finished (the log would not take
       // its line): the later failure's number is the one that ends the run.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/exit_routines.h"
+#include "run/exit_routines.h"
 #include "shell/menu_commands.h"
 
 namespace zv::shell {
@@ -97,7 +97,7 @@ void RunMainMenu(Program& program) {
     if (!program.MenuPath.Empty()) menu.CloseSaving(program.MenuPath);
     menu.Close();
   }
-  ExitProgram(program, NormalEnd);
+  run::ExitProgram(program, NormalEnd);
 }
 
 }  // namespace zv::shell

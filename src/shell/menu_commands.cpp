@@ -3,7 +3,7 @@
 #include "control/control_run.h"
 #include "control/results_review.h"
 #include "ui/disk_info_screen.h"
-#include "shell/configuration.h"
+#include "run/configuration.h"
 #include "shell/create_table_command.h"
 #include "ui/information_screens.h"
 #include "ui/message_dialog.h"
@@ -19,9 +19,9 @@ void ShowDisks(Program& program) {
 
 // A toggle is on the disk at once, but it only steers the next control
 // pass; the lists it was chosen from are not worth reopening.
-void SetToggle(Program& program, void (*set)(Program&, uint8_t), uint8_t value) {
+void SetToggle(Program& program, void (*set)(run::RunPart&, uint8_t), uint8_t value) {
   set(program, value);
-  SaveConfiguration(program);
+  run::SaveConfiguration(program);
   program.MenuPath.Clear();
 }
 
@@ -49,22 +49,22 @@ void RunMenuCommand(Program& program, uint32_t command) {
       CreateTableCommand(program);
       break;
     case CommandIdeYes:
-      SetToggle(program, SetIdeToggle, 1);
+      SetToggle(program, run::SetIdeToggle, 1);
       break;
     case CommandIdeNo:
-      SetToggle(program, SetIdeToggle, 0);
+      SetToggle(program, run::SetIdeToggle, 0);
       break;
     case CommandDriveAYes:
-      SetToggle(program, SetDriveAToggle, 1);
+      SetToggle(program, run::SetDriveAToggle, 1);
       break;
     case CommandDriveANo:
-      SetToggle(program, SetDriveAToggle, 0);
+      SetToggle(program, run::SetDriveAToggle, 0);
       break;
     case CommandLogYes:
-      SetToggle(program, SetLogToggle, 1);
+      SetToggle(program, run::SetLogToggle, 1);
       break;
     case CommandLogNo:
-      SetToggle(program, SetLogToggle, 0);
+      SetToggle(program, run::SetLogToggle, 0);
       break;
     default:
       break;

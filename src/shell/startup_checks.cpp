@@ -6,8 +6,8 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "platform/toolkit/text_strings.h"
-#include "shell/exit_routines.h"
-#include "shell/log_file.h"
+#include "run/exit_routines.h"
+#include "run/log_file.h"
 #include "ui/alarm_sound.h"
 #include "ui/message_dialog.h"
 
@@ -49,7 +49,7 @@ void WriteContinueHint(Program& program) {
   ui::AlarmSound(program);
   crt.WriteLn("Press a key ... ");
   program.kit.ReadKey();
-  ExitProgram(program, DebugReportExit);
+  run::ExitProgram(program, DebugReportExit);
 }
 
 // A box that could not be opened answers ButtonNone: then the user has not
@@ -57,7 +57,7 @@ void WriteContinueHint(Program& program) {
 void Refuse(Program& program, std::string_view line1, std::string_view line2) {
   const uint8_t answer = ui::MessageDialog(program, line1, line2, " Information! ", ui::ButtonsOk, ui::ButtonNone,
                                            program.DefaultDialogFrame);
-  if (answer == ui::ButtonOk) ExitProgram(program, RefusalExit);
+  if (answer == ui::ButtonOk) run::ExitProgram(program, RefusalExit);
 }
 
 // Somebody took the segment DOS's recorded handler lies in, so its first
@@ -83,8 +83,8 @@ void Int13ChangeWarning(Program& program) {
   const std::string line2 = "Address of the Int13h was changed!";
   ui::MessageDialog(program, line1, line2, " Warning! ", ui::ButtonsOk, ui::ButtonNone, program.DefaultDialogFrame);
   program.kit.cursor().Hide();
-  WriteLog(program, "! " + line1);
-  WriteLog(program, "! " + line2);
+  run::WriteLog(program, "! " + line1);
+  run::WriteLog(program, "! " + line2);
   WriteMemoryDump(program);
 }
 

@@ -11,7 +11,7 @@ constexpr uint32_t AlarmToneMs = 100;
 
 }  // namespace
 
-void AlarmSound(Program& program) {
+void AlarmSound(ScreenPart& program) {
   toolkit::Speaker& speaker = program.kit.speaker();
   for (const uint32_t hz : AlarmTonesHz) {
     speaker.Sound(hz);

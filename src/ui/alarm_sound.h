@@ -2,11 +2,11 @@
 // questions about a change and by the start-up checks.
 #pragma once
 
-#include "shell/program.h"
+#include "ui/screen_part.h"
 
 namespace zv::ui {
 
 // Takes about 600 ms and leaves the speaker off.
-void AlarmSound(Program& program);
+void AlarmSound(ScreenPart& program);
 
 }  // namespace zv::ui

@@ -46,7 +46,7 @@ void WriteField(toolkit::TextWindow& crt, std::string_view label, uint8_t colour
 
 }  // namespace
 
-void ShowDiskInfo(Program& program) {
+void ShowDiskInfo(ScreenPart& program) {
   DialogFrame& frame = program.DefaultDialogFrame;
   const uint8_t saved_top = frame.Top;
   const uint8_t saved_bottom = frame.Bottom;
@@ -59,7 +59,7 @@ void ShowDiskInfo(Program& program) {
   frame.Bottom = saved_bottom;
 }
 
-void WriteDiskInfoBody(Program& program, const std::string& /*line1*/, const std::string& /*line2*/,
+void WriteDiskInfoBody(ScreenPart& program, const std::string& /*line1*/, const std::string& /*line2*/,
                        const DialogFrame& /*frame*/) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Window(DiskInfoLeft, DiskInfoTop, DiskInfoRight, DiskInfoBottom);
@@ -67,7 +67,7 @@ void WriteDiskInfoBody(Program& program, const std::string& /*line1*/, const std
   WriteIdeDiskInfo(program);
 }
 
-void WriteIdeDiskInfo(Program& program) {
+void WriteIdeDiskInfo(ScreenPart& program) {
   Platform& pc = program.platform;
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write("Information on disks IDE:\r\n");

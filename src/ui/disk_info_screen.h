@@ -5,22 +5,22 @@
 
 #include <string>
 
-#include "shell/program.h"
+#include "ui/screen_part.h"
 
 namespace zv::ui {
 
 // The menu command: the message box " Disk Info! " with one Ok button over
 // rows 2 to 22, the hint row below it while it waits. Expects the menu to
 // have put WriteDiskInfoBody in place as the dialog's body.
-void ShowDiskInfo(Program& program);
+void ShowDiskInfo(ScreenPart& program);
 
 // A dialog body: ignores its lines and frame, sets its own text window and
 // writes the list there.
-void WriteDiskInfoBody(Program& program, const std::string& line1, const std::string& line2,
+void WriteDiskInfoBody(ScreenPart& program, const std::string& line1, const std::string& line2,
                        const DialogFrame& frame);
 
 // The list, at the cursor of the current text window: the heading, then a
 // block for each disk in the BIOS data area's count, asked afresh.
-void WriteIdeDiskInfo(Program& program);
+void WriteIdeDiskInfo(ScreenPart& program);
 
 }  // namespace zv::ui

@@ -11,13 +11,13 @@ constexpr uint8_t White = 15;
 
 }  // namespace
 
-void RunCreditsCommand(Program& program) {
+void RunCreditsCommand(ScreenPart& program) {
   program.DialogBodyProc = CreditsScroller;
   ShowCredits(program);
   program.DialogBodyProc = WriteDialogBody;
 }
 
-void ShowCredits(Program& program) {
+void ShowCredits(ScreenPart& program) {
   DialogFrame& frame = program.DefaultDialogFrame;
   const uint8_t top = frame.Top;
   const uint8_t bottom = frame.Bottom;
@@ -42,7 +42,7 @@ std::string CreditsScrollLine(int step) {
   return CenterCreditsLine(" ");
 }
 
-void CreditsScroller(Program& program, const std::string&, const std::string&, const DialogFrame&) {
+void CreditsScroller(ScreenPart& program, const std::string&, const std::string&, const DialogFrame&) {
   toolkit::Toolkit& kit = program.kit;
   toolkit::TextWindow& crt = kit.crt();
   toolkit::Mouse& mouse = kit.mouse();
@@ -66,12 +66,12 @@ void CreditsScroller(Program& program, const std::string&, const std::string&, c
   } while (!kit.KeyPressed());
 }
 
-void ShowAnalyzerInfo(Program& program) {
+void ShowAnalyzerInfo(ScreenPart& program) {
   MessageDialog(program, "\"Ravudodi\" version: 1.5.07", "[Sectors: Yes]  [Files: No]", " [Ravudodi] ", ButtonsOk,
                 ButtonOk, program.DefaultDialogFrame);
 }
 
-void ShowAuthorInfo(Program& program) {
+void ShowAuthorInfo(ScreenPart& program) {
   // \x80: the Cyrillic capital A.
   MessageDialog(program, AuthorLine1, AuthorLine2, " [\x80uthor] ", ButtonsOk, ButtonOk,
                 program.DefaultDialogFrame);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/toolkit/rect.h"
-#include "shell/program.h"
+#include "ui/screen_part.h"
 
 namespace zv::ui {
 
@@ -31,17 +31,17 @@ inline constexpr std::string_view AuthorLine2 = "contact: nobody@example.invalid
 
 // The menu's "Info, team" command: the scroller in place as the dialog's
 // body, the credits box, and the default body back.
-void RunCreditsCommand(Program& program);
+void RunCreditsCommand(ScreenPart& program);
 
 // The credits box, with the " Ok - continue" hint on row 24 while it is
 // shown. Whoever calls it puts the scroller in place as DialogBodyProc
 // first (RunCreditsCommand does).
-void ShowCredits(Program& program);
+void ShowCredits(ScreenPart& program);
 
 // A dialog body: scrolls the credits through the dialog's interior until a
 // key is waiting, and leaves that key for the dialog. Its arguments do not
 // matter.
-void CreditsScroller(Program& program, const std::string& line1, const std::string& line2,
+void CreditsScroller(ScreenPart& program, const std::string& line1, const std::string& line2,
                      const DialogFrame& frame);
 
 // Line `step` of the scroll (1 to CreditsScrollSteps; the steps after the
@@ -51,7 +51,7 @@ std::string CreditsScrollLine(int step);
 // the field comes back as it is.
 std::string CenterCreditsLine(std::string_view line);
 
-void ShowAnalyzerInfo(Program& program);
-void ShowAuthorInfo(Program& program);
+void ShowAnalyzerInfo(ScreenPart& program);
+void ShowAuthorInfo(ScreenPart& program);
 
 }  // namespace zv::ui

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/exit_routines.h"
+#include "lowlevel/dos_runtime.h"
 
 namespace zv::ui {
 
@@ -17,7 +17,7 @@ constexpr std::array<uint8_t, 7> ToolkitColours() {
 
 }  // namespace
 
-ListBrowser::ListBrowser(Program& program) : Colours(ToolkitColours()), program_(program) {}
+ListBrowser::ListBrowser(ScreenPart& program) : Colours(ToolkitColours()), program_(program) {}
 
 ListBrowser::~ListBrowser() {
   if (restore_due_) ListBrowser::Done();
@@ -87,8 +87,8 @@ toolkit::PickRequest ListBrowser::Request() const {
 int32_t ListBrowser::Run() {
   if (!Active) return NoItemSelected;
   // A browser without texts is the owner's mistake, not the user's: the run
-  // time's way of stopping on it.
-  if (!ItemSource) shell::RunTimeErrorExit(program_, NoItemSourceError);
+  // time's way of stopping on it, which the main line reports and ends.
+  if (!ItemSource) throw lowlevel::RunTimeError(NoItemSourceError);
   Result = 0;
   uint8_t command = 0;
   do {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/toolkit/toolkit.h"
-#include "shell/program.h"
+#include "ui/screen_part.h"
 
 namespace zv::ui {
 
@@ -34,7 +34,7 @@ inline constexpr size_t BrowserHeaderMax = 255;
 class ListBrowser {
  public:
   // Not yet initialised: Run returns NoItemSelected until Init.
-  explicit ListBrowser(Program& program);
+  explicit ListBrowser(ScreenPart& program);
   ListBrowser(const ListBrowser&) = delete;
   ListBrowser& operator=(const ListBrowser&) = delete;
 
@@ -92,13 +92,13 @@ class ListBrowser {
   int32_t FirstShown = 0;
 
  protected:
-  Program& program() { return program_; }
+  ScreenPart& program() { return program_; }
   toolkit::Toolkit& kit() { return program_.kit; }
 
  private:
   toolkit::PickRequest Request() const;
 
-  Program& program_;
+  ScreenPart& program_;
   bool restore_due_ = false;  // Init has saved the toolkit's state and no Done has put it back
 };
 

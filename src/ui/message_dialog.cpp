@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "lowlevel/dos_runtime.h"
 #include "platform/toolkit/text_strings.h"
-#include "shell/exit_routines.h"
 #include "ui/dialog_window.h"
 
 namespace zv::ui {
@@ -51,7 +51,7 @@ void WriteBodyLine(toolkit::TextWindow& crt, const std::string& line, int field,
 
 }  // namespace
 
-void InitMessageDialog(Program& program) { program.DialogBodyProc = WriteDialogBody; }
+void InitMessageDialog(ScreenPart& program) { program.DialogBodyProc = WriteDialogBody; }
 
 DialogFrame WidenedDialogFrame(const DialogFrame& frame) {
   DialogFrame own = frame;
@@ -74,7 +74,7 @@ DialogFrame WidenedDialogFrame(const DialogFrame& frame) {
   return own;
 }
 
-uint8_t MessageDialog(Program& program, std::string_view line1, std::string_view line2, std::string_view title,
+uint8_t MessageDialog(ScreenPart& program, std::string_view line1, std::string_view line2, std::string_view title,
                       uint8_t buttons, uint8_t default_button, const DialogFrame& frame) {
   toolkit::Toolkit& kit = program.kit;
   toolkit::Mouse& mouse = kit.mouse();
@@ -87,10 +87,9 @@ uint8_t MessageDialog(Program& program, std::string_view line1, std::string_view
   for (uint8_t id = 0; id < ButtonIds; ++id) {
     if ((buttons & (1u << id)) != 0) ids.push_back(id);
   }
-  if (ids.empty() || ids.size() == ButtonIds) {
-    shell::RunTimeErrorExit(program, 0);
-    return ButtonNone;
-  }
+  // No button, or every one: the caller's mistake, which the run time
+  // stops on (the main line reports it and ends the run).
+  if (ids.empty() || ids.size() == ButtonIds) throw lowlevel::RunTimeError(0);
 
   DialogWindowState window;
   const toolkit::Rect rect{own.Left, own.Top, own.Right, own.Bottom};
@@ -165,7 +164,7 @@ uint8_t MessageDialog(Program& program, std::string_view line1, std::string_view
   return entries[current].id;
 }
 
-void WriteDialogBody(Program& program, const std::string& line1, const std::string& line2,
+void WriteDialogBody(ScreenPart& program, const std::string& line1, const std::string& line2,
                      const DialogFrame& frame) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.GotoXY(1, 2);

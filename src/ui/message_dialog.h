@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program.h"
+#include "ui/screen_part.h"
 #include "ui/dialog_button.h"
 
 namespace zv::ui {
@@ -24,20 +24,20 @@ inline constexpr int MinDialogSpanColumns = 50;
 inline constexpr int MinDialogSpanRows = 7;
 
 // The module's start-up: the default body writer goes in place.
-void InitMessageDialog(Program& program);
+void InitMessageDialog(ScreenPart& program);
 
 // Shows the box in `frame` (widened to the smallest dialog, never changed
 // itself) and returns the identifier of the button chosen, or ButtonNone
 // when the window cannot be opened. A default that is not in the set
 // leaves the focus on the first button. A set with no button or all four
 // ends the run with run-time error 0.
-uint8_t MessageDialog(Program& program, std::string_view line1, std::string_view line2, std::string_view title,
+uint8_t MessageDialog(ScreenPart& program, std::string_view line1, std::string_view line2, std::string_view title,
                       uint8_t buttons, uint8_t default_button, const DialogFrame& frame);
 
 // The default body: the two lines centred on the interior's rows 2 and 3
 // in the frame's text colour. A longer line runs on into the next rows,
 // but never into the buttons' row.
-void WriteDialogBody(Program& program, const std::string& line1, const std::string& line2,
+void WriteDialogBody(ScreenPart& program, const std::string& line1, const std::string& line2,
                      const DialogFrame& frame);
 
 // Step 1 of the dialog on its own: the frame grown towards the screen's

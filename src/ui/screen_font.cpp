@@ -49,7 +49,7 @@ void WritePorts(Platform& pc, const std::array<PortWrite, 5>& writes) {
 
 // int 10h AX=1100h: 256 glyphs of 16 bytes from code 0 into block 0,
 // without a mode reset.
-void LoadFont(Program& program, std::span<const uint8_t, FontBytes> font) {
+void LoadFont(ScreenPart& program, std::span<const uint8_t, FontBytes> font) {
   Platform& pc = program.platform;
   pc.WriteBlock({pc.ProgramDataSegment(), FontTableOffset}, font);
   Registers regs;
@@ -65,7 +65,7 @@ void LoadFont(Program& program, std::span<const uint8_t, FontBytes> font) {
 
 }  // namespace
 
-void SaveScreenFont(Program& program) {
+void SaveScreenFont(ScreenPart& program) {
   Platform& pc = program.platform;
   std::array<uint8_t, FontBytes>& font = program.SavedFont.emplace();
   WritePorts(pc, MapFontPlane);
@@ -76,7 +76,7 @@ void SaveScreenFont(Program& program) {
   WritePorts(pc, MapTextPlanes);
 }
 
-bool LoadFontFile(Program& program, std::string_view name) {
+bool LoadFontFile(ScreenPart& program, std::string_view name) {
   lowlevel::DosFile file(program.platform);
   file.Assign(name);
   if (file.TryReset(1, true) != 0) return false;
@@ -88,7 +88,7 @@ bool LoadFontFile(Program& program, std::string_view name) {
   return true;
 }
 
-void RestoreScreenFont(Program& program) {
+void RestoreScreenFont(ScreenPart& program) {
   if (!program.SavedFont) return;
   LoadFont(program, *program.SavedFont);
   program.SavedFont.reset();

@@ -4,22 +4,20 @@
 
 #include <string_view>
 
-#include "shell/program.h"
+#include "ui/screen_part.h"
 
 namespace zv::ui {
 
-inline constexpr size_t FontBytes = 256 * 16;
-
 // Copies the font the adapter shows now out of plane 2 into
-// Program::SavedFont.
-void SaveScreenFont(Program& program);
+// ScreenPart::SavedFont.
+void SaveScreenFont(ScreenPart& program);
 
 // Loads the first 4096 bytes of the font file into the adapter (a shorter
 // file leaves the glyphs past its end blank). False, with nothing changed,
 // when the file cannot be opened; other file errors are run-time errors.
-bool LoadFontFile(Program& program, std::string_view name);
+bool LoadFontFile(ScreenPart& program, std::string_view name);
 
 // Puts the saved font back and forgets it; nothing when none was saved.
-void RestoreScreenFont(Program& program);
+void RestoreScreenFont(ScreenPart& program);
 
 }  // namespace zv::ui

@@ -4,18 +4,18 @@
 
 namespace zv::ui {
 
-void BeginStep(Program& program, std::string_view caption) { program.kit.crt().Write(caption); }
+void BeginStep(ScreenPart& program, std::string_view caption) { program.kit.crt().Write(caption); }
 
-void MarkStep(Program& program, Mark mark) {
+void MarkStep(ScreenPart& program, Mark mark) {
   toolkit::Cursor& cursor = program.kit.cursor();
   MarkStepAt(program, cursor.Row(), cursor.Column() - 2, mark);
 }
 
-void MarkStepAt(Program& program, int row, int column, Mark mark) {
+void MarkStepAt(ScreenPart& program, int row, int column, Mark mark) {
   program.kit.FastWrite(std::string(1, MarkCharacter), row, column, MarkAttribute(mark));
 }
 
-void WriteAdvancedCaption(Program& program, int row, std::string_view caption) {
+void WriteAdvancedCaption(ScreenPart& program, int row, std::string_view caption) {
   program.kit.FastWrite(caption, row, AdvancedCaptionColumn, AdvancedCaptionAttribute);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/program.h"
+#include "ui/screen_part.h"
 
 namespace zv::ui {
 
@@ -38,16 +38,16 @@ inline constexpr uint8_t AdvancedCaptionAttribute = 0x1E;
 
 // Writes the caption at the cursor in the current text colour, without a
 // line end, so the cursor rests just after its "]".
-void BeginStep(Program& program, std::string_view caption);
+void BeginStep(ScreenPart& program, std::string_view caption);
 
 // Puts the mark two columns left of the cursor, between the brackets just
 // written; the cursor stays where it is.
-void MarkStep(Program& program, Mark mark);
+void MarkStep(ScreenPart& program, Mark mark);
 
 // Puts the mark at a screen position (1-based row and column).
-void MarkStepAt(Program& program, int row, int column, Mark mark);
+void MarkStepAt(ScreenPart& program, int row, int column, Mark mark);
 
 // A caption of the advanced window, on the given screen row.
-void WriteAdvancedCaption(Program& program, int row, std::string_view caption);
+void WriteAdvancedCaption(ScreenPart& program, int row, std::string_view caption);
 
 }  // namespace zv::ui

@@ -14,7 +14,7 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_recorder.h"
 #include "lowlevel/sector_paths.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -281,7 +281,7 @@ TEST(CaptureSteps, ShouldSoundTheStealthTwoAlarmAndWaitForTheWarningToBeRead) {
   TestRun run(machine);  // no keys: the run stops where the program waits
   Program& program = run.program();
   StartPass(program);
-  shell::OpenLog(program);
+  run::OpenLog(program);
   ASSERT_TRUE(lowlevel::ReadMbrBios(program));
   const size_t tones_before = run.pc().Tones().size();
 

@@ -11,7 +11,7 @@
 #include "control/mbr_analyzer.h"
 #include "control/system_table.h"
 #include "platform/toolkit/text_strings.h"
-#include "shell/scrambler.h"
+#include "run/scrambler.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -62,19 +62,19 @@ SectorBuffer StonedSector() {
 // A record as the table file holds it: zero fields around the scrambled
 // image of `mbr`.
 std::vector<uint8_t> TableFileRecord(const SectorBuffer& mbr) {
-  std::vector<uint8_t> record(SystemTableSize, 0);
+  std::vector<uint8_t> record(control::SystemTableSize, 0);
   record[0] = 0x1B;
   std::copy(mbr.begin(), mbr.end(), record.begin() + control::TableMbrImageOffset);
-  shell::Scramble(std::span<uint8_t>(record).subspan(control::TableMbrImageOffset, control::TableImageSize));
+  run::Scramble(std::span<uint8_t>(record).subspan(control::TableMbrImageOffset, control::TableImageSize));
   return record;
 }
 
 SectorBuffer ImageInTableFile(const TestMachine& machine) {
   std::vector<uint8_t> record = ReadFileBytes(machine.Home("VI98.TBL"));
-  EXPECT_GE(record.size(), SystemTableSize);
-  record.resize(SystemTableSize);
+  EXPECT_GE(record.size(), control::SystemTableSize);
+  record.resize(control::SystemTableSize);
   std::span<uint8_t> image = std::span<uint8_t>(record).subspan(control::TableMbrImageOffset, control::TableImageSize);
-  shell::Unscramble(image);
+  run::Unscramble(image);
   SectorBuffer sector;
   std::copy(image.begin(), image.end(), sector.begin());
   return sector;

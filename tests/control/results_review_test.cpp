@@ -10,7 +10,7 @@
 #include "control/review_test_support.h"
 #include "control/system_table.h"
 #include "platform/toolkit/key_codes.h"
-#include "shell/configuration.h"
+#include "run/configuration.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {
@@ -180,9 +180,9 @@ void AddSecondDisk(const TestMachine& machine) {
 
 uint16_t StoredDiskCount(const TestMachine& machine) {
   const std::vector<uint8_t> config = ReadFileBytes(machine.Home("VI98.CFG"));
-  if (config.size() < ConfigRecordSize) return 0xFFFF;
-  return static_cast<uint16_t>(config[shell::config_field::HardDiskCount] |
-                               (config[shell::config_field::HardDiskCount + 1] << 8));
+  if (config.size() < run::ConfigRecordSize) return 0xFFFF;
+  return static_cast<uint16_t>(config[run::config_field::HardDiskCount] |
+                               (config[run::config_field::HardDiskCount + 1] << 8));
 }
 
 TEST(ShowResults, ShouldAskOnceAboutANewDiskAndStoreItOnYes) {
@@ -233,7 +233,7 @@ TEST(ShowResults, ShouldRewriteOnlyTheDiskCountOfTheConfiguration) {
   ASSERT_EQ(RunWholeProgram(machine, "A", "Enter").exit_code, 255);
   std::vector<uint8_t> after = ReadFileBytes(machine.Home("VI98.CFG"));
   ASSERT_EQ(after.size(), before.size());
-  before[shell::config_field::HardDiskCount] = 2;
+  before[run::config_field::HardDiskCount] = 2;
   EXPECT_EQ(after, before);
   uint16_t attributes = 0;
   TestRun look(machine);

@@ -16,8 +16,8 @@
 #include "files/changed_files.h"
 #include "files/crc16.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/configuration.h"
-#include "shell/log_file.h"
+#include "run/configuration.h"
+#include "run/log_file.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -84,8 +84,8 @@ class ReviewRun {
     p.StartDate = {today.year, today.month, today.day, today.weekday};
     // The entry is the configuration's to give, as in a real start-up.
     p.BiosEntry = {};
-    shell::LoadConfiguration(p);
-    shell::OpenLog(p);
+    run::LoadConfiguration(p);
+    run::OpenLog(p);
   }
   ~ReviewRun() {
     if (program().LogFile && program().LogFile->IsOpen()) program().LogFile->Close();

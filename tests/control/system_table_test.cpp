@@ -14,8 +14,8 @@
 #include "lowlevel/int13_trace.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/virus_base.h"
-#include "shell/log_file.h"
-#include "shell/scrambler.h"
+#include "run/log_file.h"
+#include "run/scrambler.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -39,11 +39,11 @@ Bytes Slice(const Bytes& bytes, size_t at, size_t size) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
 }
 Bytes Unscrambled(Bytes block) {
-  shell::Unscramble(block);
+  run::Unscramble(block);
   return block;
 }
 Bytes Scrambled(Bytes block) {
-  shell::Scramble(block);
+  run::Scramble(block);
   return block;
 }
 Bytes Mbr(const Bytes& table) { return Slice(table, control::TableMbrImageOffset, control::TableImageSize); }
@@ -80,7 +80,7 @@ class TableRun {
   // With the log open, as a run with logging on has it.
   void OpenLog() {
     program().LogOff = false;
-    shell::OpenLog(program());
+    run::OpenLog(program());
   }
   uint16_t Attributes() {
     uint16_t attributes = 0;
@@ -124,7 +124,7 @@ TEST(LoadSystemTable, ShouldCreateAHiddenTableOfTheDiskOnTheFirstRun) {
   ASSERT_EQ(RunWholeProgram(machine, "A", FirstPassKeys).exit_code, 255);
 
   const Bytes file = TableFile(machine);
-  ASSERT_EQ(file.size(), SystemTableSize);
+  ASSERT_EQ(file.size(), control::SystemTableSize);
   // The header: a length-prefixed text that starts with ESC and a blank,
   // zeros after it.
   EXPECT_EQ(file[0], 27);
@@ -209,8 +209,8 @@ TEST(LoadSystemTable, ShouldTakeWhatTheFileHoldsWithoutCheckingIt) {
 
     ASSERT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), -1);
 
-    Bytes expected = Slice(file, 0, SystemTableSize);
-    shell::Unscramble(std::span(expected).subspan(control::TableMbrImageOffset, control::TableImageSize));
+    Bytes expected = Slice(file, 0, control::SystemTableSize);
+    run::Unscramble(std::span(expected).subspan(control::TableMbrImageOffset, control::TableImageSize));
     EXPECT_EQ(Memory(table.program()), expected);
     EXPECT_EQ(TableFile(machine), file);
     EXPECT_EQ(table.Attributes(), lowlevel::AttrHidden);
@@ -354,7 +354,7 @@ TEST(LoadSystemTable, ShouldGoOnAfterTheWarningWhenAFreshTraceReachesTheBios) {
   EXPECT_EQ(program.LastKey, EscKey);
   EXPECT_EQ(program.Int13BeforeOs, RomEntry) << "the fresh trace's find";
   EXPECT_NE(LogText(machine).find("! Before loading DOS the vector 13h showed not in BIOS!"), std::string::npos);
-  EXPECT_EQ(TableFile(machine).size(), SystemTableSize);
+  EXPECT_EQ(TableFile(machine).size(), control::SystemTableSize);
   // The window is gone and the step marked where its caption ended.
   EXPECT_EQ(table.run().Text().find("Before loading OS"), std::string::npos);
   EXPECT_EQ(Cells(table.run(), 1, 1, 35), " Load and check table           [\xFB]");
@@ -422,7 +422,7 @@ TEST(LoadSystemTable, ShouldNotWarnUnlessTheConfigurationIsNewAndTheTableMissing
 
     EXPECT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), -1) << "no key is waited for";
     EXPECT_EQ(table.program().Int13BeforeOs, c.recorded) << "no fresh trace";
-    EXPECT_EQ(TableFile(machine).size(), SystemTableSize);
+    EXPECT_EQ(TableFile(machine).size(), control::SystemTableSize);
   }
 }
 
@@ -514,7 +514,7 @@ TEST(RewriteTableMbr, ShouldRenewOnlyTheMbrImage) {
   control::RewriteTableMbr(program);
 
   const Bytes after = TableFile(machine);
-  ASSERT_EQ(after.size(), SystemTableSize);
+  ASSERT_EQ(after.size(), control::SystemTableSize);
   EXPECT_EQ(Slice(after, 0, control::TableMbrImageOffset), Slice(before, 0, control::TableMbrImageOffset));
   EXPECT_EQ(WordAt(after, 107), 1999);
   EXPECT_EQ(Slice(after, control::TableFiller2Offset, 1024), Slice(before, control::TableFiller2Offset, 1024))
@@ -523,7 +523,7 @@ TEST(RewriteTableMbr, ShouldRenewOnlyTheMbrImage) {
   // In memory: the new image in clear, the rest as loaded.
   EXPECT_EQ(Mbr(Memory(program)), renewed);
   Bytes expected = loaded;
-  ASSERT_EQ(expected.size(), SystemTableSize);
+  ASSERT_EQ(expected.size(), control::SystemTableSize);
   // Byte by byte: gcc 12 takes a std::copy into a vector of unknown size for
   // an overrun here and warns.
   for (size_t i = 0; i < renewed.size(); ++i) expected[control::TableMbrImageOffset + i] = renewed[i];

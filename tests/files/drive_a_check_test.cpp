@@ -14,7 +14,7 @@
 #include "files/diskette_formats.h"
 #include "files/standard_floppy_boot.h"
 #include "recognition/virus_base.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -100,10 +100,10 @@ class DriveARun {
     Program& p = run_.program();
     // The drive A: dialogs are tested in the colours a Program starts with,
     // not in start-up's red ones.
-    p.DefaultDialogFrame.WindowColour = DialogFrame{}.WindowColour;
-    p.DefaultDialogFrame.TextColour = DialogFrame{}.TextColour;
+    p.DefaultDialogFrame.WindowColour = ui::DialogFrame{}.WindowColour;
+    p.DefaultDialogFrame.TextColour = ui::DialogFrame{}.TextColour;
     p.StartDate = {1999, 12, 31, 5};
-    shell::OpenLog(p);
+    run::OpenLog(p);
     p.BiosEntry = run_.pc().InstallProgramHandler([this](InterruptFrame& frame) {
       calls_.push_back({frame.regs.ax, frame.regs.cx, frame.regs.dx});
       run_.pc().CallFarWithFlags(RomDiskEntry, frame.regs);

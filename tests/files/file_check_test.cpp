@@ -157,8 +157,8 @@ struct SeenInDialog {
 };
 
 void WatchDialogs(TestRun& run, SeenInDialog& seen) {
-  run.program().DialogBodyProc = [&run, &seen](Program& program, const std::string& line1, const std::string& line2,
-                                              const DialogFrame& frame) {
+  run.program().DialogBodyProc = [&run, &seen](ui::ScreenPart& program, const std::string& line1, const std::string& line2,
+                                              const ui::DialogFrame& frame) {
     seen.first_lines.push_back(line1);
     seen.screen = Screen(run);
     seen.frame_top = program.DefaultDialogFrame.Top;

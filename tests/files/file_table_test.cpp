@@ -52,7 +52,7 @@ TEST(BuildFileTable, ShouldRecordEveryNormalFileTheMasksFindInSearchOrder) {
   layout.HideTheTwo(files);
 
   std::vector<std::string> shown;
-  files::BuildFileTable(files.program(), [&](Program&, const std::string& path, uint16_t) { shown.push_back(path); });
+  files::BuildFileTable(files.program(), [&](files::FilesPart&, const std::string& path, uint16_t) { shown.push_back(path); });
 
   const std::vector<TableRow> expected = {
       layout.Row("C:\\APP\\NOTE.TXT", layout.note, false),
@@ -139,7 +139,7 @@ TEST(FileTableRecord, ShouldReadADamagedRecordWithinItsPathField) {
   files::FileTableRecord record{};
   record.fill(0x41);
   record[files::TablePathOffset] = 0xFF;  // more than the field holds
-  shell::Scramble(record);
+  run::Scramble(record);
   const files::FileTableEntry entry = files::DecodeFileTableRecord(record);
   EXPECT_EQ(entry.Path, std::string(79, 'A'));
   EXPECT_EQ(entry.Size, 0x41414141);

@@ -14,8 +14,8 @@
 
 #include "files/crc16.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/log_file.h"
-#include "shell/scrambler.h"
+#include "run/log_file.h"
+#include "run/scrambler.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -67,7 +67,7 @@ class FilesRun {
 
   TestRun& run() { return run_; }
   Program& program() { return run_.program(); }
-  void OpenLog() { shell::OpenLog(program()); }
+  void OpenLog() { run::OpenLog(program()); }
 
   // The DOS attribute word; FFFFh when DOS cannot read it.
   uint16_t Attributes(std::string_view path) {
@@ -101,9 +101,9 @@ inline std::vector<TableRow> ReadTableFile(const std::filesystem::path& host) {
   std::vector<TableRow> rows;
   for (size_t at = 0; at + 87 <= file.size(); at += 87) {
     Bytes record(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 87));
-    shell::Unscramble(std::span(record).subspan(0, 81));
-    shell::Unscramble(std::span(record).subspan(81, 4));
-    shell::Unscramble(std::span(record).subspan(85, 2));
+    run::Unscramble(std::span(record).subspan(0, 81));
+    run::Unscramble(std::span(record).subspan(81, 4));
+    run::Unscramble(std::span(record).subspan(85, 2));
     TableRow row;
     row.path.assign(reinterpret_cast<const char*>(record.data() + 1), record[0]);
     row.size = static_cast<int32_t>(record[81] | record[82] << 8 | record[83] << 16 | uint32_t{record[84]} << 24);
@@ -125,7 +125,7 @@ inline void WriteTableFile(const std::filesystem::path& host, const std::vector<
     for (int i = 0; i < 4; ++i) record[81 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
     record[85] = static_cast<uint8_t>(row.crc & 0xFF);
     record[86] = static_cast<uint8_t>(row.crc >> 8);
-    shell::Scramble(record);
+    run::Scramble(record);
     file.insert(file.end(), record.begin(), record.end());
   }
   WriteFileBytes(host, file);

@@ -31,7 +31,7 @@ void KnowTheRomEntry(TestRun& run) { run.program().BiosEntry = {0xF000, 0xEC59};
 
 struct ReadCase {
   const char* name;
-  bool (*read)(Program&);
+  bool (*read)(lowlevel::DiskPart&);
   SectorBuffer SystemSnapshot::*buffer;
   uint32_t lba;
 };

@@ -11,8 +11,8 @@
 #include "lowlevel/platform.h"
 #include "control/system_table.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/log_file.h"
-#include "shell/scrambler.h"
+#include "run/log_file.h"
+#include "run/scrambler.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -34,7 +34,7 @@ class MenuRun {
     PrepareLikeStartUp(run_);
     program().Int13BeforeOs = {0xF000, 0xEC59};
     program().StartDate = {1999, 12, 7, 2};
-    shell::OpenLog(program());
+    run::OpenLog(program());
   }
   TestRun& run() { return run_; }
   Program& program() { return run_.program(); }
@@ -60,9 +60,9 @@ std::string LoggedAfterOpening(const TestMachine& machine) {
 
 bool FreshTableOfTheDisk(const TestMachine& machine) {
   const Bytes file = ReadFileBytes(machine.Home("VI98.TBL"));
-  if (file.size() != SystemTableSize) return false;
+  if (file.size() != control::SystemTableSize) return false;
   Bytes mbr(file.begin() + control::TableMbrImageOffset, file.begin() + control::TableMbrImageOffset + 512);
-  shell::Unscramble(mbr);
+  run::Unscramble(mbr);
   const Bytes filler(file.begin() + control::TableFiller1Offset, file.begin() + control::TableFiller1Offset + 512);
   // 255 is never drawn: the old tables of these tests are full of it.
   return mbr == machine.ReadHddSector(0) &&
@@ -70,7 +70,7 @@ bool FreshTableOfTheDisk(const TestMachine& machine) {
 }
 
 // A table whose filler no creation would write.
-Bytes OldTable() { return Bytes(SystemTableSize, 255); }
+Bytes OldTable() { return Bytes(control::SystemTableSize, 255); }
 
 TEST(CreateTableCommand, ShouldLeaveAnExistingTableAloneWhenTheAnswerIsNo) {
   TestMachine machine;
@@ -189,7 +189,7 @@ TEST(SystemTableCreated, ShouldSeeOnlyAFileWithBytesInIt) {
       {"nothing", [](const TestMachine&) {}, 0, false},
       {"a directory", [](const TestMachine& m) { std::filesystem::create_directory(m.Home("VI98.TBL")); }, 0, false},
       {"an empty hidden file", file_of(0), lowlevel::AttrHidden, false},
-      {"a hidden table", file_of(SystemTableSize), lowlevel::AttrHidden, true},
+      {"a hidden table", file_of(control::SystemTableSize), lowlevel::AttrHidden, true},
       {"one byte, read-only, hidden, system", file_of(1),
        lowlevel::AttrReadOnly | lowlevel::AttrHidden | lowlevel::AttrSystem, true},
   };

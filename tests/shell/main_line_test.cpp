@@ -32,7 +32,7 @@ TEST(MainLine, ShouldCreateTheConfigurationAndOpenTheLogInHomeDir) {
   TestMachine machine;
   RunWholeProgram(machine, "", "");
   const std::vector<uint8_t> config = ReadFileBytes(machine.Home("VI98.CFG"));
-  ASSERT_EQ(config.size(), ConfigRecordSize);
+  ASSERT_EQ(config.size(), run::ConfigRecordSize);
   // The ROM is summed only after the configuration has been made.
   EXPECT_EQ(std::vector<uint8_t>(config.begin() + 108, config.begin() + 112), std::vector<uint8_t>(4, 0));
   EXPECT_TRUE(std::filesystem::exists(machine.Home("VI98.LOG")));
@@ -49,7 +49,7 @@ TEST(MainLine, ShouldOpenNoLogWhenTheConfigurationSwitchesItOff) {
   TestMachine machine;
   RunWholeProgram(machine, "", "");
   std::vector<uint8_t> config = ReadFileBytes(machine.Home("VI98.CFG"));
-  ASSERT_EQ(config.size(), ConfigRecordSize);
+  ASSERT_EQ(config.size(), run::ConfigRecordSize);
   config[116] = 0;
   WriteFileBytes(machine.Home("VI98.CFG"), config);
   std::filesystem::remove(machine.Home("VI98.LOG"));

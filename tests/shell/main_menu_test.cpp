@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lowlevel/platform.h"
-#include "shell/configuration.h"
+#include "run/configuration.h"
 #include "shell/main_line.h"
 #include "support/test_machine.h"
 #include "ui/information_screens.h"
@@ -243,19 +243,19 @@ struct ToggleCase {
 
 TEST(MainMenu, ShouldRewriteTheOneByteOfEachToggleAndShowTheMenuWithNoSubListOpen) {
   const ToggleCase cases[] = {
-      {"s l y", shell::config_field::IdeToggle, 1},
-      {"s l n", shell::config_field::IdeToggle, 0},
-      {"s Down Down Enter y", shell::config_field::DriveAToggle, 1},
-      {"s Down Down Enter n", shell::config_field::DriveAToggle, 0},
-      {"s End Right Enter", shell::config_field::LogToggle, 1},
-      {"s End Right Down Enter", shell::config_field::LogToggle, 0},
+      {"s l y", run::config_field::IdeToggle, 1},
+      {"s l n", run::config_field::IdeToggle, 0},
+      {"s Down Down Enter y", run::config_field::DriveAToggle, 1},
+      {"s Down Down Enter n", run::config_field::DriveAToggle, 0},
+      {"s End Right Enter", run::config_field::LogToggle, 1},
+      {"s End Right Down Enter", run::config_field::LogToggle, 0},
   };
   for (const ToggleCase& c : cases) {
     SCOPED_TRACE(c.keys);
     TestMachine machine;
     StartOnce(machine);
     Bytes config = ReadFileBytes(machine.Home("VI98.CFG"));
-    ASSERT_EQ(config.size(), ConfigRecordSize);
+    ASSERT_EQ(config.size(), run::ConfigRecordSize);
     config[c.offset] = static_cast<uint8_t>(1 - c.value);
     WriteFileBytes(machine.Home("VI98.CFG"), config);
 
@@ -309,7 +309,7 @@ TEST(MainMenu, ShouldLeaveAnExistingTableAndTheLogAloneWhenCreateTableIsAnswered
   TestMachine machine;
   ASSERT_EQ(RunWholeProgram(machine, "", "s c Enter").exit_code, 124);
   const Bytes table = ReadFileBytes(machine.Home("VI98.TBL"));
-  ASSERT_EQ(table.size(), SystemTableSize) << "the first table";
+  ASSERT_EQ(table.size(), control::SystemTableSize) << "the first table";
 
   {
     const WholeRun asking(machine, "s c");
@@ -390,11 +390,11 @@ TEST(MainMenu, ShouldRewriteTheToggleThatIsClicked) {
   TestMachine machine;
   StartOnce(machine);
   Bytes config = ReadFileBytes(machine.Home("VI98.CFG"));
-  config[shell::config_field::IdeToggle] = 1;
+  config[run::config_field::IdeToggle] = 1;
   WriteFileBytes(machine.Home("VI98.CFG"), config);
   const WholeRun run(machine, "click:70,6 click:60,12 click:51,14");
   ASSERT_EQ(run.exit_code(), 124);
-  config[shell::config_field::IdeToggle] = 0;
+  config[run::config_field::IdeToggle] = 0;
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")), config);
 }
 

@@ -45,7 +45,7 @@ inline std::vector<uint8_t> VideoBytes(TestRun& run) {
 // The dialog shown and left waiting: the key script runs out inside it.
 // Returns false when it returned instead.
 inline bool LeaveWaiting(TestRun& run, std::string_view line1, std::string_view line2, std::string_view title,
-                         uint8_t buttons, uint8_t default_button, const DialogFrame& frame) {
+                         uint8_t buttons, uint8_t default_button, const ui::DialogFrame& frame) {
   try {
     ui::MessageDialog(run.program(), line1, line2, title, buttons, default_button, frame);
   } catch (const MachineHalt& halt) {

@@ -258,7 +258,7 @@ TEST_F(CreditsTest, ShouldPutTheDefaultBodyBackForTheNextBox) {
 
 struct InfoCase {
   const char* what;
-  void (*show)(Program&);
+  void (*show)(ui::ScreenPart&);
   std::string title;
   std::string line1;
   std::string line2;
@@ -288,7 +288,7 @@ TEST(InformationBoxTest, ShouldShowTheTwoLinesAndTheTitleWithOkAlone) {
 }
 
 TEST(InformationBoxTest, ShouldCloseOnEnter) {
-  for (void (*show)(Program&) : {ui::ShowAnalyzerInfo, ui::ShowAuthorInfo}) {
+  for (void (*show)(ui::ScreenPart&) : {ui::ShowAnalyzerInfo, ui::ShowAuthorInfo}) {
     TestMachine machine;
     auto run = StartDialogRun(machine, "Esc Enter");
     show(run->program());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lowlevel/dos_runtime.h"
 #include "lowlevel/platform.h"
 #include "platform/toolkit/key_codes.h"
 #include "support/test_machine.h"
@@ -241,7 +242,7 @@ TEST_F(ListBrowserTest, ShouldPutTheKeyTableAndMouseOptionBackAsInitFoundThem) {
   }
 }
 
-TEST_F(ListBrowserTest, ShouldEndTheProgramWithRunTimeError216WithoutAnItemSource) {
+TEST_F(ListBrowserTest, ShouldStopOnRunTimeError216WithoutAnItemSource) {
   TestRun& run = Start("Enter");
   ui::ListBrowser browser(run.program());
   browser.Init(WindowLeft, WindowTop, WindowRight, WindowBottom, 1);
@@ -249,8 +250,8 @@ TEST_F(ListBrowserTest, ShouldEndTheProgramWithRunTimeError216WithoutAnItemSourc
   try {
     browser.Run();
     ADD_FAILURE() << "Run returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.code(), 216);
+  } catch (const lowlevel::RunTimeError& error) {
+    EXPECT_EQ(error.code(), 216);
   }
 }
 

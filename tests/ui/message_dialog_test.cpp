@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lowlevel/dos_runtime.h"
 #include "lowlevel/platform.h"
 #include "dialog_test_support.h"
 
@@ -233,7 +234,7 @@ TEST_F(MessageDialogTest, ShouldCentreTheTwoLinesOnTheInteriorsSecondAndThirdRow
 
 TEST_F(MessageDialogTest, ShouldStopABodyLineShortOfTheButtons) {
   TestRun& run = Start("");
-  DialogFrame frame = run.program().DefaultDialogFrame;
+  ui::DialogFrame frame = run.program().DefaultDialogFrame;
   frame.Top = 8;
   frame.Bottom = 10;  // rows 5-13: the body has rows 7-10 above the buttons on 11
   const std::string huge(250, 'L');
@@ -250,8 +251,8 @@ TEST_F(MessageDialogTest, ShouldStopABodyLineShortOfTheButtons) {
 
 struct WidenCase {
   const char* what;
-  DialogFrame given;
-  DialogFrame widened;
+  ui::DialogFrame given;
+  ui::DialogFrame widened;
 };
 
 TEST(DialogFrameWidening, ShouldGrowASmallFrameTowardsTheScreenEdges) {
@@ -268,7 +269,7 @@ TEST(DialogFrameWidening, ShouldGrowASmallFrameTowardsTheScreenEdges) {
   };
   for (const WidenCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const DialogFrame got = ui::WidenedDialogFrame(c.given);
+    const ui::DialogFrame got = ui::WidenedDialogFrame(c.given);
     EXPECT_EQ(got.Left, c.widened.Left);
     EXPECT_EQ(got.Top, c.widened.Top);
     EXPECT_EQ(got.Right, c.widened.Right);
@@ -280,7 +281,7 @@ TEST(DialogFrameWidening, ShouldGrowASmallFrameTowardsTheScreenEdges) {
 
 TEST_F(MessageDialogTest, ShouldShowAFrameOfRowsEightToTenOnRowsFiveToThirteen) {
   TestRun& run = Start("");
-  DialogFrame& frame = run.program().DefaultDialogFrame;
+  ui::DialogFrame& frame = run.program().DefaultDialogFrame;
   frame.Top = 8;
   frame.Bottom = 10;
   ASSERT_TRUE(LeaveWaiting(run, "You want to interrupt check of files?", "", " To interrupt check? ",
@@ -298,10 +299,10 @@ TEST_F(MessageDialogTest, ShouldShowAFrameOfRowsEightToTenOnRowsFiveToThirteen) 
 }
 
 TEST_F(MessageDialogTest, ShouldNeverChangeTheCallersFrame) {
-  const DialogFrame frames[] = {{15, 8, 65, 10, 0x4E, 0x4F}, {30, 10, 40, 12, 0x1F, 0x1E}, {0, 5, 65, 15, 0x4E, 0x4F}};
-  for (const DialogFrame& given : frames) {
+  const ui::DialogFrame frames[] = {{15, 8, 65, 10, 0x4E, 0x4F}, {30, 10, 40, 12, 0x1F, 0x1E}, {0, 5, 65, 15, 0x4E, 0x4F}};
+  for (const ui::DialogFrame& given : frames) {
     TestRun& run = Start("Right Enter");
-    DialogFrame frame = given;
+    ui::DialogFrame frame = given;
     ui::MessageDialog(run.program(), "a", "b", " c ", ButtonsYesNo, ButtonYes, frame);
     EXPECT_EQ(frame.Left, given.Left);
     EXPECT_EQ(frame.Top, given.Top);
@@ -424,13 +425,13 @@ TEST_F(MessageDialogTest, ShouldCallTheInstalledBodyWithItsOwnFrameInsideTheWind
   struct Seen {
     int calls = 0;
     std::string line1, line2;
-    DialogFrame frame;
+    ui::DialogFrame frame;
     toolkit::Rect text_window;
     uint8_t attribute = 0;
     uint8_t button_mark = 0;
   } seen;
-  run.program().DialogBodyProc = [&seen](Program& program, const std::string& line1, const std::string& line2,
-                                         const DialogFrame& frame) {
+  run.program().DialogBodyProc = [&seen](ui::ScreenPart& program, const std::string& line1, const std::string& line2,
+                                         const ui::DialogFrame& frame) {
     ++seen.calls;
     seen.line1 = line1;
     seen.line2 = line2;
@@ -441,7 +442,7 @@ TEST_F(MessageDialogTest, ShouldCallTheInstalledBodyWithItsOwnFrameInsideTheWind
     program.kit.crt().GotoXY(1, 1);
     program.kit.crt().Write("own body");
   };
-  DialogFrame frame = run.program().DefaultDialogFrame;
+  ui::DialogFrame frame = run.program().DefaultDialogFrame;
   frame.Top = 8;
   frame.Bottom = 10;
   // The key script is empty: the body runs before the first key is waited for.
@@ -464,8 +465,8 @@ TEST_F(MessageDialogTest, ShouldCallTheInstalledBodyWithItsOwnFrameInsideTheWind
 TEST_F(MessageDialogTest, ShouldLetTheInitialisationPutTheDefaultBodyBack) {
   TestRun& run = Start("");
   int own_calls = 0;
-  run.program().DialogBodyProc = [&own_calls](Program&, const std::string&, const std::string&,
-                                              const DialogFrame&) { ++own_calls; };
+  run.program().DialogBodyProc = [&own_calls](ui::ScreenPart&, const std::string&, const std::string&,
+                                              const ui::DialogFrame&) { ++own_calls; };
   ui::InitMessageDialog(run.program());
   ASSERT_TRUE(LeaveWaiting(run, "first", "second", " T ", ButtonsOk, ButtonOk, run.program().DefaultDialogFrame));
   EXPECT_EQ(own_calls, 0);
@@ -474,7 +475,7 @@ TEST_F(MessageDialogTest, ShouldLetTheInitialisationPutTheDefaultBodyBack) {
 
 struct NoWindowCase {
   const char* what;
-  DialogFrame frame;
+  ui::DialogFrame frame;
 };
 
 TEST_F(MessageDialogTest, ShouldAnswerNoneWithoutDrawingOrReadingWhenTheWindowCannotBeMade) {
@@ -494,8 +495,8 @@ TEST_F(MessageDialogTest, ShouldAnswerNoneWithoutDrawingOrReadingWhenTheWindowCa
     const toolkit::CursorState cursor = kit.cursor().Save();
     const toolkit::TextWindowState text = kit.crt().Save();
     bool body_called = false;
-    run.program().DialogBodyProc = [&body_called](Program&, const std::string&, const std::string&,
-                                                  const DialogFrame&) { body_called = true; };
+    run.program().DialogBodyProc = [&body_called](ui::ScreenPart&, const std::string&, const std::string&,
+                                                  const ui::DialogFrame&) { body_called = true; };
 
     EXPECT_EQ(ui::MessageDialog(run.program(), "a", "b", " c ", ButtonsYesNo, ButtonYes, c.frame), ButtonNone);
     EXPECT_FALSE(body_called);
@@ -507,15 +508,15 @@ TEST_F(MessageDialogTest, ShouldAnswerNoneWithoutDrawingOrReadingWhenTheWindowCa
   }
 }
 
-TEST_F(MessageDialogTest, ShouldEndTheRunWithRunTimeErrorZeroForNoButtonOrAllFour) {
+TEST_F(MessageDialogTest, ShouldStopOnRunTimeErrorZeroForNoButtonOrAllFour) {
   for (const uint8_t buttons : {uint8_t{0x00}, uint8_t{0x0F}, uint8_t{0xF0}, uint8_t{0x1F}}) {
     SCOPED_TRACE(static_cast<int>(buttons));
     TestRun& run = Start("Enter");
     try {
       ui::MessageDialog(run.program(), "a", "b", " c ", buttons, ButtonOk, run.program().DefaultDialogFrame);
       ADD_FAILURE() << "the dialog returned";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.code(), 0);
+    } catch (const lowlevel::RunTimeError& error) {
+      EXPECT_EQ(error.code(), 0);
     }
     EXPECT_EQ(run.kit().windows().Count(), 0u) << "no window was made";
   }

@@ -9,7 +9,7 @@
 
 #include "lowlevel/platform.h"
 #include "platform/pc/vga_font.h"
-#include "shell/exit_routines.h"
+#include "run/exit_routines.h"
 #include "support/test_machine.h"
 
 namespace zv::ui {
@@ -139,8 +139,8 @@ TEST_P(ScreenFontAtTheEnd, ShouldLeaveTheFontAloneWhenItWasNeverSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, ScreenFontAtTheEnd,
-    ::testing::Values(ExitRoute{"ExitProgram", [](Program& p) { shell::ExitProgram(p, 255); }},
-                      ExitRoute{"CriticalError", [](Program& p) { shell::CriticalError(p, 161); }}),
+    ::testing::Values(ExitRoute{"ExitProgram", [](Program& p) { run::ExitProgram(p, 255); }},
+                      ExitRoute{"CriticalError", [](Program& p) { run::CriticalError(p, 161); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "shell/switches.h"
+#include "run/switches.h"
 
 #include "lowlevel/dos_runtime.h"
-#include "shell/configuration.h"
+#include "run/configuration.h"
 
-namespace zv::shell {
+namespace zv::run {
 
 std::vector<std::string> CommandLineWords(std::string_view tail) {
   std::vector<std::string> words;
@@ -30,13 +30,13 @@ std::string SwitchWord(std::string_view word) {
   return result;
 }
 
-void ComputeSkipFlags(Program& program) {
+void ComputeSkipFlags(RunPart& program) {
   program.SkipIdeRead = program.SwitchNP || IdeToggle(program) == 0;
   program.SkipDriveA = program.SwitchNF || DriveAToggle(program) == 0;
   program.LogOff = program.SwitchNL || LogToggle(program) == 0;
 }
 
-void ReadCommandLine(Program& program) {
+void ReadCommandLine(RunPart& program) {
   for (const std::string& raw : CommandLineWords(lowlevel::CommandTail(program.platform))) {
     const std::string word = SwitchWord(raw);
     if (word == "A") program.AutoMode = true;
@@ -48,4 +48,4 @@ void ReadCommandLine(Program& program) {
   ComputeSkipFlags(program);
 }
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,4 +1,4 @@
-#include "shell/log_file.h"
+#include "run/log_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "lowlevel/platform.h"
 #include "support/test_machine.h"
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 using testing::ReadFileBytes;
@@ -29,11 +29,11 @@ std::string Trimmed(std::string row) {
 // A machine whose clock starts at `start`, and a run on it with the
 // program's folder and start date set as the main line sets them.
 struct LogRun {
-  explicit LogRun(std::string_view start, std::string_view keys = "", DateStamp date = {1999, 12, 31, 5}) {
+  explicit LogRun(std::string_view start, std::string_view keys = "", run::DateStamp date = {1999, 12, 31, 5}) {
     machine.SetTomlLine("start =", "start = \"" + std::string(start) + "\"");
     Prepare(keys, date);
   }
-  void Prepare(std::string_view keys, DateStamp date) {
+  void Prepare(std::string_view keys, run::DateStamp date) {
     run.emplace(machine, keys);
     program().HomeDir = "C:\\ZV\\";
     program().StartDate = date;
@@ -170,4 +170,4 @@ TEST(LogFile, ShouldLeaveAReadOnlyLogAsItIs) {
 }
 
 }  // namespace
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "shell/program.h"
+#include "run/run_part.h"
 
-namespace zv::shell {
+namespace zv::run {
 
 inline constexpr std::string_view LogFileName = "vi98.log";
 
@@ -15,11 +15,11 @@ inline constexpr std::string_view LogFileName = "vi98.log";
 // when there is none, then logs "# Log file open". When the log can be
 // neither opened nor created it says so, waits for a key and ends the run
 // with exit code 0, before any exit screen exists.
-void OpenLog(Program& program);
+void OpenLog(RunPart& program);
 
 // "DD/MM/YYYY HH:MM:SS text": the date the run started, the time now. Does
 // nothing unless logging is on and the log is open. A failed write is a
 // run-time error (lowlevel::RunTimeError).
-void WriteLog(Program& program, std::string_view text);
+void WriteLog(RunPart& program, std::string_view text);
 
-}  // namespace zv::shell
+}  // namespace zv::run

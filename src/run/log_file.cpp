@@ -1,11 +1,11 @@
-#include "shell/log_file.h"
+#include "run/log_file.h"
 
 #include <string>
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 constexpr size_t LogTextChars = 255;
@@ -15,7 +15,7 @@ std::string TwoDigits(unsigned value) {
   return value < 10 ? "0" + text : text;
 }
 
-[[noreturn]] void LogCannotBeCreated(Program& program) {
+[[noreturn]] void LogCannotBeCreated(RunPart& program) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write("\x07");  // the bell
   crt.Write("Error creating file  ");
@@ -28,7 +28,7 @@ std::string TwoDigits(unsigned value) {
 
 }  // namespace
 
-void OpenLog(Program& program) {
+void OpenLog(RunPart& program) {
   lowlevel::DosFile& log = program.LogFile.emplace(program.platform);
   log.Assign(program.HomeDir + std::string(LogFileName));
   const uint16_t appended = log.TryAppend();
@@ -45,7 +45,7 @@ void OpenLog(Program& program) {
   WriteLog(program, "# Log file open");
 }
 
-void WriteLog(Program& program, std::string_view text) {
+void WriteLog(RunPart& program, std::string_view text) {
   const lowlevel::DosTime now = lowlevel::GetTime(program.platform);
   if (program.LogOff || !program.LogOpen || !program.LogFile) return;
   const DateStamp& date = program.StartDate;
@@ -55,4 +55,4 @@ void WriteLog(Program& program, std::string_view text) {
   program.LogFile->WriteLine(line);
 }
 
-}  // namespace zv::shell
+}  // namespace zv::run

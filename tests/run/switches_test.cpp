@@ -1,11 +1,11 @@
-#include "shell/switches.h"
+#include "run/switches.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/configuration.h"
+#include "run/configuration.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {
@@ -13,11 +13,11 @@ namespace {
 
 TEST(CommandLineWords, ShouldSplitAtBlanksAndTabsOnly) {
   using Words = std::vector<std::string>;
-  EXPECT_EQ(shell::CommandLineWords(""), Words{});
-  EXPECT_EQ(shell::CommandLineWords(" A"), Words{"A"});
-  EXPECT_EQ(shell::CommandLineWords("  a\t/nl   -Db  "), (Words{"a", "/nl", "-Db"}));
-  EXPECT_EQ(shell::CommandLineWords(" -A-NL,x"), Words{"-A-NL,x"});
-  EXPECT_EQ(shell::CommandLineWords(" A\rNL"), Words{"A"}) << "a PSP tail ends at its carriage return";
+  EXPECT_EQ(run::CommandLineWords(""), Words{});
+  EXPECT_EQ(run::CommandLineWords(" A"), Words{"A"});
+  EXPECT_EQ(run::CommandLineWords("  a\t/nl   -Db  "), (Words{"a", "/nl", "-Db"}));
+  EXPECT_EQ(run::CommandLineWords(" -A-NL,x"), Words{"-A-NL,x"});
+  EXPECT_EQ(run::CommandLineWords(" A\rNL"), Words{"A"}) << "a PSP tail ends at its carriage return";
 }
 
 TEST(SwitchWord, ShouldUpperCaseLatinLettersAndDropOnePrefix) {
@@ -28,7 +28,7 @@ TEST(SwitchWord, ShouldUpperCaseLatinLettersAndDropOnePrefix) {
       {"\xA0\xE1", "\xA0\xE1"},
       {"\x84\xa1", "\x84\xA1"},
   };
-  for (const auto& [word, expected] : cases) EXPECT_EQ(shell::SwitchWord(word), expected) << word;
+  for (const auto& [word, expected] : cases) EXPECT_EQ(run::SwitchWord(word), expected) << word;
 }
 
 struct SwitchCase {
@@ -58,10 +58,10 @@ TEST(ReadCommandLine, ShouldSetTheFlagsOfWholeWordsOnly) {
     SCOPED_TRACE("tail \"" + c.tail + "\"");
     TestRun run(machine, "", c.tail);
     Program& program = run.program();
-    shell::SetIdeToggle(program, 1);
-    shell::SetDriveAToggle(program, 1);
-    shell::SetLogToggle(program, 1);
-    shell::ReadCommandLine(program);
+    run::SetIdeToggle(program, 1);
+    run::SetDriveAToggle(program, 1);
+    run::SetLogToggle(program, 1);
+    run::ReadCommandLine(program);
     EXPECT_EQ(program.AutoMode, c.auto_mode);
     EXPECT_EQ(program.DebugReport, c.debug);
     EXPECT_EQ(program.SwitchNP, c.np);
@@ -81,10 +81,10 @@ TEST(ComputeSkipFlags, ShouldSkipWhenTheSwitchIsGivenOrTheToggleIsOff) {
     const bool switch_given = bits & 1;
     const uint8_t toggle = (bits & 2) ? 1 : 0;
     program.SwitchNP = program.SwitchNF = program.SwitchNL = switch_given;
-    shell::SetIdeToggle(program, toggle);
-    shell::SetDriveAToggle(program, toggle);
-    shell::SetLogToggle(program, toggle);
-    shell::ComputeSkipFlags(program);
+    run::SetIdeToggle(program, toggle);
+    run::SetDriveAToggle(program, toggle);
+    run::SetLogToggle(program, toggle);
+    run::ComputeSkipFlags(program);
     const bool skip = switch_given || toggle == 0;
     EXPECT_EQ(program.SkipIdeRead, skip) << bits;
     EXPECT_EQ(program.SkipDriveA, skip) << bits;
@@ -96,17 +96,17 @@ TEST(ComputeSkipFlags, ShouldFollowEachToggleOnItsOwn) {
   TestMachine machine;
   TestRun run(machine);
   Program& program = run.program();
-  shell::SetIdeToggle(program, 0);
-  shell::SetDriveAToggle(program, 1);
-  shell::SetLogToggle(program, 1);
-  shell::ComputeSkipFlags(program);
+  run::SetIdeToggle(program, 0);
+  run::SetDriveAToggle(program, 1);
+  run::SetLogToggle(program, 1);
+  run::ComputeSkipFlags(program);
   EXPECT_TRUE(program.SkipIdeRead);
   EXPECT_FALSE(program.SkipDriveA);
   EXPECT_FALSE(program.LogOff);
   // A toggle turned back on in the menu counts at the next computation.
-  shell::SetIdeToggle(program, 1);
-  shell::SetLogToggle(program, 0);
-  shell::ComputeSkipFlags(program);
+  run::SetIdeToggle(program, 1);
+  run::SetLogToggle(program, 0);
+  run::ComputeSkipFlags(program);
   EXPECT_FALSE(program.SkipIdeRead);
   EXPECT_TRUE(program.LogOff);
 }

@@ -1,6 +1,6 @@
-#include "shell/scrambler.h"
+#include "run/scrambler.h"
 
-namespace zv::shell {
+namespace zv::run {
 
 // Mask, rotate right by one, complement; the inverse undoes the three steps
 // in reverse order.
@@ -20,4 +20,4 @@ void Unscramble(std::span<uint8_t> block) {
   }
 }
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,4 +1,4 @@
-#include "shell/exit_routines.h"
+#include "run/exit_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 
 #include "lowlevel/platform.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "support/test_machine.h"
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 using testing::ReadFileBytes;
@@ -206,4 +206,4 @@ TEST_F(ExitRoutines, ShouldReportARunTimeErrorOnTheScreenWhateverWindowIsOpen) {
 }
 
 }  // namespace
-}  // namespace zv::shell
+}  // namespace zv::run

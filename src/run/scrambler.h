@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace zv::shell {
+namespace zv::run {
 
 // Files written with one mask can be read back only with the same one:
 // never change it.
@@ -17,4 +17,4 @@ inline constexpr uint8_t ScrambleMask = 0x6B;
 void Scramble(std::span<uint8_t> block);
 void Unscramble(std::span<uint8_t> block);
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,4 +1,4 @@
-#include "shell/exit_routines.h"
+#include "run/exit_routines.h"
 
 #include <array>
 #include <optional>
@@ -7,10 +7,10 @@
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/log_file.h"
+#include "run/log_file.h"
 #include "ui/screen_font.h"
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 constexpr uint8_t LightGrey = 7;
@@ -47,7 +47,7 @@ constexpr std::array<std::pair<uint16_t, std::string_view>, 9> CriticalMessages{
 // The log's last lines are written and the file closed; a failure there is
 // a run-time error, whose code then ends the run. The log counts as closed
 // either way.
-std::optional<uint16_t> CloseLog(Program& program, std::string_view last_line, bool empty_line) {
+std::optional<uint16_t> CloseLog(RunPart& program, std::string_view last_line, bool empty_line) {
   if (program.LogOff || !program.LogOpen) return std::nullopt;
   std::optional<uint16_t> failure;
   try {
@@ -66,7 +66,7 @@ std::optional<uint16_t> CloseLog(Program& program, std::string_view last_line, b
 // The run time reports on DOS's screen, from where the cursor stands, not
 // inside the text window the program had open: in a window a line high
 // the report would scroll out of sight as it is written.
-void WriteRunTimeError(Program& program, uint16_t code) {
+void WriteRunTimeError(RunPart& program, uint16_t code) {
   toolkit::TextWindow& crt = program.kit.crt();
   const int column = program.kit.cursor().Column();
   const int row = program.kit.cursor().Row();
@@ -77,7 +77,7 @@ void WriteRunTimeError(Program& program, uint16_t code) {
 }
 
 // The screen goes back to DOS with its own font and a visible cursor.
-void GiveScreenBack(Program& program) {
+void GiveScreenBack(RunPart& program) {
   program.kit.cursor().ShowNormal();
   if (program.UseScreenFont) ui::RestoreScreenFont(program);
 }
@@ -98,7 +98,7 @@ std::string_view CriticalErrorMessage(uint16_t number) {
   return {};
 }
 
-void ExitProgram(Program& program, uint16_t code) {
+void ExitProgram(RunPart& program, uint16_t code) {
   const std::optional<uint16_t> failure = CloseLog(program, "# Log file closed", true);
 
   toolkit::TextWindow& crt = program.kit.crt();
@@ -120,7 +120,7 @@ void ExitProgram(Program& program, uint16_t code) {
   throw ProgramEnd(code);
 }
 
-void CriticalError(Program& program, uint16_t number) {
+void CriticalError(RunPart& program, uint16_t number) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.TextMode(program.SavedVideoMode);
   crt.Window(1, 1, 80, 25);
@@ -142,10 +142,10 @@ void CriticalError(Program& program, uint16_t number) {
   throw ProgramEnd(number);
 }
 
-void RunTimeErrorExit(Program& program, uint16_t code) {
+void RunTimeErrorExit(RunPart& program, uint16_t code) {
   WriteRunTimeError(program, code);
   GiveScreenBack(program);
   throw ProgramEnd(code);
 }
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,5 +1,5 @@
 // The configuration file vi98.cfg in HomeDir: one 635-byte record, kept in
-// memory as the very bytes of the file (Program::Config) so that a rewrite
+// memory as the very bytes of the file (RunPart::Config) so that a rewrite
 // sends back unchanged whatever it did not mean to change.
 #pragma once
 
@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/program.h"
+#include "run/run_part.h"
 
-namespace zv::shell {
+namespace zv::run {
 
 inline constexpr std::string_view ConfigFileName = "vi98.cfg";
 
@@ -36,24 +36,24 @@ inline constexpr std::string_view ConfigHeaderText = "Zelvanic '98 configuration
 // Critical error of a file too short for the record, or a rewrite that fails.
 inline constexpr uint16_t ObsoleteConfigError = 161;
 
-uint8_t IdeToggle(const Program& program);
-void SetIdeToggle(Program& program, uint8_t value);
-uint8_t DriveAToggle(const Program& program);
-void SetDriveAToggle(Program& program, uint8_t value);
-uint8_t LogToggle(const Program& program);
-void SetLogToggle(Program& program, uint8_t value);
-uint16_t HardDiskCount(const Program& program);
-void SetHardDiskCount(Program& program, uint16_t value);
+uint8_t IdeToggle(const RunPart& program);
+void SetIdeToggle(RunPart& program, uint8_t value);
+uint8_t DriveAToggle(const RunPart& program);
+void SetDriveAToggle(RunPart& program, uint8_t value);
+uint8_t LogToggle(const RunPart& program);
+void SetLogToggle(RunPart& program, uint8_t value);
+uint16_t HardDiskCount(const RunPart& program);
+void SetHardDiskCount(RunPart& program, uint16_t value);
 
 // Start-up: reads the file, or creates it when it cannot be opened for
 // reading and writing (then ConfigCreated is raised).
-void LoadConfiguration(Program& program);
+void LoadConfiguration(RunPart& program);
 // Traces int 13h and asks DOS; writes a fresh file for each find in
 // segment F000h (DOS's record wins when both find one).
-void CreateConfiguration(Program& program);
+void CreateConfiguration(RunPart& program);
 // The record from the file's first 635 bytes, and BiosEntry from it.
-void ReadConfiguration(Program& program);
+void ReadConfiguration(RunPart& program);
 // The in-memory record over the file's first record.
-void SaveConfiguration(Program& program);
+void SaveConfiguration(RunPart& program);
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/program.h"
+#include "run/run_part.h"
 
-namespace zv::shell {
+namespace zv::run {
 
 // The message line under a critical error's heading; empty for a number
 // that has none.
@@ -17,16 +17,16 @@ std::string_view CriticalErrorMessage(uint16_t number);
 
 // Closes the log with its closing lines, restores DOS's video mode and
 // font and writes the exit box.
-[[noreturn]] void ExitProgram(Program& program, uint16_t code);
+[[noreturn]] void ExitProgram(RunPart& program, uint16_t code);
 
 // Shows the error's number and message, logs the alarm and closes the log;
 // the exit code is the number.
-[[noreturn]] void CriticalError(Program& program, uint16_t number);
+[[noreturn]] void CriticalError(RunPart& program, uint16_t number);
 
 // What the run time does when a file operation that nobody tests fails:
 // "Runtime error N" on the screen and exit code N. Files stay as they are;
 // the adapter's font and the cursor are given back so that DOS's screen is
 // usable.
-[[noreturn]] void RunTimeErrorExit(Program& program, uint16_t code);
+[[noreturn]] void RunTimeErrorExit(RunPart& program, uint16_t code);
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,4 +1,4 @@
-#include "shell/scrambler.h"
+#include "run/scrambler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 std::array<uint8_t, 256> AllByteValues() {
@@ -76,4 +76,4 @@ TEST(Scrambler, ShouldGiveTheSameRecordWholeOrFieldByField) {
 }
 
 }  // namespace
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,4 +1,4 @@
-#include "shell/configuration.h"
+#include "run/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
-#include "shell/scrambler.h"
+#include "run/scrambler.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {
@@ -57,15 +57,15 @@ TEST(LoadConfiguration, ShouldCreateTheFileOnTheFirstStartUp) {
   Program& program = config.program();
   program.BiosRomSum = 0;  // not taken yet at this point of the start-up
 
-  shell::LoadConfiguration(program);
+  run::LoadConfiguration(program);
 
   EXPECT_TRUE(program.ConfigCreated);
   const std::vector<uint8_t> file = ReadFileBytes(machine.Home("VI98.CFG"));
-  ASSERT_EQ(file.size(), ConfigRecordSize);
+  ASSERT_EQ(file.size(), run::ConfigRecordSize);
   EXPECT_EQ(std::vector<uint8_t>(program.Config.begin(), program.Config.end()), file);
 
   const std::string header(file.begin() + 1, file.begin() + 1 + file[0]);
-  EXPECT_EQ(header, shell::ConfigHeaderText);
+  EXPECT_EQ(header, run::ConfigHeaderText);
   EXPECT_TRUE(std::all_of(file.begin() + 1 + file[0], file.begin() + 101, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(WordAt(file, 101), 5428);
   EXPECT_EQ(LongAt(file, 103), 0u);
@@ -81,7 +81,7 @@ TEST(LoadConfiguration, ShouldCreateTheFileOnTheFirstStartUp) {
 
   // The filler: 512 values 0-99 under the scrambler, not all the same.
   std::vector<uint8_t> filler(file.begin() + 121, file.begin() + 633);
-  shell::Unscramble(filler);
+  run::Unscramble(filler);
   EXPECT_TRUE(std::all_of(filler.begin(), filler.end(), [](uint8_t b) { return b < 100; }));
   EXPECT_GT(std::set<uint8_t>(filler.begin(), filler.end()).size(), 50u);
 
@@ -95,10 +95,10 @@ TEST(LoadConfiguration, ShouldKeepDosRecordWhenBothWaysFindTheBios) {
   ConfigRun config(machine);
   Program& program = config.program();
 
-  shell::LoadConfiguration(program);
+  run::LoadConfiguration(program);
 
   const std::vector<uint8_t> file = ReadFileBytes(machine.Home("VI98.CFG"));
-  ASSERT_EQ(file.size(), ConfigRecordSize);
+  ASSERT_EQ(file.size(), run::ConfigRecordSize);
   EXPECT_EQ(WordAt(file, 117), 0x1234);
   EXPECT_EQ(WordAt(file, 119), 0xF000);
   EXPECT_EQ(program.BiosEntry, (FarAddress{0xF000, 0x1234}));
@@ -112,9 +112,9 @@ TEST(LoadConfiguration, ShouldTakeTheTraceWhenDosRecordIsNotInTheBios) {
   machine.SetTomlLine("recorded-int13 =", "recorded-int13 = \"C800:0256\"");
   machine.AppendToml("[[int13-hook]]\naddress = \"9F00:0100\"\n");
   ConfigRun config(machine);
-  shell::LoadConfiguration(config.program());
+  run::LoadConfiguration(config.program());
   const std::vector<uint8_t> file = ReadFileBytes(machine.Home("VI98.CFG"));
-  ASSERT_EQ(file.size(), ConfigRecordSize);
+  ASSERT_EQ(file.size(), run::ConfigRecordSize);
   EXPECT_EQ(WordAt(file, 117), 0xEC59);
   EXPECT_EQ(WordAt(file, 119), 0xF000);
 }
@@ -126,22 +126,22 @@ TEST(LoadConfiguration, ShouldWriteNoFileWhenNeitherWayFindsTheBios) {
   ConfigRun config(machine);
   Program& program = config.program();
 
-  shell::LoadConfiguration(program);
+  run::LoadConfiguration(program);
 
   EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.CFG")));
   EXPECT_TRUE(program.ConfigCreated);
   EXPECT_EQ(program.BiosEntry, FarAddress{});
-  EXPECT_EQ(shell::IdeToggle(program), 0);
-  EXPECT_EQ(shell::DriveAToggle(program), 0);
-  EXPECT_EQ(shell::LogToggle(program), 0);
-  EXPECT_EQ(shell::HardDiskCount(program), 0);
+  EXPECT_EQ(run::IdeToggle(program), 0);
+  EXPECT_EQ(run::DriveAToggle(program), 0);
+  EXPECT_EQ(run::LogToggle(program), 0);
+  EXPECT_EQ(run::HardDiskCount(program), 0);
   // A Setup command then has no file to rewrite: a run-time error.
-  EXPECT_THROW(shell::SaveConfiguration(program), lowlevel::RunTimeError);
+  EXPECT_THROW(run::SaveConfiguration(program), lowlevel::RunTimeError);
 }
 
 TEST(LoadConfiguration, ShouldReadAnExistingFile) {
   TestMachine machine;
-  std::vector<uint8_t> record(ConfigRecordSize, 0);
+  std::vector<uint8_t> record(run::ConfigRecordSize, 0);
   record[107] = 0;     // IDE off
   record[113] = 1;     // drive A: on
   record[116] = 0;     // log off
@@ -155,15 +155,15 @@ TEST(LoadConfiguration, ShouldReadAnExistingFile) {
   ConfigRun config(machine);
   Program& program = config.program();
 
-  shell::LoadConfiguration(program);
+  run::LoadConfiguration(program);
 
   EXPECT_FALSE(program.ConfigCreated);
   EXPECT_EQ(std::vector<uint8_t>(program.Config.begin(), program.Config.end()), record);
   EXPECT_EQ(program.BiosEntry, (FarAddress{0xF000, 0x1234}));
-  EXPECT_EQ(shell::IdeToggle(program), 0);
-  EXPECT_EQ(shell::DriveAToggle(program), 1);
-  EXPECT_EQ(shell::LogToggle(program), 0);
-  EXPECT_EQ(shell::HardDiskCount(program), 2);
+  EXPECT_EQ(run::IdeToggle(program), 0);
+  EXPECT_EQ(run::DriveAToggle(program), 1);
+  EXPECT_EQ(run::LogToggle(program), 0);
+  EXPECT_EQ(run::HardDiskCount(program), 2);
   EXPECT_EQ(Attributes(config.run()), lowlevel::AttrHidden);
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")), record);
 }
@@ -174,7 +174,7 @@ TEST(LoadConfiguration, ShouldReadTheFirstRecordOfALongerFile) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   WriteFileBytes(machine.Home("VI98.CFG"), bytes);
   ConfigRun config(machine);
-  shell::LoadConfiguration(config.program());
+  run::LoadConfiguration(config.program());
   EXPECT_FALSE(config.program().ConfigCreated);
   EXPECT_TRUE(std::equal(config.program().Config.begin(), config.program().Config.end(), bytes.begin()));
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")), bytes);
@@ -187,7 +187,7 @@ TEST(LoadConfiguration, ShouldStopWithError161OnAShortFile) {
     WriteFileBytes(machine.Home("VI98.CFG"), std::vector<uint8_t>(size, 0x01));
     ConfigRun config(machine);
     config.program().LogOff = true;
-    EXPECT_EQ(ExitCodeOf([&] { shell::LoadConfiguration(config.program()); }), 161);
+    EXPECT_EQ(ExitCodeOf([&] { run::LoadConfiguration(config.program()); }), 161);
     // Left as it was, and visible, for the user to delete as asked.
     EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")).size(), size);
     EXPECT_EQ(Attributes(config.run()) & lowlevel::AttrHidden, 0);
@@ -196,16 +196,16 @@ TEST(LoadConfiguration, ShouldStopWithError161OnAShortFile) {
 
 TEST(LoadConfiguration, ShouldReplaceAFileItCannotOpenForWriting) {
   TestMachine machine;
-  WriteFileBytes(machine.Home("VI98.CFG"), std::vector<uint8_t>(ConfigRecordSize, 0xEE));
+  WriteFileBytes(machine.Home("VI98.CFG"), std::vector<uint8_t>(run::ConfigRecordSize, 0xEE));
   {
     TestRun setup(machine);
     ASSERT_EQ(lowlevel::SetFileAttributes(setup.pc(), ConfigDosPath, lowlevel::AttrReadOnly), 0);
   }
   ConfigRun config(machine);
-  shell::LoadConfiguration(config.program());
+  run::LoadConfiguration(config.program());
   EXPECT_TRUE(config.program().ConfigCreated);
   const std::vector<uint8_t> file = ReadFileBytes(machine.Home("VI98.CFG"));
-  ASSERT_EQ(file.size(), ConfigRecordSize);
+  ASSERT_EQ(file.size(), run::ConfigRecordSize);
   EXPECT_EQ(WordAt(file, 101), 5428);
   EXPECT_EQ(Attributes(config.run()), lowlevel::AttrHidden);
 }
@@ -215,16 +215,16 @@ TEST(SaveConfiguration, ShouldChangeOnlyTheToggleThatChanged) {
   std::vector<uint8_t> created;
   {
     ConfigRun first(machine);
-    shell::LoadConfiguration(first.program());
+    run::LoadConfiguration(first.program());
     created = ReadFileBytes(machine.Home("VI98.CFG"));
   }
   ConfigRun config(machine);
   Program& program = config.program();
-  shell::LoadConfiguration(program);
+  run::LoadConfiguration(program);
   ASSERT_FALSE(program.ConfigCreated);
 
-  shell::SetLogToggle(program, 0);
-  shell::SaveConfiguration(program);
+  run::SetLogToggle(program, 0);
+  run::SaveConfiguration(program);
 
   const std::vector<uint8_t> saved = ReadFileBytes(machine.Home("VI98.CFG"));
   ASSERT_EQ(saved.size(), created.size());
@@ -243,9 +243,9 @@ TEST(SaveConfiguration, ShouldLeaveTheRestOfALongerFileAlone) {
   std::vector<uint8_t> bytes(1000, 0x42);
   WriteFileBytes(machine.Home("VI98.CFG"), bytes);
   ConfigRun config(machine);
-  shell::LoadConfiguration(config.program());
-  shell::SetHardDiskCount(config.program(), 0x0302);
-  shell::SaveConfiguration(config.program());
+  run::LoadConfiguration(config.program());
+  run::SetHardDiskCount(config.program(), 0x0302);
+  run::SaveConfiguration(config.program());
   bytes[633] = 0x02;
   bytes[634] = 0x03;
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")), bytes);

@@ -1,4 +1,4 @@
-#include "shell/configuration.h"
+#include "run/configuration.h"
 
 #include <span>
 #include <string>
@@ -6,46 +6,46 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "lowlevel/sector_paths.h"
-#include "shell/exit_routines.h"
-#include "shell/random.h"
-#include "shell/scrambler.h"
+#include "run/exit_routines.h"
+#include "run/random.h"
+#include "run/scrambler.h"
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 using lowlevel::DosFile;
 
 constexpr uint16_t FillerValues = 100;  // each filler byte is 0-99
 
-uint16_t Word(const Program& program, size_t at) {
+uint16_t Word(const RunPart& program, size_t at) {
   return static_cast<uint16_t>(program.Config[at] | (program.Config[at + 1] << 8));
 }
 
-void SetWord(Program& program, size_t at, uint16_t value) {
+void SetWord(RunPart& program, size_t at, uint16_t value) {
   program.Config[at] = static_cast<uint8_t>(value & 0xFF);
   program.Config[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-void SetLong(Program& program, size_t at, uint32_t value) {
+void SetLong(RunPart& program, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) program.Config[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::string ConfigPath(const Program& program) { return program.HomeDir + std::string(ConfigFileName); }
+std::string ConfigPath(const RunPart& program) { return program.HomeDir + std::string(ConfigFileName); }
 
 // Attribute changes report through their result and never end the run;
 // a file that is not there simply keeps none.
-void MarkArchive(Program& program) {
+void MarkArchive(RunPart& program) {
   lowlevel::SetFileAttributes(program.platform, ConfigPath(program), lowlevel::AttrArchive);
 }
-void MarkHidden(Program& program) {
+void MarkHidden(RunPart& program) {
   lowlevel::SetFileAttributes(program.platform, ConfigPath(program), lowlevel::AttrHidden);
 }
 
-FarAddress RecordBiosEntry(const Program& program) {
+FarAddress RecordBiosEntry(const RunPart& program) {
   return {Word(program, config_field::BiosEntrySegment), Word(program, config_field::BiosEntryOffset)};
 }
 
-void WriteConfigurationFile(Program& program) {
+void WriteConfigurationFile(RunPart& program) {
   DosFile file(program.platform);
   file.Assign(ConfigPath(program));
   MarkArchive(program);
@@ -79,16 +79,16 @@ void WriteConfigurationFile(Program& program) {
 
 }  // namespace
 
-uint8_t IdeToggle(const Program& program) { return program.Config[config_field::IdeToggle]; }
-void SetIdeToggle(Program& program, uint8_t value) { program.Config[config_field::IdeToggle] = value; }
-uint8_t DriveAToggle(const Program& program) { return program.Config[config_field::DriveAToggle]; }
-void SetDriveAToggle(Program& program, uint8_t value) { program.Config[config_field::DriveAToggle] = value; }
-uint8_t LogToggle(const Program& program) { return program.Config[config_field::LogToggle]; }
-void SetLogToggle(Program& program, uint8_t value) { program.Config[config_field::LogToggle] = value; }
-uint16_t HardDiskCount(const Program& program) { return Word(program, config_field::HardDiskCount); }
-void SetHardDiskCount(Program& program, uint16_t value) { SetWord(program, config_field::HardDiskCount, value); }
+uint8_t IdeToggle(const RunPart& program) { return program.Config[config_field::IdeToggle]; }
+void SetIdeToggle(RunPart& program, uint8_t value) { program.Config[config_field::IdeToggle] = value; }
+uint8_t DriveAToggle(const RunPart& program) { return program.Config[config_field::DriveAToggle]; }
+void SetDriveAToggle(RunPart& program, uint8_t value) { program.Config[config_field::DriveAToggle] = value; }
+uint8_t LogToggle(const RunPart& program) { return program.Config[config_field::LogToggle]; }
+void SetLogToggle(RunPart& program, uint8_t value) { program.Config[config_field::LogToggle] = value; }
+uint16_t HardDiskCount(const RunPart& program) { return Word(program, config_field::HardDiskCount); }
+void SetHardDiskCount(RunPart& program, uint16_t value) { SetWord(program, config_field::HardDiskCount, value); }
 
-void LoadConfiguration(Program& program) {
+void LoadConfiguration(RunPart& program) {
   // The probe leaves the attributes alone: a read-only file must fail here
   // and count as absent, not be made writable by the archive mark.
   DosFile file(program.platform);
@@ -102,7 +102,7 @@ void LoadConfiguration(Program& program) {
   ReadConfiguration(program);
 }
 
-void CreateConfiguration(Program& program) {
+void CreateConfiguration(RunPart& program) {
   const uint16_t segment_before = program.Int13BeforeOs.segment;
   lowlevel::TraceInt13Entry(program);
   if (program.Int13BeforeOs.segment == lowlevel::BiosRomSegment) WriteConfigurationFile(program);
@@ -111,7 +111,7 @@ void CreateConfiguration(Program& program) {
   program.Int13BeforeOs.segment = segment_before;
 }
 
-void ReadConfiguration(Program& program) {
+void ReadConfiguration(RunPart& program) {
   DosFile file(program.platform);
   file.Assign(ConfigPath(program));
   MarkArchive(program);
@@ -127,7 +127,7 @@ void ReadConfiguration(Program& program) {
   MarkHidden(program);
 }
 
-void SaveConfiguration(Program& program) {
+void SaveConfiguration(RunPart& program) {
   DosFile file(program.platform);
   file.Assign(ConfigPath(program));
   MarkArchive(program);
@@ -140,4 +140,4 @@ void SaveConfiguration(Program& program) {
   MarkHidden(program);
 }
 
-}  // namespace zv::shell
+}  // namespace zv::run

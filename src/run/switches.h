@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/program.h"
+#include "run/run_part.h"
 
-namespace zv::shell {
+namespace zv::run {
 
 // The words of a command tail as DOS hands it over: split at blanks and
 // tabs, ending at the carriage return that closes a PSP's tail.
@@ -20,10 +20,10 @@ std::string SwitchWord(std::string_view word);
 
 // Reads the command tail once at start-up, after the configuration: sets
 // the switch flags and the three skip flags.
-void ReadCommandLine(Program& program);
+void ReadCommandLine(RunPart& program);
 
 // SkipIdeRead, SkipDriveA, LogOff from the switches and the toggles as
 // they stand now; every control pass computes them again.
-void ComputeSkipFlags(Program& program);
+void ComputeSkipFlags(RunPart& program);
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,8 +1,8 @@
-#include "shell/random.h"
+#include "run/random.h"
 
 #include "lowlevel/dos_runtime.h"
 
-namespace zv::shell {
+namespace zv::run {
 namespace {
 
 // A plain 32-bit linear congruential step (full period modulo 2^32).
@@ -11,16 +11,16 @@ constexpr uint32_t Increment = 1013904223u;
 
 }  // namespace
 
-void Randomize(Program& program) {
+void Randomize(RunPart& program) {
   const lowlevel::DosTime now = lowlevel::GetTime(program.platform);
   program.RandomSeed = ((uint32_t{now.hour} * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths;
 }
 
-uint16_t Random(Program& program, uint16_t range) {
+uint16_t Random(RunPart& program, uint16_t range) {
   program.RandomSeed = program.RandomSeed * Multiplier + Increment;
   // The high bits of an LCG are the well-mixed ones; scale them to the
   // range instead of taking a remainder of the low ones.
   return static_cast<uint16_t>((uint32_t{program.RandomSeed >> 16} * range) >> 16);
 }
 
-}  // namespace zv::shell
+}  // namespace zv::run

@@ -1,0 +1,38 @@
+# Fails when a file of the program includes a header of a layer above its
+# own (or beside it, for the two leaves). Run with -DSOURCE_DIR=<src>
+# -DSTAMP=<file>. The order is the link order of src/CMakeLists.txt.
+set(zv_layers recognition lowlevel ui run files control shell)
+# What each layer may include besides itself and the standard library.
+set(zv_allowed_recognition "")
+set(zv_allowed_lowlevel "")
+set(zv_allowed_ui "lowlevel;platform/toolkit")
+set(zv_allowed_run "lowlevel;ui;platform/toolkit")
+set(zv_allowed_files "recognition;lowlevel;ui;run;platform/toolkit")
+set(zv_allowed_control "recognition;lowlevel;ui;run;files;platform/toolkit")
+set(zv_allowed_shell "recognition;lowlevel;ui;run;files;control;platform/toolkit")
+
+set(zv_faults "")
+foreach(layer ${zv_layers})
+  file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(path ${files})
+    file(STRINGS ${path} includes REGEX "^#include \"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+      get_filename_component(folder "${header}" DIRECTORY)
+      if(folder STREQUAL layer)
+        continue()
+      endif()
+      list(FIND zv_allowed_${layer} "${folder}" found)
+      if(found EQUAL -1)
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${path})
+        list(APPEND zv_faults "${shown} includes ${header}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(zv_faults)
+  list(JOIN zv_faults "\n  " text)
+  message(FATAL_ERROR "An include runs up the layers:\n  ${text}")
+endif()
+file(WRITE ${STAMP} "layers ok\n")
