@@ -14,9 +14,9 @@
 #include "platform/frontend/launcher.h"
 #include "recognition/boot_patterns.h"
 #include "recognition/classify_mbr.h"
+#include "run/exit_routines.h"
+#include "run/log_file.h"
 #include "scan/scan_command.h"
-#include "shell/exit_routines.h"
-#include "shell/log_file.h"
 #include "shell/main_line.h"
 
 namespace {
@@ -61,9 +61,9 @@ zv::frontend::ProgramKnowledge Knowledge() {
             return zv::frontend::ChangedFileReport{entry.Path,   entry.OldSize, entry.NewSize,
                                                    entry.OldCrc, entry.NewCrc,  entry.Deleted};
           },
-      .log_name = std::string(zv::shell::LogFileName),
+      .log_name = std::string(zv::run::LogFileName),
       .critical_error_message =
-          [](int number) { return std::string(zv::shell::CriticalErrorMessage(static_cast<uint16_t>(number))); },
+          [](int number) { return std::string(zv::run::CriticalErrorMessage(static_cast<uint16_t>(number))); },
   };
 }
 
