@@ -2,6 +2,7 @@
 // address. Video memory at A0000h-BFFFFh follows the VGA's mapping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,6 +18,10 @@ class AddressSpace {
   virtual void Write(uint32_t linear, uint8_t value) = 0;
   virtual void ReadBlock(uint32_t linear, std::span<uint8_t> into) const = 0;
   virtual void WriteBlock(uint32_t linear, std::span<const uint8_t> from) = 0;
+  // The bytes [linear, linear + size) as plain RAM that a device may fill
+  // in place (a disk transfer straight into memory, without a copy), or an
+  // empty span where they are not plain RAM or run past the top.
+  virtual std::span<uint8_t> PlainBytes(uint32_t /*linear*/, size_t /*size*/) { return {}; }
 };
 
 }  // namespace zv::pc

@@ -55,6 +55,11 @@ void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> from) {
   for (size_t i = 0; i < from.size(); ++i) Write(linear + static_cast<uint32_t>(i), from[i]);
 }
 
+std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
+  if (linear >= AddressSpaceSize || !PlainRange(linear, size, true)) return {};
+  return std::span<uint8_t>(bytes_).subspan(linear, size);
+}
+
 uint16_t Memory::ReadWord(uint32_t linear) const {
   return static_cast<uint16_t>(Read(linear) | (Read(linear + 1) << 8));
 }

@@ -29,6 +29,7 @@ class Memory final : public AddressSpace {
   void Write(uint32_t linear, uint8_t value) override;
   void ReadBlock(uint32_t linear, std::span<uint8_t> into) const override;
   void WriteBlock(uint32_t linear, std::span<const uint8_t> from) override;
+  std::span<uint8_t> PlainBytes(uint32_t linear, size_t size) override;
 
   uint16_t ReadWord(uint32_t linear) const;
   void WriteWord(uint32_t linear, uint16_t value);

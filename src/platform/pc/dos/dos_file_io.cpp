@@ -125,6 +125,7 @@ void ReadFile(KernelState& k, Registers& regs) {
   OpenFile& file = *opened->file;
   const uint32_t position = k.handles.Position(opened->index);
   std::span<const uint8_t> bytes;
+  bool in_place = false;
   if (auto ahead = FromAhead(k, file, position, regs.cx)) {
     bytes = *ahead;
   } else if (regs.cx <= SmallReadBytes && position != 0 && position == file.next_read) {
@@ -136,11 +137,15 @@ void ReadFile(KernelState& k, Registers& regs) {
     file.ahead_generation = k.content_generation;
     file.ahead_to_end = file.ahead.size() < ReadAheadBytes;
     bytes = FromAhead(k, file, position, regs.cx).value_or(std::span<const uint8_t>{});
+  } else if (const std::span<uint8_t> direct = k.memory.Direct({regs.ds, regs.dx}, regs.cx); !direct.empty()) {
+    // Straight into the program's buffer: the one copy the host makes.
+    bytes = direct.first(ReadAt(file.host.fd, direct, position));
+    in_place = true;
   } else {
     const std::span<uint8_t> buffer = k.TransferBuffer(regs.cx);
     bytes = buffer.first(ReadAt(file.host.fd, buffer, position));
   }
-  k.memory.Write({regs.ds, regs.dx}, bytes);
+  if (!in_place) k.memory.Write({regs.ds, regs.dx}, bytes);
   const auto got = static_cast<uint32_t>(bytes.size());
   file.next_read = position + got;
   k.handles.SetPosition(opened->index, position + got);

@@ -35,6 +35,9 @@ class GuestMemory {
   void Read(FarAddress at, std::span<uint8_t> into) const;
   void Write(FarAddress at, std::span<const uint8_t> from);
   void Fill(FarAddress at, size_t count, uint8_t value);
+  // The block at `at` to be filled in place, or empty when it is not plain
+  // RAM in one piece (then Write it).
+  std::span<uint8_t> Direct(FarAddress at, size_t count) { return space_.PlainBytes(at.Linear() % AddressSpaceSize, count); }
 
   // The string at `at` up to its NUL; nullopt when no NUL comes within
   // `limit` bytes.
