@@ -15,7 +15,8 @@ bool Mouse::Detect() {
   r.ax = 0x0000;
   pc_.Interrupt(0x33, r);
   present_ = r.ax == 0xFFFF;
-  if (present_) Poll();
+  if (present_) at_detect_ = Poll();
+  used_ = false;
   return present_;
 }
 
@@ -28,6 +29,10 @@ MouseState Mouse::Poll() {
   last_.column = std::clamp(r.cx / 8 + 1, 1, ScreenColumns);
   last_.row = std::clamp(r.dx / 8 + 1, 1, ScreenRows);
   last_.buttons = static_cast<uint8_t>(r.bx & 0x07);
+  if (!used_ && (last_.buttons != 0 || last_.column != at_detect_.column || last_.row != at_detect_.row)) {
+    used_ = true;
+    if (visible_) DrawPointer(last_.column, last_.row);
+  }
   return last_;
 }
 
@@ -51,6 +56,7 @@ void Mouse::TrackPointer(const MouseState& state) {
 }
 
 void Mouse::DrawPointer(int column, int row) {
+  if (!used_) return;
   const Cell cell = screen_.ReadCell(row, column);
   drawn_column_ = column;
   drawn_row_ = row;

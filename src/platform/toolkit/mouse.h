@@ -1,6 +1,8 @@
 // The mouse through the driver (int 33h), and the pointer, which the
 // toolkit draws itself: the cell under it shows its attribute with the
-// foreground and background colours inverted.
+// foreground and background colours inverted. It is drawn only once the
+// mouse has been used (moved or clicked): a pointer nobody moves is an
+// inverted cell in the middle of the screen that only gets in the way.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,8 @@ class Mouse {
   MouseState last_;
   MouseHandler handler_;
   bool visible_ = false;
+  bool used_ = false;       // the mouse has moved or a button was pressed
+  MouseState at_detect_;    // where the driver put the pointer
   // Where the pointer is drawn, what the cell's attribute was and what we
   // made of it: a cell that has been written over since is left alone.
   int drawn_column_ = 0;

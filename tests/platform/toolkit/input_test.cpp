@@ -106,11 +106,11 @@ TEST_F(InputTest, PointerInvertsTheCellUnderItAndFollowsTheMouse) {
   ASSERT_TRUE(tk.Initialize());
   tk.mouse().InstallEventHandler();
   tk.mouse().ShowPointer();
-  EXPECT_EQ(pc.Attr(40, 12), 0x1F ^ 0x77);
+  EXPECT_EQ(pc.Attr(40, 12), 0x1F) << "not drawn before the mouse is used";
   pc.Click(10, 5).Key(KeyEnter);
   tk.WaitEvent();
-  EXPECT_EQ(pc.Attr(40, 12), 0x1F) << "the old cell comes back when the pointer moves";
-  EXPECT_EQ(pc.Attr(10, 5), 0x1F ^ 0x77);
+  EXPECT_EQ(pc.Attr(40, 12), 0x1F);
+  EXPECT_EQ(pc.Attr(10, 5), 0x1F ^ 0x77) << "drawn where the mouse was used";
   tk.mouse().HidePointer();
   EXPECT_EQ(pc.Attr(10, 5), 0x1F);
   tk.WaitEvent();  // the release and Enter: nothing drawn while hidden
@@ -139,9 +139,10 @@ TEST_F(InputTest, ReplacedMouseHandlerSeesEveryChange) {
 
 TEST_F(InputTest, WindowsOpenAndCloseUnderAVisiblePointerWithoutLeavingItBehind) {
   pc.PatternPage();
-  pc.mouse_column = 20;
-  pc.mouse_row = 10;
   ASSERT_TRUE(tk.Initialize());
+  pc.mouse_column = 20;  // moved since the driver's reset
+  pc.mouse_row = 10;
+  tk.mouse().Poll();
   tk.mouse().ShowPointer();
   const std::vector<uint8_t> with_pointer = pc.Page();
   WindowSpec spec;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "fake_pc.h"
@@ -279,11 +281,20 @@ TEST_F(MainMenuMouseTest, RightButtonActsAsEsc) {
   EXPECT_EQ(menu.Choose(), (MenuChoice{10, 27}));
 }
 
-TEST_F(MainMenuMouseTest, PointerShowsWhileWaitingAndIsGoneAfterTheChoice) {
+TEST_F(MainMenuMouseTest, PointerShowsWhileWaitingOnceTheMouseMovedAndIsGoneAfterTheChoice) {
   pc.Key(KeyEnter).Key(KeyEnter);
   EXPECT_EQ(menu.Choose(), (MenuChoice{11, 13}));
-  EXPECT_EQ(pc.pages[0][(11 * 80 + 0) * 2 + 1], 0x71 ^ 0x77) << "pointer at column 1, row 12";
-  EXPECT_EQ(pc.Attr(1, 12), 0x71);
+  EXPECT_EQ(pc.pages[0][(11 * 80 + 0) * 2 + 1], 0x71) << "a mouse nobody moved draws no pointer";
+
+  pc.mouse_row = 13;  // the user moves the mouse
+  tk.mouse().Poll();
+  pc.pages.clear();
+  pc.Key(KeyEnter).Key(KeyEnter);
+  EXPECT_EQ(menu.Choose(), (MenuChoice{11, 13}));
+  EXPECT_TRUE(std::any_of(pc.pages.begin(), pc.pages.end(),
+                          [](const std::vector<uint8_t>& page) { return page[(12 * 80 + 0) * 2 + 1] == (0x71 ^ 0x77); }))
+      << "pointer at column 1, row 13";
+  EXPECT_EQ(pc.Attr(1, 13), 0x71);
 }
 
 TEST_F(MainMenuMouseTest, WithMouseSupportOffClicksAreIgnored) {
