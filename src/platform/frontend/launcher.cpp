@@ -337,6 +337,9 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
   }
   host.out.flush();
   if (!result.message.empty()) host.err << result.message << '\n';
+  if (terminal && terminal->HidRowWithText()) {
+    host.err << "zelvanic: note: the terminal has 24 lines, so the screen's row 25 was not shown; 25 lines show it\n";
+  }
 
   const Findings findings = FindingsOf(results, watch.Questions(), result.code, result.launcher_code);
   if (options.report) {

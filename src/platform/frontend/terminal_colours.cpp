@@ -23,4 +23,12 @@ CellStyle StyleForAttribute(uint8_t attribute, int colours, int pairs) {
   return style;
 }
 
+MonochromeStyle MonochromeForAttribute(uint8_t attribute) {
+  MonochromeStyle style;
+  style.reverse = ((attribute >> 4) & 0x07) == 0x07 && (attribute & 0x07) == 0;
+  style.bold = (attribute & 0x08) != 0;
+  style.blink = (attribute & 0x80) != 0;
+  return style;
+}
+
 }  // namespace zv::frontend

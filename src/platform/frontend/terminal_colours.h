@@ -21,4 +21,17 @@ struct CellStyle {
 // pairs for all 128 combinations, bold otherwise.
 CellStyle StyleForAttribute(uint8_t attribute, int colours, int pairs);
 
+// A terminal without colours (vt100) shows an attribute the way a
+// monochrome adapter does: dark text on the light grey background is
+// reverse video, everything else normal, a bright foreground bold. So the
+// menu's items (black on grey) are a reverse bar with the highlighted one
+// (black on green) cut out of it, and the dialogs' buttons (dark grey on
+// grey) reverse beside the focused one (white on grey).
+struct MonochromeStyle {
+  bool reverse = false;
+  bool bold = false;
+  bool blink = false;
+};
+MonochromeStyle MonochromeForAttribute(uint8_t attribute);
+
 }  // namespace zv::frontend

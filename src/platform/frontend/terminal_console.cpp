@@ -57,6 +57,16 @@ TerminalConsole::TerminalConsole(const InterruptGuard&, FILE* in, FILE* out, con
   terminal_ = newterm(terminal_type, out, in);
   if (terminal_ == nullptr) throw std::runtime_error("cannot use this terminal (is TERM set?)");
   set_term(terminal_);
+  // Without cursor addressing (TERM=dumb, a printing terminal) every cell
+  // would be drawn blind; better to say so and let the run go headless.
+  const char* address = tigetstr(const_cast<char*>("cup"));
+  if (address == nullptr || address == reinterpret_cast<const char*>(-1)) {
+    const std::string name = termname() ? termname() : "?";
+    endwin();
+    delscreen(terminal_);
+    terminal_ = nullptr;
+    throw std::runtime_error("the terminal \"" + name + "\" cannot place the cursor");
+  }
   cbreak();
   noecho();
   nonl();
@@ -165,7 +175,7 @@ void TerminalConsole::TranslateMouse() {
     if (it->bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) buttons |= 2;
     const int column = it->x - origin_column_ + 1;
     const int row = it->y - origin_row_ + 1;
-    if (buttons == 0 || column < 1 || column > PageColumns || row < 1 || row > PageRows) continue;
+    if (buttons == 0 || column < 1 || column > PageColumns || row < 1 || row > ShownRows()) continue;
     pc::InputEvent event;
     event.kind = pc::InputEvent::Kind::Mouse;
     event.buttons = buttons;
@@ -175,7 +185,11 @@ void TerminalConsole::TranslateMouse() {
   }
 }
 
-bool TerminalConsole::HasRoom() const { return COLS >= PageColumns && LINES >= PageRows; }
+// 80 x 24, the default of xterm and GNOME Terminal, shows rows 1-24; the
+// program's bottom row is then out of sight (see HidRowWithText).
+bool TerminalConsole::HasRoom() const { return COLS >= PageColumns && LINES >= PageRows - 1; }
+
+int TerminalConsole::ShownRows() const { return std::min(LINES, PageRows); }
 
 void TerminalConsole::Layout() {
   origin_row_ = std::max(0, (LINES - PageRows) / 2);
@@ -188,7 +202,7 @@ void TerminalConsole::Layout() {
 void TerminalConsole::WaitForRoom() {
   while (!HasRoom() && !InterruptSignalled()) {
     const std::string size = "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
-    const char* lines[] = {"Zelvanic needs a terminal", "of at least 80 x 25.", size.c_str(),
+    const char* lines[] = {"Zelvanic needs a terminal", "of at least 80 x 24.", size.c_str(),
                            "Enlarge it to go on,", "or press Ctrl-C to stop."};
     erase();
     attrset(A_NORMAL);
@@ -221,6 +235,12 @@ void TerminalConsole::Draw(const pc::ScreenView& screen) {
     DrawCell(cell / PageColumns, cell % PageColumns, character, attribute);
   }
   shown_valid_ = bytes == PageBytes;
+  if (ShownRows() < PageRows && bytes == PageBytes) {
+    for (size_t at = (PageRows - 1) * PageColumns * 2; at < PageBytes; at += 2) {
+      const uint8_t c = screen.cells[at];
+      if (c != ' ' && c != 0x00 && c != 0xFF) hid_row_with_text_ = true;
+    }
+  }
   cursor_column_ = screen.cursor_column;
   cursor_row_ = screen.cursor_row;
   cursor_visible_ = screen.cursor_visible;
@@ -242,7 +262,7 @@ void TerminalConsole::Redraw() {
 }
 
 void TerminalConsole::PlaceCursor() {
-  if (cursor_visible_ && cursor_column_ < PageColumns && cursor_row_ < PageRows) {
+  if (cursor_visible_ && cursor_column_ < PageColumns && cursor_row_ < ShownRows()) {
     curs_set(1);
     move(origin_row_ + cursor_row_, origin_column_ + cursor_column_);
   } else {
@@ -251,6 +271,7 @@ void TerminalConsole::PlaceCursor() {
 }
 
 void TerminalConsole::DrawCell(int row, int column, uint8_t character, uint8_t attribute) {
+  if (row >= ShownRows()) return;
   const wchar_t glyph[2] = {static_cast<wchar_t>(Cp866ToUnicode(character)), L'\0'};
   attr_t attributes = A_NORMAL;
   short pair = 0;
@@ -260,10 +281,9 @@ void TerminalConsole::DrawCell(int row, int column, uint8_t character, uint8_t a
     if (style.bold) attributes |= A_BOLD;
     if (pair == 0 && style.background != 0) attributes |= A_REVERSE;
   } else {
-    // Without colours, a background brighter than the text reads as
-    // inverse video, the way a monochrome adapter shows it.
-    if (((attribute >> 4) & 0x07) > (attribute & 0x07)) attributes |= A_REVERSE;
-    if (attribute & 0x08) attributes |= A_BOLD;
+    const MonochromeStyle style = MonochromeForAttribute(attribute);
+    if (style.reverse) attributes |= A_REVERSE;
+    if (style.bold) attributes |= A_BOLD;
   }
   if (attribute & 0x80) attributes |= A_BLINK;
   cchar_t cell{};

@@ -42,6 +42,10 @@ class TerminalConsole : public pc::Console {
   // launcher calls it before it prints the last screen.
   void Restore();
 
+  // The terminal had 24 lines, and the program's row 25 held text that was
+  // therefore not shown.
+  bool HidRowWithText() const { return hid_row_with_text_; }
+
  private:
   static constexpr size_t PageBytes = 80 * 25 * 2;
 
@@ -51,6 +55,7 @@ class TerminalConsole : public pc::Console {
   void Push(uint16_t key);
   void TranslateMouse();
   bool HasRoom() const;
+  int ShownRows() const;
   void WaitForRoom();
   void Layout();
   void Draw(const pc::ScreenView& screen);
@@ -70,6 +75,7 @@ class TerminalConsole : public pc::Console {
   bool cursor_visible_ = false;
   std::bitset<256> pairs_made_;
   std::deque<pc::InputEvent> pending_;
+  bool hid_row_with_text_ = false;
   bool tone_on_ = false;
   std::chrono::steady_clock::time_point last_bell_{};
   std::chrono::steady_clock::time_point last_empty_look_{};  // a look without waiting that found nothing

@@ -24,10 +24,10 @@ using pc::InputEvent;
 
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
+  explicit PseudoTerminal(unsigned short rows = 30, unsigned short columns = 100) {
     winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 100;
+    size.ws_row = rows;
+    size.ws_col = columns;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
     in_ = fdopen(dup(slave_), "r");
     out_ = fdopen(dup(slave_), "w");
@@ -142,6 +142,33 @@ TEST_F(TerminalConsoleOnPty, ShouldReturnNothingWhenNoKeyComesInTime) {
   EXPECT_EQ(console_->NextInput(30), std::nullopt);
   EXPECT_TRUE(console_->Interactive());
   EXPECT_FALSE(console_->Exhausted());
+}
+
+TEST(TerminalConsoleTypes, ShouldRefuseATerminalThatCannotPlaceTheCursor) {
+  InterruptGuard guard;
+  PseudoTerminal pty;
+  try {
+    TerminalConsole console(guard, pty.in(), pty.out(), "dumb");
+    ADD_FAILURE() << "a dumb terminal was taken";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("\"dumb\" cannot place the cursor"), std::string::npos) << error.what();
+  }
+  EXPECT_NO_THROW(TerminalConsole(guard, pty.in(), pty.out(), "vt100")) << "no colours, but cursor addressing";
+}
+
+// xterm's and GNOME Terminal's default size: the page is shown without a
+// wait for room, and the launcher learns whether row 25 held anything.
+TEST(TerminalConsoleTypes, ShouldShowAPageOnAnEightyByTwentyFourTerminal) {
+  InterruptGuard guard;
+  PseudoTerminal pty(24, 80);
+  TerminalConsole console(guard, pty.in(), pty.out(), "xterm");
+  testing_support::TextPage page;
+  page.Put(23, 0, " Esc - exit", 0x1F);
+  console.Show(page.View(), pc::ShowReason::Blocking);
+  EXPECT_FALSE(console.HidRowWithText());
+  page.Put(24, 7, "Active Int13h", 0x1F);
+  console.Show(page.View(), pc::ShowReason::Blocking);
+  EXPECT_TRUE(console.HidRowWithText());
 }
 
 }  // namespace

@@ -80,5 +80,29 @@ TEST(TerminalColours, ShouldGiveEachColourCombinationItsOwnPair) {
   }
 }
 
+// On a terminal without colours, what the user must find stays apart from
+// what surrounds it: the highlighted menu item in the menu's reverse bar,
+// the focused button beside the others.
+TEST(TerminalColours, ShouldShowWhatIsHighlightedApartWithoutColours) {
+  const struct {
+    uint8_t attribute;
+    bool reverse;
+    bool bold;
+  } table[] = {
+      {0x70, true, false},   // a menu item: black on grey
+      {0x20, false, false},  // the highlighted item: black on green
+      {0x78, true, true},    // a button: dark grey on grey
+      {0x7F, false, true},   // the focused button: white on grey
+      {0x4E, false, true},   // a dialog: yellow on red
+      {0x07, false, false},
+  };
+  for (const auto& row : table) {
+    const MonochromeStyle style = MonochromeForAttribute(row.attribute);
+    EXPECT_EQ(style.reverse, row.reverse) << std::hex << int{row.attribute};
+    EXPECT_EQ(style.bold, row.bold) << std::hex << int{row.attribute};
+  }
+  EXPECT_TRUE(MonochromeForAttribute(0x8C).blink);
+}
+
 }  // namespace
 }  // namespace zv::frontend
