@@ -53,8 +53,7 @@ void CloseControlWindows(ControlPart& program, const ControlWindows& windows) {
 
 void StepMatchingData(ControlPart& program) {
   BeginStep(program, "  Matching data                  [ ]");
-  const std::span<const uint8_t> image(program.SystemTable.data() + TableMbrImageOffset, TableImageSize);
-  const bool equal = std::equal(image.begin(), image.end(), program.Snapshot.MbrBios.begin());
+  const bool equal = TableMbrEquals(program, program.Snapshot.MbrBios);
   MarkStep(program, equal ? Mark::Ok : Mark::Warn);
 }
 

@@ -47,12 +47,6 @@ std::string TotalVerdict(recognition::MbrKind kind, uint8_t& attribute) {
 
 }  // namespace
 
-SectorBuffer TableMbrImage(const ControlPart& program) {
-  SectorBuffer image;
-  std::copy_n(program.SystemTable.begin() + TableMbrImageOffset, TableImageSize, image.begin());
-  return image;
-}
-
 bool LoaderCodeChanged(const SectorBuffer& old_mbr, const SectorBuffer& new_mbr) {
   return RangeDiffers(old_mbr, new_mbr, LoaderCodeFirst, LoaderCodeLast);
 }

@@ -28,10 +28,6 @@ inline constexpr uint8_t AnalyzerChangedColour = 0x4F;  // bright white: this pa
 inline constexpr uint8_t AnalyzerVirusColour = 0xCF;    // blinking white on red
 inline constexpr uint8_t AnalyzerStandardColour = 0x4A; // light green on red
 
-// The table's reference copy of the master boot record, as it stands in
-// memory (in clear once the table is loaded).
-SectorBuffer TableMbrImage(const ControlPart& program);
-
 bool LoaderCodeChanged(const SectorBuffer& old_mbr, const SectorBuffer& new_mbr);
 bool PartitionTableChanged(const SectorBuffer& old_mbr, const SectorBuffer& new_mbr);
 

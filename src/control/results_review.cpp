@@ -69,10 +69,6 @@ constexpr std::array<std::string_view, 12> MonthNames = {"Jan", "Feb", "Mar", "A
 // " \xA4\xA8\xE1\xAA\xAE\xA2": " дисков" (disks) in code page 866.
 constexpr std::string_view DisksWord = " \xA4\xA8\xE1\xAA\xAE\xA2";
 
-uint16_t TableWord(const ControlPart& program, size_t offset) {
-  return static_cast<uint16_t>(program.SystemTable[offset] | (program.SystemTable[offset + 1] << 8));
-}
-
 void WriteAtArea(ui::ScreenPart& program, std::string_view text, int row, int column, uint8_t attribute) {
   program.kit.FastWrite(text, AreaTop + row, AreaLeft + column, attribute);
 }
@@ -176,8 +172,7 @@ void ReviewDiskCount(ControlPart& program, uint8_t present) {
 }
 
 bool MbrMatchesTable(const ControlPart& program) {
-  const std::span<const uint8_t> image(program.SystemTable.data() + TableMbrImageOffset, TableImageSize);
-  return std::equal(image.begin(), image.end(), program.Snapshot.MbrBios.begin());
+  return TableMbrEquals(program, program.Snapshot.MbrBios);
 }
 
 // The dialog frame's rows for one question, put back whatever happens in
@@ -382,13 +377,14 @@ toolkit::WindowId OpenResultsWindow(ControlPart& program) {
 }  // namespace
 
 std::string TableDateLine(const ControlPart& program) {
-  const uint16_t weekday = TableWord(program, TableDayOfWeekOffset);
-  const uint16_t month = TableWord(program, TableMonthOffset);
+  const run::DateStamp date = TableDate(program);
+  const uint16_t weekday = date.DayOfWeek;
+  const uint16_t month = date.Month;
   // A damaged table still gets a readable line.
   const std::string_view day_name = weekday < DayNames.size() ? DayNames[weekday] : "??";
   const std::string_view month_name = month >= 1 && month <= MonthNames.size() ? MonthNames[month - 1] : "???";
-  return " Table from:     [" + std::string(day_name) + " " + toolkit::IntToText(TableWord(program, TableDayOffset)) +
-         " " + std::string(month_name) + " " + toolkit::IntToText(TableWord(program, TableYearOffset)) + "]";
+  return " Table from:     [" + std::string(day_name) + " " + toolkit::IntToText(date.Day) +
+         " " + std::string(month_name) + " " + toolkit::IntToText(date.Year) + "]";
 }
 
 void ShowResults(ControlPart& program) {

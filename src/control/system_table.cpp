@@ -145,7 +145,28 @@ void FillFiller(ControlPart& program, size_t at) {
   }
 }
 
+uint16_t Word(const ControlPart& program, size_t at) {
+  return static_cast<uint16_t>(program.SystemTable[at] | (program.SystemTable[at + 1] << 8));
+}
+
 }  // namespace
+
+SectorBuffer TableMbrImage(const ControlPart& program) {
+  SectorBuffer image;
+  std::copy_n(program.SystemTable.begin() + TableMbrImageOffset, TableImageSize, image.begin());
+  return image;
+}
+
+bool TableMbrEquals(const ControlPart& program, const SectorBuffer& sector) {
+  return std::equal(sector.begin(), sector.end(), program.SystemTable.begin() + TableMbrImageOffset);
+}
+
+uint16_t TableFormatStampField(const ControlPart& program) { return Word(program, TableFormatStampOffset); }
+
+run::DateStamp TableDate(const ControlPart& program) {
+  return {Word(program, TableYearOffset), Word(program, TableMonthOffset), Word(program, TableDayOffset),
+          Word(program, TableDayOfWeekOffset)};
+}
 
 std::string TablePath(const ControlPart& program) { return program.HomeDir + std::string(TableFileName); }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "control/control_part.h"
+#include "run/configuration.h"
+#include "run/run_part.h"
 
 namespace zv::control {
 
@@ -42,7 +44,7 @@ inline constexpr std::string_view TableHeaderText = "\x1B Zelvanic '98 system ta
 static_assert(TableHeaderText.size() == 27);
 
 // The same version mark as in the configuration.
-inline constexpr uint16_t TableFormatStamp = 5428;
+inline constexpr uint16_t TableFormatStamp = run::ConfigFormatStamp;
 
 // The critical errors of the table (their messages are the exit routine's).
 inline constexpr uint16_t CannotCreateTableError = 150;
@@ -53,6 +55,12 @@ inline constexpr uint16_t CannotOpenTableError = 154;
 inline constexpr uint16_t ProtectorInstalledError = 155;
 // The exit code when int 13h is found outside the BIOS on a first run.
 inline constexpr uint16_t Int13NotInBiosExit = 25;
+
+// The fields of the record in memory.
+SectorBuffer TableMbrImage(const ControlPart& program);  // in clear once the table is loaded
+bool TableMbrEquals(const ControlPart& program, const SectorBuffer& sector);
+uint16_t TableFormatStampField(const ControlPart& program);
+run::DateStamp TableDate(const ControlPart& program);
 
 // HomeDir + "vi98.tbl".
 std::string TablePath(const ControlPart& program);
