@@ -33,8 +33,17 @@ struct DosSettings {
 };
 
 struct DriveMapping {
+  DriveMapping() = default;
+  DriveMapping(char drive_letter, std::filesystem::path folder)
+      : letter(drive_letter), host_folder(std::move(folder)) {}
+
   char letter = 'C';                 // upper case; drives are sorted by letter
-  std::filesystem::path host_folder;  // absolute, an existing folder
+  std::filesystem::path host_folder;  // absolute, an existing folder; empty for a partition
+  // Set: the drive is a FAT file system on this [[disk]] instead, read
+  // through int 13h. Partition 1-4 are the MBR's slots, 5 on the logical
+  // drives; 0 is the whole disk (a diskette).
+  std::optional<uint8_t> disk;
+  int partition = 1;
 
   friend bool operator==(const DriveMapping&, const DriveMapping&) = default;
 };

@@ -49,11 +49,25 @@ void CheckDisks(const MachineToml& toml, const MachineConfig& config) {
   }
 }
 
+// A drive on a partition needs its disk.
+void CheckDriveDisks(const MachineToml& toml, const MachineConfig& config) {
+  for (const DriveMapping& drive : config.drives) {
+    if (!drive.disk) continue;
+    const bool listed = std::any_of(config.disks.begin(), config.disks.end(),
+                                    [&](const DiskSettings& d) { return d.drive == *drive.disk; });
+    if (!listed) {
+      const TomlReader r(toml.file, "[drives] " + std::string(1, drive.letter), nullptr);
+      r.Fail("disk", DriveNumberText(*drive.disk) + " is not a [[disk]]");
+    }
+  }
+}
+
 }  // namespace
 
 void CheckAcrossTables(const MachineToml& toml, const MachineConfig& config) {
   CheckDosPaths(toml, config);
   CheckDisks(toml, config);
+  CheckDriveDisks(toml, config);
 }
 
 }  // namespace zv::machine

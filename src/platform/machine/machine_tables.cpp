@@ -93,6 +93,15 @@ std::vector<DriveMapping> ReadDrives(const MachineToml& toml) {
     for (const DriveMapping& other : drives) {
       if (other.letter == drive.letter) r.Fail(name, "drive " + std::string(1, drive.letter) + ": is mapped twice");
     }
+    if (const toml::table* partition = node.as_table()) {
+      const TomlReader d(toml.file, std::string("[drives] ") + drive.letter, partition);
+      d.RefuseUnknownKeys({"disk", "partition"});
+      if (!d.Has("disk")) d.Fail("disk", "needs the BIOS drive of a [[disk]], e.g. 0x80");
+      drive.disk = static_cast<uint8_t>(d.IntegerInRange("disk", 0, 0xFF, 0x80));
+      drive.partition = static_cast<int>(d.IntegerInRange("partition", 0, 68, 1));
+      drives.push_back(drive);
+      continue;
+    }
     const auto folder = r.Text(name);
     if (folder->empty()) r.Fail(name, "needs a host folder");
     drive.host_folder = ResolvePath(toml.folder, *folder);

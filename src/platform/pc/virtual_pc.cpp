@@ -71,10 +71,19 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   int13_.Install();
   video_.SetMode(0x03);
   LoadMemoryBlocks();
+  // DOS reads its drives on disk images through the vector, as on a PC:
+  // whatever sits on the chain sees each of its requests.
+  dos_.UseBios([this](Registers& r) { cpu_.Interrupt(0x13, r); });
   dos_.Boot();
 }
 
-VirtualPc::~VirtualPc() = default;
+// What DOS still holds for the disks goes out while the machine stands.
+VirtualPc::~VirtualPc() {
+  try {
+    dos_.Flush();
+  } catch (...) {
+  }
+}
 
 void VirtualPc::PlaceServices() {
   auto nothing = [](Registers&) {};

@@ -23,6 +23,11 @@ enum class DosError : uint16_t {
   NotSameDevice = 0x11,
   NoMoreFiles = 0x12,
   WriteProtected = 0x13,
+  // What a program sees of a disk error when DOS's critical error handler
+  // fails the call.
+  WriteFault = 0x1D,
+  ReadFault = 0x1E,
+  GeneralFailure = 0x1F,
   FileExists = 0x50,
 };
 

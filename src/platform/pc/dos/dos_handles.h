@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,13 @@
 
 namespace zv::pc::dos {
 
+struct ImageFile;  // a file of a drive on a disk image (image_calls.h)
+
 struct OpenFile {
   HostOpened host;
+  // Set for a file of an image drive, whose calls go there; `host` is
+  // then unused (fd -1).
+  std::shared_ptr<ImageFile> image;
   std::string host_path;  // where the content is, links resolved
   bool written = false;
   std::optional<DosStamp> stamp;  // set through 5701h; kept at the close

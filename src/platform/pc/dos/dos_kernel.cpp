@@ -39,12 +39,21 @@ DosKernel::DosKernel(AddressSpace& memory, const Clock& clock, const machine::Ma
 
 DosKernel::~DosKernel() = default;
 
+void DosKernel::UseBios(std::function<void(Registers&)> int13) { state_->int13 = std::move(int13); }
+
+void DosKernel::Flush() {
+  for (auto& drive : state_->image_drives) {
+    if (drive) drive->Flush();
+  }
+}
+
 void DosKernel::Boot() {
   dos::KernelState& k = *state_;
   dos::LayOutPsp(k);
   dos::LayOutEnvironment(k);
   k.handles.Boot();
   dos::SetStartDirectory(k);
+  dos::SetImageStartDirectory(k);
   k.dta = {k.settings.psp_segment, dos::psp::DefaultDta};
 }
 
@@ -53,6 +62,7 @@ void DosKernel::Int21(Registers& regs) {
   KernelState& k = *state_;
   // Between two calls no listing's entries are in use.
   for (HostDrive* drive : k.mounted) drive->TrimListings();
+  if (ImageDriveCall(k, regs)) return;
   if (!PartOfAFileRead(regs)) {
     for (HostDrive* drive : k.mounted) drive->WriteHeldAttributes();
   }

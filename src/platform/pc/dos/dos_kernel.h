@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ class DosKernel {
   ~DosKernel();
   DosKernel(const DosKernel&) = delete;
   DosKernel& operator=(const DosKernel&) = delete;
+
+  // The machine's int 13h path, through which the drives on disk images
+  // read and write their sectors. Given before Boot.
+  void UseBios(std::function<void(Registers&)> int13);
+  // Writes what the drives on disk images keep waiting; at the end of a run.
+  void Flush();
 
   // Lays out DOS's structures in memory at power-on: the program's PSP with
   // its command tail, its environment with the program path, the system

@@ -29,19 +29,32 @@ KernelState::KernelState(AddressSpace& space, const Clock& clock_, const machine
     char letter = mapping.letter;
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') continue;
+    if (mapping.disk) {
+      image_drives[letter - 'A'] =
+          std::make_unique<ImageDrive>(letter - 'A', int13, memory, *mapping.disk, mapping.partition);
+      continue;
+    }
     drives[letter - 'A'] = std::make_unique<HostDrive>(letter - 'A', mapping.host_folder);
   }
   for (const auto& drive : drives) {
     if (drive) mounted.push_back(drive.get());
   }
-  if (!drives[current_drive]) {
-    auto first = std::find_if(drives.begin(), drives.end(), [](const auto& d) { return d != nullptr; });
-    if (first != drives.end()) current_drive = static_cast<int>(first - drives.begin());
+  if (!DriveExists(current_drive)) {
+    for (int d = 0; d < DriveLetters; ++d) {
+      if (DriveExists(d)) {
+        current_drive = d;
+        break;
+      }
+    }
   }
 }
 
 HostDrive* KernelState::Drive(int number) {
   return number >= 0 && number < DriveLetters ? drives[number].get() : nullptr;
+}
+
+ImageDrive* KernelState::ImageDriveOf(int number) {
+  return number >= 0 && number < DriveLetters ? image_drives[number].get() : nullptr;
 }
 
 DosResult<DosPath> KernelState::ReadPath(FarAddress at, PathUse use) {

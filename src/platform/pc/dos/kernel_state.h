@@ -18,6 +18,7 @@
 #include "platform/pc/dos/dos_path.h"
 #include "platform/pc/dos/guest_memory.h"
 #include "platform/pc/dos/host_drive.h"
+#include "platform/pc/dos/image_drive.h"
 
 namespace zv::pc::dos {
 
@@ -43,6 +44,10 @@ struct KernelState {
   std::string command_tail;
 
   std::array<std::unique_ptr<HostDrive>, DriveLetters> drives;
+  // Drives on FAT file systems of the BIOS disks, read through `int13`
+  // (set by the machine before DOS boots); a letter is either kind.
+  std::array<std::unique_ptr<ImageDrive>, DriveLetters> image_drives;
+  Int13Call int13;
   CurrentDirectories current_directories;
   int current_drive = 2;
   FarAddress dta;
@@ -62,6 +67,8 @@ struct KernelState {
   std::vector<HostDrive*> mounted;
 
   HostDrive* Drive(int number);
+  ImageDrive* ImageDriveOf(int number);
+  bool DriveExists(int number) { return Drive(number) != nullptr || ImageDriveOf(number) != nullptr; }
   // The ASCIIZ path at `at`, parsed against the current drive and directories.
   DosResult<DosPath> ReadPath(FarAddress at, PathUse use);
   // The folder of the path's last component and that component's entry.
@@ -126,6 +133,10 @@ void FindNext(KernelState& k, Registers& regs);
 void LayOutPsp(KernelState& k);
 void LayOutEnvironment(KernelState& k);
 void SetStartDirectory(KernelState& k);
+
+// Calls on drives of disk images: true when the call was one and is done.
+bool ImageDriveCall(KernelState& k, Registers& regs);
+void SetImageStartDirectory(KernelState& k);
 
 // int 2Fh.
 void Multiplex(KernelState& k, Registers& regs);
