@@ -238,7 +238,7 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
       return 0;
     case LauncherOptions::Action::NewMachine:
       try {
-        machine::MakeNewMachine(options.new_machine, FontBesideExecutable(host));
+        machine::MakeNewMachine(options.new_machine, FontBesideExecutable(host), options.disk);
         return 0;
       } catch (const std::exception& error) {
         host.err << "zelvanic: " << error.what() << '\n';

@@ -16,7 +16,7 @@ constexpr KnownOption Options[] = {
     {"--machine", Takes::Folder}, {"--new-machine", Takes::Folder}, {"--keys", Takes::Script},
     {"--screens", Takes::Folder}, {"--headless", Takes::Nothing},   {"--help", Takes::Nothing},
     {"--version", Takes::Nothing},  {"--answer", Takes::Answer},     {"--report", Takes::File},
-    {"--status", Takes::Nothing},   {"--log", Takes::Nothing},
+    {"--status", Takes::Nothing},   {"--log", Takes::Nothing},      {"--disk", Takes::File},
 };
 
 const KnownOption* FindOption(std::string_view name) {
@@ -127,6 +127,10 @@ LauncherOptions ParseLauncherOptions(std::span<const std::string> args) {
     if (name == "--report") options.report = value;
     if (name == "--status") options.status = true;
     if (name == "--log") options.action = LauncherOptions::Action::Log;
+    if (name == "--disk") options.disk = value;
+  }
+  if (options.disk && options.action != LauncherOptions::Action::NewMachine) {
+    throw OptionError("option --disk goes with --new-machine");
   }
   if (!explicit_end) options.misplaced = MisplacedOptions(args.subspan(i));
   options.command_tail = JoinWords(args.subspan(i));
@@ -145,6 +149,8 @@ std::string LauncherHelp() {
          "  --machine DIR      the machine folder to run on (default:\n"
          "                     $XDG_DATA_HOME/zelvanic/machine, made on first use)\n"
          "  --new-machine DIR  make a ready machine folder in DIR and exit\n"
+         "  --disk IMAGE       with --new-machine: the machine's hard disk is IMAGE (raw,\n"
+         "                     used in place), its C: the first FAT partition there\n"
          "  --keys SCRIPT      take keys and clicks from SCRIPT (- reads standard\n"
          "                     input); implies --headless\n"
          "  --headless         no terminal: keys come only from --keys, nothing is drawn\n"

@@ -20,6 +20,7 @@ struct LauncherOptions {
   Action action = Action::Run;
   std::optional<std::filesystem::path> machine;  // none: the default machine folder
   std::filesystem::path new_machine;             // Action::NewMachine
+  std::optional<std::filesystem::path> disk;     // --disk: the new machine's hard disk image
   std::optional<std::string> keys;               // a script file, or "-" for standard input
   bool headless = false;                         // also set by --keys
   std::optional<std::filesystem::path> screens;

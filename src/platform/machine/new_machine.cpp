@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/machine/new_machine_parts.h"
+#include "platform/machine/user_disk.h"
 
 namespace zv::machine {
 namespace {
@@ -42,10 +43,24 @@ void RefuseUsedFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 void MakeNewMachine(const std::filesystem::path& folder,
-                    const std::optional<std::filesystem::path>& font_file) {
+                    const std::optional<std::filesystem::path>& font_file,
+                    const std::optional<std::filesystem::path>& disk) {
   RefuseUsedFolder(folder);
   const std::optional<std::string> font =
       font_file ? std::optional<std::string>(ReadFont(*font_file)) : std::nullopt;
+  if (disk) {
+    // Looked at before anything is made: a disk that cannot serve leaves
+    // no half-made machine.
+    const UserDisk user = ExamineUserDisk(*disk);
+    MakeHostFolder(folder / "disks");
+    MakeHostFolder(folder / "z" / "ZV");
+    WriteHostFile(folder / "machine.toml", UserDiskMachineToml(user));
+    WriteDisketteImage(folder / "disks" / "floppy.img");
+    WriteHostFile(folder / "z" / "ZV" / "FILES.DAT", UserDiskFilesDat(user));
+    WriteHostFile(folder / "z" / "ZV" / "ZV.EXE", SampleExe("ZV.EXE runs on the host: start it with zelvanic"));
+    if (font) WriteHostFile(folder / "z" / "ZV" / "VI98.FNT", *font);
+    return;
+  }
 
   MakeHostFolder(folder / "disks");
   MakeHostFolder(folder / "c");

@@ -50,6 +50,7 @@ psp-segment = "1a2b"
 [drives]
 c = "c"
 D = "d"
+E = { disk = 0x80, partition = 5 }
 
 [bios]
 entry = "f000:1234"
@@ -98,10 +99,13 @@ start = "2000-02-29T23:59:58"
   EXPECT_EQ(config.dos.program, "d:\\TOOLS\\ZV.EXE");
   EXPECT_EQ(config.dos.current_directory, "C:\\TEMP");
   EXPECT_EQ(config.dos.psp_segment, 0x1A2B);
-  ASSERT_EQ(config.drives.size(), 2u);
+  ASSERT_EQ(config.drives.size(), 3u);
   EXPECT_EQ(config.drives[0].letter, 'C');
   EXPECT_EQ(config.drives[1].letter, 'D');
   EXPECT_EQ(config.drives[1].host_folder, f / "d");
+  EXPECT_FALSE(config.drives[1].disk);
+  EXPECT_EQ(config.drives[2].disk, 0x80);
+  EXPECT_EQ(config.drives[2].partition, 5);
   EXPECT_EQ(config.bios.entry, (FarAddress{0xF000, 0x1234}));
   EXPECT_EQ(config.bios.rom, f / "rom.bin");
   EXPECT_EQ(config.bios.base_memory_kb, 512);
@@ -215,6 +219,10 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
       {"[drives]\nC = \"c\"\nD = \"e\"\n", "[drives] D:"},
       {"[drives]\nC = \"c\"\nD = \"plain-file\"\n", "[drives] D:"},
       {"[drives]\nC = \"c\"\nc = \"d\"\n", "[drives] c: drive C: is mapped twice"},
+      {"[drives]\nC = { partition = 1 }\n", "[drives] C disk: needs the BIOS drive"},
+      {"[drives]\nC = { disk = 0x80, partition = 99 }\n", "[drives] C partition:"},
+      {"[drives]\nC = { disk = 0x80, part = 1 }\n", "[drives] C: unknown key \"part\""},
+      {"[drives]\nC = { disk = 0x81 }\n", "[drives] C disk: 0x81 is not a [[disk]]"},
       {"[drives]\nD = \"d\"\n", "[dos] program: \"C:\\ZV\\ZV.EXE\" is not on a mapped drive"},
       {"[dos]\nprogram = 'E:\\ZV.EXE'\n", "[dos] program"},
       {"[dos]\nprogram = 'ZV.EXE'\n", "[dos] program: \"ZV.EXE\" is not a DOS path"},
