@@ -118,7 +118,10 @@ UserDisk ExamineUserDisk(const fs::path& image) {
   const uint64_t sectors = fs::file_size(disk.image, error) / fat::SectorBytes;
 
   std::optional<fat::Partition> chosen;
-  for (const fat::Partition& p : fat::ListPartitions(device)) {
+  // A boot record at sector 0 is a disk formatted without a table, as a
+  // diskette is; its code could pass for partition entries.
+  const bool unpartitioned = fat::ReadBootParameters(first, sectors).has_value();
+  for (const fat::Partition& p : unpartitioned ? std::vector<fat::Partition>{} : fat::ListPartitions(device)) {
     if (!fat::IsFatPartitionType(p.type)) continue;
     // C: is the first primary FAT partition, else the first logical one.
     if (!chosen || (chosen->logical && !p.logical)) chosen = p;
