@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> HostPathOf(const machine::MachineConfig& co
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
   const auto drive = std::find_if(config.drives.begin(), config.drives.end(),
                                   [&](const machine::DriveMapping& d) { return d.letter == letter; });
-  if (drive == config.drives.end()) return std::nullopt;
+  // A drive on a disk partition has no host path.
+  if (drive == config.drives.end() || drive->disk) return std::nullopt;
   std::filesystem::path path = drive->host_folder;
   std::string_view rest = dos_path.substr(2);
   while (!rest.empty()) {

@@ -60,17 +60,15 @@ DosResult<fat::Directory*> ImageDrive::Folder(std::span<const std::string> compo
   return *dir;
 }
 
-uint16_t ImageDrive::IdOf(const fat::Directory& dir) {
+uint32_t ImageDrive::IdOf(const fat::Directory& dir) {
   if (auto it = ids_.find(dir.cluster); it != ids_.end()) return it->second;
-  // Ids are words in the DTA, and FFFFh marks a search that is over.
-  if (keys_.size() >= dta::NoFolder) return dta::NoFolder;
-  const auto id = static_cast<uint16_t>(keys_.size());
+  const auto id = static_cast<uint32_t>(keys_.size());
   keys_.push_back(dir.cluster);
   ids_.emplace(dir.cluster, id);
   return id;
 }
 
-DosResult<fat::Directory*> ImageDrive::FolderById(uint16_t id) {
+DosResult<fat::Directory*> ImageDrive::FolderById(uint32_t id) {
   if (id >= keys_.size()) return DosError::NoMoreFiles;
   auto volume = Volume();
   if (!volume.Ok()) return volume.Error();

@@ -37,8 +37,8 @@ class ImageDrive {
   // component is missing or no directory.
   DosResult<fat::Directory*> Folder(std::span<const std::string> components);
   // Directories by the small id a search keeps in the DTA.
-  uint16_t IdOf(const fat::Directory& dir);
-  DosResult<fat::Directory*> FolderById(uint16_t id);
+  uint32_t IdOf(const fat::Directory& dir);
+  DosResult<fat::Directory*> FolderById(uint32_t id);
   // Writes what the volume keeps waiting (attribute changes).
   void Flush();
 
@@ -48,7 +48,7 @@ class ImageDrive {
   int partition_;
   std::unique_ptr<fat::Volume> volume_;
   std::vector<uint32_t> keys_;                 // id -> directory key
-  std::unordered_map<uint32_t, uint16_t> ids_;  // directory key -> id
+  std::unordered_map<uint32_t, uint32_t> ids_;  // directory key -> id
 };
 
 }  // namespace zv::pc::dos

@@ -11,7 +11,7 @@ struct Search {
   FcbName pattern{};
   uint8_t mask = 0;
   uint32_t index = 0;
-  uint16_t folder = dta::NoFolder;
+  uint32_t folder = dta::NoFolder;
 };
 
 void Store(GuestMemory& m, FarAddress at, const Search& search) {
@@ -22,7 +22,8 @@ void Store(GuestMemory& m, FarAddress at, const Search& search) {
   m.SetByte(At(at, dta::SearchAttribute), search.mask);
   m.SetWord(At(at, dta::IndexLow), static_cast<uint16_t>(search.index & 0xFFFF));
   m.SetWord(At(at, dta::IndexHigh), static_cast<uint16_t>(search.index >> 16));
-  m.SetWord(At(at, dta::FolderId), search.folder);
+  m.SetWord(At(at, dta::FolderId), static_cast<uint16_t>(search.folder & 0xFFFF));
+  m.SetWord(At(at, dta::FolderIdHigh), static_cast<uint16_t>(search.folder >> 16));
 }
 
 Search Load(const GuestMemory& m, FarAddress at) {
@@ -33,7 +34,7 @@ Search Load(const GuestMemory& m, FarAddress at) {
   }
   search.mask = m.Byte(At(at, dta::SearchAttribute));
   search.index = m.Word(At(at, dta::IndexLow)) | uint32_t{m.Word(At(at, dta::IndexHigh))} << 16;
-  search.folder = m.Word(At(at, dta::FolderId));
+  search.folder = m.Word(At(at, dta::FolderId)) | uint32_t{m.Word(At(at, dta::FolderIdHigh))} << 16;
   return search;
 }
 
