@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/pc/container_format.h"
+#include "platform/machine/container_format.h"
 #include "scan/image_kind.h"
 #include "scan/report_text.h"
 #include "scan/scan_image.h"
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(image);
   const auto head = bytes.first(std::min<std::size_t>(bytes.size(), 512));
   const auto tail = bytes.last(std::min<std::size_t>(bytes.size(), 512));
-  (void)zv::pc::DetectContainer({head, tail});
-  (void)zv::pc::ReadVhdFooter(tail);
+  (void)zv::machine::DetectContainer({head, tail});
+  (void)zv::machine::ReadVhdFooter(tail);
 
   if (bytes.size() >= SectorSize) {
     const std::span<const uint8_t, SectorSize> first(bytes.data(), SectorSize);
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ImageReport report;
   report.path = "fuzz.img";
-  report.container = zv::pc::ContainerFormat::Raw;
+  report.container = zv::machine::ContainerFormat::Raw;
   const auto disk = MemoryBytes(std::move(image));
   ScanDisk(*disk, report);
   const auto record = nlohmann::json::parse(JsonRecord(report), nullptr, false);

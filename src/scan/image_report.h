@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/container_format.h"
+#include "platform/machine/container_format.h"
 #include "recognition/classification.h"
 #include "scan/image_kind.h"
 
@@ -47,7 +47,7 @@ std::string_view VerdictText(Verdict verdict);
 struct ImageReport {
   std::string path;
   std::optional<std::string> member;  // inside an archive: the member's name there
-  std::optional<pc::ContainerFormat> container;
+  std::optional<machine::ContainerFormat> container;
   uint64_t size = 0;                  // of the disk, as the guest would see it
   std::optional<ImageKind> kind;
   uint16_t sectors_per_track = 0;     // hard disks: the geometry the walk assumed

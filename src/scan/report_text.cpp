@@ -98,7 +98,7 @@ std::string JsonRecord(const ImageReport& report) {
   } else {
     record["member"] = nullptr;
   }
-  record["container"] = report.container ? Json(pc::ContainerName(*report.container)) : Json(nullptr);
+  record["container"] = report.container ? Json(machine::ContainerName(*report.container)) : Json(nullptr);
   record["size"] = report.size;
   record["kind"] = report.kind ? Json(KindName(*report.kind)) : Json(nullptr);
   record["mbr"] = OptionalSector(report.mbr);

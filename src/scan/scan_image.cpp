@@ -48,7 +48,8 @@ std::string SectorError(uint64_t lba) {
 void ScanHardDisk(const ImageBytes& disk, const Sector& mbr, ImageReport& report) {
   report.mbr = JudgeAsMbr(mbr, 0);
   const auto partitions = WalkPartitions(mbr);
-  report.sectors_per_track = SectorsPerTrack(partitions);
+  // The container's geometry, when it keeps one, over what the table shows.
+  if (report.sectors_per_track == 0) report.sectors_per_track = SectorsPerTrack(partitions);
   for (const PrimaryPartition& entry : partitions) {
     PartitionFinding partition;
     partition.entry = entry;

@@ -8,7 +8,8 @@
 namespace zv::scan {
 
 // Fills kind, size, the findings and the verdict of `report` (whose path,
-// member and container the caller has set) from the disk's bytes.
+// member and container the caller has set, and sectors_per_track when the
+// container records the geometry) from the disk's bytes.
 void ScanDisk(const ImageBytes& disk, ImageReport& report);
 
 }  // namespace zv::scan

@@ -42,19 +42,25 @@ ImageReport ScanImageBytes(const ImageBytes& file, const std::string& host_path,
                            const ScanSettings& settings) {
   Probe probe;
   if (!ReadProbe(file, probe)) return Failed(std::move(report), "cannot be read");
-  const pc::ContainerFormat format = pc::DetectContainer({probe.Head(), probe.Tail()});
+  const machine::ContainerFormat format = machine::DetectContainer({probe.Head(), probe.Tail()});
   report.container = format;
   report.size = file.Size();
   const ImageBytes* disk = &file;
   std::unique_ptr<ImageBytes> inner;
-  if (format != pc::ContainerFormat::Raw) {
+  if (format != machine::ContainerFormat::Raw) {
     if (!settings.containers) {
-      return Failed(std::move(report), "a " + std::string(pc::ContainerName(format)) + " image: this build reads raw images only");
+      return Failed(std::move(report), "a " + std::string(machine::ContainerName(format)) + " image: this build reads raw images only");
     }
     std::string error;
-    inner = settings.containers(format, host_path, error);
+    inner = settings.containers(format, file, host_path, error);
     if (!inner) return Failed(std::move(report), error);
     disk = inner.get();
+  }
+  // A VHD's footer tells where cylinder 0, head 1, sector 1 lies.
+  if (const auto footer = machine::ReadVhdFooter(probe.Tail()); footer && footer->GeometryFromBios()) {
+    report.sectors_per_track = footer->sectors_per_track;
+  } else if (const auto copy = machine::ReadVhdFooter(probe.Head()); copy && copy->GeometryFromBios()) {
+    report.sectors_per_track = copy->sectors_per_track;
   }
   ScanDisk(*disk, report);
   if (settings.boot && report.error.empty() && report.kind != ImageKind::None) {

@@ -18,9 +18,9 @@ using BootStage = std::function<std::optional<BootFinding>(const ImageBytes& dis
 
 // Opens the disk inside a container file other than raw; nothing and
 // `error` set when it cannot. `file` is the container's own bytes and
-// `path` a name the host can open it by.
+// `path` a name the host can open it by, empty for an archive's member.
 using ContainerOpener = std::function<std::unique_ptr<ImageBytes>(
-    pc::ContainerFormat format, const std::string& path, std::string& error)>;
+    machine::ContainerFormat format, const ImageBytes& file, const std::string& path, std::string& error)>;
 
 struct ScanSettings {
   BootStage boot;           // empty: no boot stage

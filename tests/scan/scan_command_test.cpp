@@ -212,6 +212,40 @@ TEST_F(ScanCommand, ShouldReadAListOfPathsFromStandardInputAndSumUpForPeople) {
   EXPECT_EQ(output.status, ScanSomethingFound);
 }
 
+TEST_F(ScanCommand, ShouldReadTheDiskInsideEachContainerFormat) {
+  auto disk = folder_.NewHardDisk();
+  std::fill(disk.begin(), disk.begin() + 11, 0x90);  // no longer the DOS loader
+  PutSignature(disk, 0, recognition::VirusBase[27]);
+  Write("raw.img", disk);
+  const std::pair<const char*, const char*> formats[] = {
+      {"fixed.vhd", "-O vpc -o subformat=fixed,force_size=on"}, {"dynamic.vhd", "-O vpc -o subformat=dynamic"},
+      {"disk.qcow2", "-O qcow2"}, {"disk.vmdk", "-O vmdk"}, {"disk.vdi", "-O vdi"}};
+  for (const auto& [name, options] : formats) {
+    const std::string command = std::string("qemu-img convert -f raw ") + options + " " + Path("raw.img") + " " +
+                                Path(std::string("c/") + name);
+    fs::create_directories(folder_ / "c");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  WriteArchive(folder_ / "c/packed.zip", false, {{"inside.qcow2", ReadBytes(folder_ / "c/disk.qcow2")}});
+  const auto before = Checksums();
+
+  const Output output = RunScan({"--json", Path("c")});
+
+  EXPECT_EQ(Checksums(), before);
+  const std::map<std::string, std::string> containers{{"disk.qcow2", "qcow2"}, {"disk.vdi", "vdi"},
+                                                      {"disk.vmdk", "vmdk"}, {"dynamic.vhd", "vhd"},
+                                                      {"fixed.vhd", "vhd"}, {"packed.zip", "qcow2"}};
+  const auto records = output.Records();
+  ASSERT_EQ(records.size(), containers.size()) << output.out;
+  for (const json& record : records) {
+    const std::string name = fs::path(record["path"].get<std::string>()).filename();
+    EXPECT_EQ(record["container"], containers.at(name)) << name;
+    EXPECT_EQ(record["kind"], "hard-disk") << name << ": " << record.dump();
+    EXPECT_EQ(record["virus"], "MBR.Topol") << name;
+    EXPECT_EQ(record["boot_record"]["text"], " MS DOS 5.0 BOOT ") << name;
+  }
+}
+
 TEST_F(ScanCommand, ShouldBeReachedFromTheLauncher) {
   Write("one.img", folder_.NewHardDisk());
   const std::string command = std::string(ZV_BINARY) + " --scan --json " + Path("one.img") + " </dev/null";

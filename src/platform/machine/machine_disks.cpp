@@ -1,6 +1,7 @@
 // [[disk]]: the BIOS drives and their images.
 #include <system_error>
 
+#include "platform/machine/container_format.h"
 #include "platform/machine/diskette_formats.h"
 #include "platform/machine/machine_error.h"
 #include "platform/machine/machine_keys.h"
@@ -74,6 +75,20 @@ DiskSettings ReadDisk(const MachineToml& toml, const TomlReader& r) {
     sectors_per_track = format.sectors_per_track;
   } else {
     RequireFile(r, "image", disk.image);
+    const auto format = DetectContainerFile(disk.image);
+    if (format == ContainerFormat::Unsupported) {
+      r.Fail("image", disk.image.string() + " is " + std::string(UnsupportedFormatNameOfFile(disk.image)) +
+                          ", which the virtual PC does not read; it reads raw, VHD, qcow2, VMDK and VDI images "
+                          "(qemu-img convert -O qcow2 makes one)");
+    }
+    // A VHD keeps the geometry its emulator's BIOS reported.
+    if (format == ContainerFormat::VhdFixed || format == ContainerFormat::VhdDynamic) {
+      const auto footer = ReadVhdFooterFile(disk.image);
+      if (footer && footer->GeometryFromBios()) {
+        heads = footer->heads;
+        sectors_per_track = footer->sectors_per_track;
+      }
+    }
   }
   disk.heads = static_cast<uint16_t>(r.IntegerInRange("heads", 1, 255, heads));
   disk.sectors_per_track = static_cast<uint16_t>(r.IntegerInRange("sectors-per-track", 1, 63, sectors_per_track));

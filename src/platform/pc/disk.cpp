@@ -1,5 +1,6 @@
 #include "platform/pc/disk.h"
 
+#include "platform/pc/nbd_disk.h"
 #include "platform/pc/raw_disk_image.h"
 
 namespace zv::pc {
@@ -24,9 +25,15 @@ bool Disk::Holds(uint64_t lba, size_t bytes) const {
 }
 
 // The one place that picks a medium for a [[disk]]: a new container
-// format is chosen here.
+// format is chosen here, by the file's content.
 std::unique_ptr<Disk> OpenDiskImage(const machine::DiskSettings& settings) {
-  return std::make_unique<RawDiskImage>(settings);
+  if (settings.image.empty()) return std::make_unique<RawDiskImage>(settings);
+  const auto format = machine::DetectContainerFile(settings.image);
+  if (!format || *format == machine::ContainerFormat::Raw) return std::make_unique<RawDiskImage>(settings);
+  if (*format == machine::ContainerFormat::Unsupported) {
+    throw DiskOpenError(settings.image.string() + ": not an image format the virtual PC reads");
+  }
+  return std::make_unique<NbdDisk>(settings, *format);
 }
 
 }  // namespace zv::pc

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
-namespace zv::pc {
+namespace zv::machine {
 
 enum class ContainerFormat {
   Raw = 0,         // sector after sector, no header
@@ -18,6 +20,9 @@ enum class ContainerFormat {
   Qcow2 = 3,
   Vmdk = 4,        // a sparse extent or a text descriptor
   Vdi = 5,
+  // Formats with a header of their own that the virtual PC does not read:
+  // taken for raw, their header would become the disk's first sectors.
+  Unsupported = 6,
 };
 
 // The bytes a decision needs: the file's first sector and its last one
@@ -29,21 +34,37 @@ struct ContainerProbe {
 
 ContainerFormat DetectContainer(const ContainerProbe& probe);
 
+// The format of a file on the host; nothing when it cannot be read.
+std::optional<ContainerFormat> DetectContainerFile(const std::filesystem::path& file);
+
 // The name the scan's records and the messages use: "raw", "vhd", "qcow2",
 // "vmdk", "vdi". The two VHD kinds share one name; qemu-img calls it "vpc".
 std::string_view ContainerName(ContainerFormat format);
 // The driver name qemu-img and qemu-nbd take for it.
 std::string_view QemuDriverName(ContainerFormat format);
+// For Unsupported: what the header says the file is ("a VHDX image", ...).
+std::string_view UnsupportedFormatName(const ContainerProbe& probe);
+std::string_view UnsupportedFormatNameOfFile(const std::filesystem::path& file);
 
 // What a VHD footer records: the disk's size as the guest sees it and the
 // geometry the emulator's BIOS reported (cylinders, heads, sectors a track).
 struct VhdFooterInfo {
+  std::string creator;  // the creator application, four characters ("qemu", "vpc ", ...)
   uint64_t current_size = 0;
   uint16_t cylinders = 0;
   uint8_t heads = 0;
   uint8_t sectors_per_track = 0;
+
+  // The geometry is one a BIOS could have reported and not one qemu-img
+  // worked out from the size alone (which says nothing of how the disk was
+  // partitioned): the disk's heads and sectors a track are these.
+  bool GeometryFromBios() const {
+    return creator != "qemu" && heads >= 1 && sectors_per_track >= 1 && sectors_per_track <= 63;
+  }
 };
 // Nothing when `footer` is not a VHD footer.
 std::optional<VhdFooterInfo> ReadVhdFooter(std::span<const uint8_t> footer);
+// The footer of a VHD file (its last sector, or the copy at its start).
+std::optional<VhdFooterInfo> ReadVhdFooterFile(const std::filesystem::path& file);
 
-}  // namespace zv::pc
+}  // namespace zv::machine

@@ -1,12 +1,15 @@
-#include "platform/pc/container_format.h"
+#include "platform/machine/container_format.h"
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 
-namespace zv::pc {
+namespace zv::machine {
 namespace {
 
 // VHD footer (all fields big-endian).
 constexpr std::size_t VhdCookieAt = 0;        // "conectix"
+constexpr std::size_t VhdCreatorAt = 28;      // 4 characters
 constexpr std::size_t VhdCurrentSizeAt = 48;  // 8 bytes
 constexpr std::size_t VhdGeometryAt = 56;     // cylinders (2), heads (1), sectors (1)
 constexpr std::size_t VhdDiskTypeAt = 60;     // 4 bytes: 2 fixed, 3 dynamic, 4 differencing
@@ -16,12 +19,26 @@ constexpr uint32_t VhdTypeFixed = 2;
 constexpr uint32_t VhdTypeDynamic = 3;
 constexpr uint32_t VhdTypeDifferencing = 4;
 
-constexpr std::string_view Qcow2Magic = "QFI\xFB";
+constexpr std::string_view QcowMagic = "QFI\xFB";  // then the version, big-endian
 constexpr std::string_view VmdkSparseMagic = "KDMV";  // 0x564D444B little-endian
 constexpr std::string_view VmdkDescriptorStart = "# Disk DescriptorFile";
 // VDI: a text banner, then at 40h the signature BEDA107Fh little-endian.
 constexpr std::size_t VdiSignatureAt = 0x40;
 constexpr uint8_t VdiSignature[4] = {0x7F, 0x10, 0xDA, 0xBE};
+
+struct ForeignHeader {
+  std::size_t at;
+  std::string_view magic;
+  std::string_view name;
+};
+// Headers of formats QEMU knows and the virtual PC does not take.
+constexpr ForeignHeader ForeignHeaders[] = {
+    {0, "vhdxfile", "a VHDX image"},
+    {0, std::string_view("QED\0", 4), "a QED image"},
+    {0, "Bochs Virtual HD Image", "a Bochs growing image"},
+    {0, "WithoutFreeSpace", "a Parallels image"},
+    {0, "WithouFreSpacExt", "a Parallels image"},
+};
 
 bool StartsWith(std::span<const uint8_t> bytes, std::size_t at, std::string_view text) {
   if (bytes.size() < at + text.size()) return false;
@@ -40,11 +57,25 @@ std::optional<uint32_t> VhdDiskType(std::span<const uint8_t> footer) {
   return static_cast<uint32_t>(BigEndian(footer, VhdDiskTypeAt, 4));
 }
 
+bool IsQcow2(std::span<const uint8_t> head) {
+  if (!StartsWith(head, 0, QcowMagic) || head.size() < 8) return false;
+  const uint64_t version = BigEndian(head, 4, 4);
+  return version == 2 || version == 3;
+}
+
+std::optional<std::string_view> ForeignName(const ContainerProbe& probe) {
+  for (const ForeignHeader& header : ForeignHeaders) {
+    if (StartsWith(probe.head, header.at, header.magic)) return header.name;
+  }
+  if (StartsWith(probe.head, 0, QcowMagic) && !IsQcow2(probe.head)) return "a qcow image of another version than 2 or 3";
+  return std::nullopt;
+}
+
 }  // namespace
 
 ContainerFormat DetectContainer(const ContainerProbe& probe) {
   const auto head = probe.head;
-  if (StartsWith(head, 0, Qcow2Magic)) return ContainerFormat::Qcow2;
+  if (IsQcow2(head)) return ContainerFormat::Qcow2;
   if (StartsWith(head, 0, VmdkSparseMagic) || StartsWith(head, 0, VmdkDescriptorStart)) return ContainerFormat::Vmdk;
   if (head.size() >= VdiSignatureAt + 4 &&
       std::equal(std::begin(VdiSignature), std::end(VdiSignature), head.begin() + VdiSignatureAt)) {
@@ -58,6 +89,7 @@ ContainerFormat DetectContainer(const ContainerProbe& probe) {
     if (*type == VhdTypeFixed) return ContainerFormat::VhdFixed;
     if (*type == VhdTypeDynamic || *type == VhdTypeDifferencing) return ContainerFormat::VhdDynamic;
   }
+  if (ForeignName(probe)) return ContainerFormat::Unsupported;
   return ContainerFormat::Raw;
 }
 
@@ -69,8 +101,13 @@ std::string_view ContainerName(ContainerFormat format) {
     case ContainerFormat::Qcow2: return "qcow2";
     case ContainerFormat::Vmdk: return "vmdk";
     case ContainerFormat::Vdi: return "vdi";
+    case ContainerFormat::Unsupported: return "unsupported";
   }
   return "raw";
+}
+
+std::string_view UnsupportedFormatName(const ContainerProbe& probe) {
+  return ForeignName(probe).value_or("an image of an unknown format");
 }
 
 std::string_view QemuDriverName(ContainerFormat format) {
@@ -84,6 +121,7 @@ std::string_view QemuDriverName(ContainerFormat format) {
 std::optional<VhdFooterInfo> ReadVhdFooter(std::span<const uint8_t> footer) {
   if (!VhdDiskType(footer)) return std::nullopt;
   VhdFooterInfo info;
+  info.creator.assign(footer.begin() + VhdCreatorAt, footer.begin() + VhdCreatorAt + 4);
   info.current_size = BigEndian(footer, VhdCurrentSizeAt, 8);
   info.cylinders = static_cast<uint16_t>(BigEndian(footer, VhdGeometryAt, 2));
   info.heads = footer[VhdGeometryAt + 2];
@@ -91,4 +129,54 @@ std::optional<VhdFooterInfo> ReadVhdFooter(std::span<const uint8_t> footer) {
   return info;
 }
 
-}  // namespace zv::pc
+}  // namespace zv::machine
+
+namespace zv::machine {
+namespace {
+
+// The first and the last sector of a file.
+struct FileProbe {
+  std::array<uint8_t, VhdFooterBytes> head{};
+  std::array<uint8_t, VhdFooterBytes> tail{};
+  std::size_t size = 0;
+
+  ContainerProbe Probe() const { return {std::span(head.data(), size), std::span(tail.data(), size)}; }
+};
+
+std::optional<FileProbe> ReadFileProbe(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const auto end = static_cast<uint64_t>(in.tellg());
+  FileProbe probe;
+  probe.size = static_cast<std::size_t>(std::min<uint64_t>(end, VhdFooterBytes));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(probe.head.data()), static_cast<std::streamsize>(probe.size));
+  in.seekg(static_cast<std::streamoff>(end - probe.size));
+  in.read(reinterpret_cast<char*>(probe.tail.data()), static_cast<std::streamsize>(probe.size));
+  if (!in) return std::nullopt;
+  return probe;
+}
+
+}  // namespace
+
+std::optional<ContainerFormat> DetectContainerFile(const std::filesystem::path& file) {
+  const auto probe = ReadFileProbe(file);
+  if (!probe) return std::nullopt;
+  return DetectContainer(probe->Probe());
+}
+
+std::string_view UnsupportedFormatNameOfFile(const std::filesystem::path& file) {
+  const auto probe = ReadFileProbe(file);
+  if (!probe) return "an image of an unknown format";
+  return UnsupportedFormatName(probe->Probe());
+}
+
+std::optional<VhdFooterInfo> ReadVhdFooterFile(const std::filesystem::path& file) {
+  const auto probe = ReadFileProbe(file);
+  if (!probe) return std::nullopt;
+  if (auto footer = ReadVhdFooter(probe->Probe().tail)) return footer;
+  return ReadVhdFooter(probe->Probe().head);
+}
+
+}  // namespace zv::machine
