@@ -25,8 +25,8 @@ int HexDigit(char c) {
 
 // The file is never followed through a link, nor read when it is not a
 // plain file: it must not become a way to read outside the drive.
-std::string ReadWhole(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+std::string ReadWhole(int dir_fd, const char* file) {
+  int fd = ::openat(dir_fd, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text;
   struct stat info {};
@@ -73,8 +73,13 @@ void AppendLine(std::string& text, std::string_view name, uint8_t attributes) {
 }  // namespace
 
 AttributeFile AttributeFile::Read(const std::filesystem::path& folder) {
+  return Parse(ReadWhole(AT_FDCWD, (folder / FileName).c_str()));
+}
+
+AttributeFile AttributeFile::Read(int dir_fd) { return Parse(ReadWhole(dir_fd, std::string(FileName).c_str())); }
+
+AttributeFile AttributeFile::Parse(const std::string& text) {
   AttributeFile file;
-  std::string text = ReadWhole(folder / FileName);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

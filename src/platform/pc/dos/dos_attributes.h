@@ -22,6 +22,8 @@ class AttributeFile {
   // The folder's file as it is on the host; a missing, unreadable or
   // malformed file (or lines of it) count as no entries.
   static AttributeFile Read(const std::filesystem::path& folder);
+  // The same for the folder open as `dir_fd`.
+  static AttributeFile Read(int dir_fd);
 
   std::optional<uint8_t> Find(std::string_view dos_name) const;
   void Set(const std::string& dos_name, uint8_t attributes);
@@ -42,6 +44,7 @@ class AttributeFile {
   static bool Append(int dir_fd, std::string_view dos_name, uint8_t attributes);
 
  private:
+  static AttributeFile Parse(const std::string& text);
   std::map<std::string, uint8_t, std::less<>> by_name_;  // ordered: the file reads the same each time
 };
 

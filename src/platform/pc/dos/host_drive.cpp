@@ -112,6 +112,8 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
       continue;
     }
     fs::path host_path = root_;
+    const HostFolder* parent = folder;
+    const HostEntry* entry = nullptr;
     if (depth == 0) {
       // Taken when the root is first listed, not earlier: the folder may be
       // made between the kernel's construction and its first call.
@@ -119,14 +121,14 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
       canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
       if (ec) return nullptr;
     } else {
-      const HostEntry* entry = folder->Find(components[depth - 1]);
+      entry = folder->Find(components[depth - 1]);
       if (entry == nullptr || !entry->directory) return nullptr;
       host_path = folder->HostPathOf(*entry);
     }
     // Ids fill 32 bits of the DTA, and the last value marks a search that
     // is over: four thousand million folders in one run.
     if (next_id_ == dta::NoFolder) return nullptr;
-    auto listed = HostFolder::List(host_path, canonical_root_, next_id_);
+    auto listed = HostFolder::List(host_path, canonical_root_, next_id_, parent, entry);
     if (!listed) return nullptr;
     const uint32_t id = next_id_++;
     folder = listed.get();

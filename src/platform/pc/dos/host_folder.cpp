@@ -52,11 +52,16 @@ std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, cons
 // folder of a thousand files is not a thousand stat calls; links, and hosts
 // that do not say, are looked at one by one. nullopt when the folder cannot
 // be listed; a folder we may not read lists as empty.
-std::optional<std::vector<Candidate>> Candidates(const fs::path& host_path, const fs::path& canonical_root) {
+std::optional<std::vector<Candidate>> Candidates(int dir_fd, const fs::path& host_path,
+                                                 const fs::path& canonical_root) {
   std::vector<Candidate> found;
-  DIR* dir = ::opendir(host_path.c_str());
+  // A folder we may not read was opened for its path alone.
+  if ((::fcntl(dir_fd, F_GETFL) & O_PATH) != 0) return found;
+  const int listing = ::dup(dir_fd);
+  if (listing < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(listing);
   if (dir == nullptr) {
-    if (errno == EACCES) return found;
+    ::close(listing);
     return std::nullopt;
   }
   while (const dirent* listed = ::readdir(dir)) {
@@ -98,9 +103,10 @@ HostFolder::HostFolder(fs::path host_path, fs::path canonical_root, uint32_t id)
 }
 
 std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs::path& canonical_root,
-                                             uint32_t id) {
+                                             uint32_t id, const HostFolder* parent, const HostEntry* entry) {
   std::unique_ptr<HostFolder> folder(new HostFolder(host_path, canonical_root, id));
-  if (!folder->Load()) return nullptr;
+  const bool relative = parent != nullptr && entry != nullptr && !entry->via_link && parent->dir_fd_ >= 0;
+  if (!folder->Load(relative ? parent->dir_fd_ : -1, relative ? &entry->host_name : nullptr)) return nullptr;
   return folder;
 }
 
@@ -111,16 +117,32 @@ void HostFolder::CloseHandle() {
   dir_fd_ = -1;
 }
 
-bool HostFolder::Load() {
-  std::error_code ec;
-  fs::path real = fs::weakly_canonical(host_path_, ec);
-  if (ec || !PathWithin(canonical_root_, real) || !fs::is_directory(real, ec)) return false;
+bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
   CloseHandle();
-  // The place just checked, not whatever the path leads to later.
-  dir_fd_ = ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) return false;
+  int base = parent_fd;
+  std::string place;
+  int flags = O_DIRECTORY | O_CLOEXEC;
+  if (parent_fd >= 0 && name != nullptr) {
+    place = *name;
+    flags |= O_NOFOLLOW;
+  } else {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(host_path_, ec);
+    if (ec || !PathWithin(canonical_root_, real)) return false;
+    // The place just checked, not whatever the path leads to later.
+    base = AT_FDCWD;
+    place = real.native();
+  }
+  dir_fd_ = ::openat(base, place.c_str(), flags | O_RDONLY);
+  // One we may not list still holds files that can be opened by name.
+  if (dir_fd_ < 0 && errno == EACCES) dir_fd_ = ::openat(base, place.c_str(), flags | O_PATH);
+  return dir_fd_ >= 0;
+}
+
+bool HostFolder::Load(int parent_fd, const std::string* name) {
+  if (!OpenHandle(parent_fd, name)) return false;
   writable_ = ::faccessat(dir_fd_, ".", W_OK, AT_EACCESS) == 0;
-  auto found = Candidates(host_path_, canonical_root_);
+  auto found = Candidates(dir_fd_, host_path_, canonical_root_);
   if (!found) {
     CloseHandle();
     return false;
@@ -136,7 +158,7 @@ bool HostFolder::Load() {
     if (by_name_.contains(candidate.dos_name)) continue;
     Add(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory, candidate.via_link);
   }
-  attributes_ = AttributeFile::Read(host_path_);
+  attributes_ = AttributeFile::Read(dir_fd_);
   // Lines for files that went away between runs must not pass to a new
   // file of the same name.
   attributes_.KeepOnly([&](const std::string& name) { return by_name_.contains(name); });

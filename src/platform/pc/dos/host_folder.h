@@ -44,9 +44,12 @@ class HostFolder {
   // inside `canonical_root` or it cannot be read. Host names that are not
   // 8.3 names, entries that are neither files nor folders, and links that
   // lead out of the drive are left out; of names that differ only in case
-  // the one that sorts first is kept.
+  // the one that sorts first is kept. A folder met as a plain entry of a
+  // listed `parent` is opened relative to it, which needs no look at the
+  // whole path: the parent lies inside and the entry is no link.
   static std::unique_ptr<HostFolder> List(const std::filesystem::path& host_path,
-                                          const std::filesystem::path& canonical_root, uint32_t id);
+                                          const std::filesystem::path& canonical_root, uint32_t id,
+                                          const HostFolder* parent = nullptr, const HostEntry* entry = nullptr);
 
   uint32_t Id() const { return id_; }
   const std::filesystem::path& HostPath() const { return host_path_; }
@@ -103,7 +106,7 @@ class HostFolder {
   // HostPath needs them.
   bool Loaded() const { return loaded_; }
   // Lists the folder again after Unload; false when it can no longer be.
-  bool Reload() { return Load(); }
+  bool Reload() { return Load(-1, nullptr); }
   // Frees the entries. Only for a listing not Changed since it was made.
   void Unload();
   // An entry added or removed by the program since the listing was made:
@@ -116,7 +119,10 @@ class HostFolder {
 
  private:
   HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint32_t id);
-  bool Load();
+  // Through `parent_fd` when it is given and `name` is no link, else by
+  // the path, checked.
+  bool Load(int parent_fd, const std::string* name);
+  bool OpenHandle(int parent_fd, const std::string* name);
   void CloseHandle();
 
   std::filesystem::path host_path_;
