@@ -52,36 +52,38 @@ std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, cons
 // folder of a thousand files is not a thousand stat calls; links, and hosts
 // that do not say, are looked at one by one. nullopt when the folder cannot
 // be listed; a folder we may not read lists as empty.
-std::optional<std::vector<Candidate>> Candidates(int dir_fd, const fs::path& host_path,
+std::optional<std::vector<Candidate>> Candidates(int dir_fd, bool readable, const fs::path& host_path,
                                                  const fs::path& canonical_root) {
   std::vector<Candidate> found;
-  // A folder we may not read was opened for its path alone.
-  if ((::fcntl(dir_fd, F_GETFL) & O_PATH) != 0) return found;
-  const int listing = ::dup(dir_fd);
-  if (listing < 0) return std::nullopt;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return std::nullopt;
-  }
-  while (const dirent* listed = ::readdir(dir)) {
-    std::string host_name = listed->d_name;
-    auto dos_name = DosNameOfHost(host_name);
-    if (!dos_name) continue;
-    std::optional<std::pair<bool, bool>> kind;
-    if (listed->d_type == DT_REG) {
-      kind = std::pair{false, false};
-    } else if (listed->d_type == DT_DIR) {
-      kind = std::pair{true, false};
-    } else if (listed->d_type == DT_LNK || listed->d_type == DT_UNKNOWN) {
-      std::error_code ec;
-      const fs::directory_entry entry(host_path / host_name, ec);
-      if (!ec) kind = Kind(entry, canonical_root);
+  if (!readable) return found;
+  // Straight from the folder's own handle, a block of entries a call: no
+  // second descriptor, no stat of the folder.
+  alignas(dirent64) char block[32 * 1024];
+  for (;;) {
+    const ssize_t got = ::getdents64(dir_fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* listed = reinterpret_cast<const dirent64*>(block + at);
+      at += listed->d_reclen;
+      std::string host_name = listed->d_name;
+      auto dos_name = DosNameOfHost(host_name);
+      if (!dos_name) continue;
+      std::optional<std::pair<bool, bool>> kind;
+      if (listed->d_type == DT_REG) {
+        kind = std::pair{false, false};
+      } else if (listed->d_type == DT_DIR) {
+        kind = std::pair{true, false};
+      } else if (listed->d_type == DT_LNK || listed->d_type == DT_UNKNOWN) {
+        std::error_code ec;
+        const fs::directory_entry entry(host_path / host_name, ec);
+        if (!ec) kind = Kind(entry, canonical_root);
+      }
+      if (!kind) continue;
+      found.push_back({std::move(*dos_name), std::move(host_name), kind->first, kind->second});
     }
-    if (!kind) continue;
-    found.push_back({std::move(*dos_name), std::move(host_name), kind->first, kind->second});
   }
-  ::closedir(dir);
   return found;
 }
 
@@ -134,6 +136,7 @@ bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
     place = real.native();
   }
   dir_fd_ = ::openat(base, place.c_str(), flags | O_RDONLY);
+  readable_ = dir_fd_ >= 0;
   // One we may not list still holds files that can be opened by name.
   if (dir_fd_ < 0 && errno == EACCES) dir_fd_ = ::openat(base, place.c_str(), flags | O_PATH);
   return dir_fd_ >= 0;
@@ -141,8 +144,8 @@ bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
 
 bool HostFolder::Load(int parent_fd, const std::string* name) {
   if (!OpenHandle(parent_fd, name)) return false;
-  writable_ = ::faccessat(dir_fd_, ".", W_OK, AT_EACCESS) == 0;
-  auto found = Candidates(dir_fd_, host_path_, canonical_root_);
+  writable_.reset();
+  auto found = Candidates(dir_fd_, readable_, host_path_, canonical_root_);
   if (!found) {
     CloseHandle();
     return false;
@@ -264,6 +267,11 @@ bool HostFolder::WriteAttributes(const HostEntry& entry) {
   if (!attributes_.Write(host_path_)) return false;
   appended_ = false;
   return true;
+}
+
+bool HostFolder::Writable() const {
+  if (!writable_) writable_ = ::faccessat(dir_fd_, ".", W_OK, AT_EACCESS) == 0;
+  return *writable_;
 }
 
 void HostFolder::CompactAttributes() {

@@ -96,7 +96,7 @@ class HostFolder {
   // it was read: done when the listing is let go and at the end of the run.
   void CompactAttributes();
   // Whether the host lets us write into the folder, as it was listed.
-  bool Writable() const { return writable_; }
+  bool Writable() const;
 
   // Set when the folder itself was removed or renamed away: searches that
   // still point here find nothing more.
@@ -134,7 +134,8 @@ class HostFolder {
   AttributeFile attributes_;
   // The folder itself, kept open while listed: files open relative to it.
   int dir_fd_ = -1;
-  bool writable_ = false;
+  bool readable_ = false;
+  mutable std::optional<bool> writable_;  // asked of the host when first needed
   bool appended_ = false;  // the attribute file has lines to fold together
   bool loaded_ = false;
   bool changed_ = false;
