@@ -73,8 +73,11 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   StampHostFile(host->fd, StampOfClock(k.clock.Now()));
   // The open saw the file before it was emptied or stamped.
   if (auto facts = FactsOfHostFile(host->fd)) host->facts = *facts;
+  const bool created = where->entry == nullptr;
   Install(k, regs, *slot, *where, *entry, content, AccessReadWrite, *host);
-  k.handles.MarkWritten(*k.handles.IndexOf(slot->handle));
+  const uint8_t index = *k.handles.IndexOf(slot->handle);
+  k.handles.MarkWritten(index);
+  k.handles.File(index)->created = created;
 }
 
 void GetAttributes(KernelState& k, Registers& regs) {

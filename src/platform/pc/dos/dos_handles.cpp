@@ -131,7 +131,9 @@ void HandleTable::Release(uint8_t index) {
   } else if (file->written) {
     StampHostFile(file->host.fd, StampOfClock(clock_.Now()));
   }
+  if (file->written || file->stamp) ::fsync(file->host.fd);
   ::close(file->host.fd);
+  if (file->created) SyncHostFolder(std::filesystem::path(file->host_path).parent_path().native());
   file.reset();
 }
 

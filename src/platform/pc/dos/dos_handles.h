@@ -32,6 +32,7 @@ struct OpenFile {
   std::shared_ptr<ImageFile> image;
   std::string host_path;  // where the content is, links resolved
   bool written = false;
+  bool created = false;  // its folder entry is new: the folder is flushed too
   std::optional<DosStamp> stamp;  // set through 5701h; kept at the close
 
   // What DOS knows of the content without asking the host again, as its
@@ -81,7 +82,9 @@ class HandleTable {
   std::optional<FreeSlot> FindFree() const;
   void Install(FreeSlot slot, const SftFields& fields, OpenFile file);
   // Frees the handle; the host file closes with its last handle, stamped
-  // with the virtual clock's time when it was written.
+  // with the virtual clock's time when it was written, and flushed to the
+  // host's disk then (its folder too when the file is new), so that what
+  // the program closed outlasts a crash of the host.
   void Close(uint16_t handle);
 
   // Open files follow a rename of their host file or of a folder above it.

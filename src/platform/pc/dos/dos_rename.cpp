@@ -52,6 +52,9 @@ void Rename(KernelState& k, Registers& regs) {
   to->folder->SetAttributes(renamed, attributes);
   if (old.directory) from->drive->ForgetFolder(old_path->components);
   k.handles.Renamed(old_host, new_host);
+  // A file put in place by its name is there after a crash of the host too.
+  SyncHostFolder(to->folder->HostPath().native());
+  if (from->folder != to->folder) SyncHostFolder(from->folder->HostPath().native());
   Succeed(regs);
 }
 
