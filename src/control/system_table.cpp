@@ -68,13 +68,15 @@ void MarkHidden(ControlPart& program) {
 
 // A resident protector that owns the MBR would fight every write the
 // program may make there later, so nothing goes on while one is visible
-// through int 13h. The read's status does not matter: a failed read leaves
-// zeros, which no signature matches.
+// through int 13h. A boot virus seen the same way is no reason to stop:
+// the review names it and can write the stored sector back. The read's
+// status does not matter: a failed read leaves zeros, which no signature
+// matches.
 void ProtectorGuard(ControlPart& program) {
   SectorBuffer sector{};
   lowlevel::ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, sector);
   std::string name;
-  if (!recognition::FindBootVirus(sector, name)) return;
+  if (!recognition::FindResidentProtector(sector, name)) return;
   ui::MessageDialog(program, "Installed protect " + name, "The further operation is impossible!", " Warning! ",
                     ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
   run::CriticalError(program, ProtectorInstalledError);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "recognition/signature_record.h"
@@ -11,7 +12,8 @@
 namespace zv::recognition {
 
 // Record 7 is a resident MBR protection program rather than a virus; it is
-// kept here on purpose so that it is reported, and refused, like one.
+// kept here on purpose so that it is reported like one, and it alone stops
+// a control pass while it is resident (FindResidentProtector).
 inline constexpr std::array<SignatureRecord, 31> VirusBase{
     SignatureRecord{"MBR.AntiExe.based", 279, {0x33, 0xFF, 0x8E, 0xDF, 0xC4, 0x16, 0x4C, 0x00, 0x89, 0x16, 0x4C}},  // 1: 117h
     SignatureRecord{"MBR.March6", 256, {0xBB, 0x00, 0x7C, 0x8B, 0x0E, 0x08, 0x00, 0x83, 0xF9, 0x07, 0x75}},  // 2: 100h
@@ -47,8 +49,17 @@ inline constexpr std::array<SignatureRecord, 31> VirusBase{
 };
 static_assert(RecordsFit(VirusBase));
 
+// The protector's record: index 6, record 7.
+inline constexpr size_t ResidentProtectorRecord = 6;
+
 // Searches VirusBase: true when a record matched, `name` then holding the
 // last match's name; otherwise `name` keeps what it had.
 bool FindBootVirus(SectorBytes sector, std::string& name);
+
+// True when the sector carries the resident protector's signature, `name`
+// then holding its name; otherwise `name` keeps what it had. A boot virus
+// that is resident is no protector: it is reported and can be restored
+// over.
+bool FindResidentProtector(SectorBytes sector, std::string& name);
 
 }  // namespace zv::recognition

@@ -255,7 +255,7 @@ TEST(LoadSystemTable, ShouldRefuseToGoOnWhileInt13ShowsAKnownSectorInTheMbr) {
     size_t record;    // index into the virus base
     bool on_disk;     // written into the disk, or only shown by a resident hook
   };
-  for (const Case& c : {Case{"the protector on the disk", 6, true}, Case{"a virus on the disk", 18, true},
+  for (const Case& c : {Case{"the protector on the disk", 6, true},
                         Case{"the protector, seen only through int 13h", 6, false}}) {
     SCOPED_TRACE(c.name);
     TestMachine machine;
@@ -288,6 +288,17 @@ TEST(LoadSystemTable, ShouldRefuseToGoOnWhileInt13ShowsAKnownSectorInTheMbr) {
         << ended.screen;
     EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.TBL")));
   }
+}
+
+// Only the resident protector stops the pass: a boot virus in the MBR is
+// for the review to name and restore over, so the table is made as usual.
+TEST(LoadSystemTable, ShouldGoOnPastABootVirusInTheMbr) {
+  TestMachine machine;
+  machine.WriteHddSector(0, InfectedMbr(machine, recognition::VirusBase[18]));
+  TableRun table(machine);
+  control::LoadSystemTable(table.program());
+  EXPECT_TRUE(std::filesystem::exists(machine.Home("VI98.TBL")));
+  EXPECT_EQ(table.run().Text().find("Installed protect"), std::string::npos) << table.run().Text();
 }
 
 TEST(LoadSystemTable, ShouldWarnOfInt13OutsideTheBiosBeforeTheFirstTable) {

@@ -460,10 +460,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "Installed VirusHalt ... It is recommended to delete it!",
                  Alarm(155),
                  {}},
-        ExitCase{"BootVirusInTheMbr", false,
-                 [](const ScenarioMachine& m) { m.WriteHdd(StonedOffset, StonedSignature); }, "Enter", {"A"}, 155,
-                 "Installed protect m512.Stoned.based", "Installed VirusHalt ... It is recommended to delete it!",
-                 Alarm(155), {}},
         ExitCase{"MaskListMissingAtTheFirstRun", false,
                  [](const ScenarioMachine& m) { fs::remove(m.Home("FILES.DAT")); }, "Enter", {"A"}, 156,
                  "Table of files is absent!", "Error open files.dat", Alarm(156), {}},
@@ -998,6 +994,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Code of loader is changed!", {}, {}, AnalyzerSawOnlyTheLoader},
         ReviewCase{"MbrChangedRestored", ChangeMbr, "Enter Right Right Enter Left Enter Enter", 124,
                    "Restoring is conducted successfully!", {}, {}, MbrWrittenBack},
+        // A boot virus seen through int 13h is no resident protector: the
+        // pass goes on to the review, which names it and writes the stored
+        // sector back.
+        ReviewCase{"BootVirusInTheMbrRestored",
+                   [](const ScenarioMachine& m) { m.WriteHdd(0, With(Bytes(512, 0), StonedOffset, StonedSignature)); },
+                   "Enter Right Right Enter Left Enter Enter",
+                   124,
+                   "Found virus  - m512.Stoned.based",
+                   {"MBR  [BIOS]:  infected - m512.Stoned.based"},
+                   {"# ALARM!"},
+                   MbrWrittenBack},
         ReviewCase{"MbrChangedRestoreAnsweredNo", ChangeMbr, "Enter Right Right Enter Enter Right Enter Right Enter",
                    255, "You are sure ?", {}, {}, MbrNotWritten},
         ReviewCase{"MbrChangedWithANewConfiguration",

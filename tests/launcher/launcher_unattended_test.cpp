@@ -185,14 +185,14 @@ TEST_F(Unattended, ShouldExitWithTheFindingsMaskOnRequest) {
          WriteAt("disks/hdd.img", at, bytes);
        },
        2},
-      // The program refuses to go on over a recognised MBR (critical
-      // error 155), so the pass is not complete either.
+      // A virus in the MBR is named, and the MBR differs from the table:
+      // the pass goes on to the results.
       {"a virus in the MBR",
        [&] {
          WriteAt("disks/hdd.img", 0, std::vector<uint8_t>(16, 0x90));
          WriteAt("disks/hdd.img", virus.Offset, signature);
        },
-       4 | 16 | 32},
+       2 | 4},
       {"stealth on int 13h",
        [&] {
          std::vector<uint8_t> other(512, 0);
