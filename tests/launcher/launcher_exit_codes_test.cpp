@@ -29,6 +29,10 @@ TEST(LauncherExitCodes, ShouldRefuseBadCommandLinesWith64BeforeTouchingAnyMachin
       {{"--keys", scratch.path().string()}, scratch.path().filename().string()},
       {{"--keys", bad_script.string()}, "line 2, column 3: \"Entr\""},
       {{"--screens", bad_script.string()}, "bad.keys"},
+      {{"--answer", "maybe"}, "default, yes or no"},
+      {{"--answer"}, "--answer"},
+      {{"--report"}, "--report"},
+      {{"--status=1"}, "--status"},
   };
   for (const auto& row : table) {
     const RunOutcome outcome = RunZelvanic(row.args, data_home);

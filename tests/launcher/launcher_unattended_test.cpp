@@ -83,6 +83,26 @@ TEST_F(Unattended, ShouldPickTheButtonItWasToldWhereTheQuestionOffersIt) {
   }
 }
 
+// A changed MBR leads to its review, which only Continue leaves: default
+// and yes go there and store the new sector, no declines the review.
+TEST_F(Unattended, ShouldTakeAChangedMbrThroughItsReviewAsTold) {
+  MakeTables();
+  const fs::path pristine = scratch_ / "pristine";
+  fs::copy(machine_, pristine, fs::copy_options::recursive);
+  const struct {
+    std::string mode;
+    int next_status;
+  } table[] = {{"default", 0}, {"yes", 0}, {"no", 2}};
+  for (const auto& row : table) {
+    fs::remove_all(machine_);
+    fs::copy(pristine, machine_, fs::copy_options::recursive);
+    WriteAt("disks/hdd.img", 0x1C2, {0x0B});
+    const RunOutcome changed = Run({"--answer", row.mode, "--status", "A"});
+    EXPECT_EQ(changed.exit_code, 2) << row.mode << ": " << changed.err;
+    EXPECT_EQ(Run({"--answer", "no", "--status", "A"}).exit_code, row.next_status) << row.mode;
+  }
+}
+
 TEST_F(Unattended, ShouldEndAProgramThatKeepsAskingWith124NamingWhereItWaits) {
   // The menu starts a pass on Enter and goes back to the menu after it:
   // answered, it never ends.

@@ -21,20 +21,10 @@ constexpr int ResultsHeaderRow = 2;
 constexpr std::string_view FileLine = " (FILE) Files analyze";
 constexpr int FileLineRow = 15;
 
-bool RowHas(const pc::ScreenView& screen, int row_index, std::string_view words) {
-  if (screen.cells.size() < 4000) return false;
-  const uint8_t* row = screen.cells.data() + row_index * ScreenColumns * 2;
-  for (size_t column = 0; column + words.size() <= ScreenColumns; ++column) {
-    size_t i = 0;
-    while (i < words.size() && row[(column + i) * 2] == static_cast<uint8_t>(words[i])) ++i;
-    if (i == words.size()) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
-bool ShowsResults(const pc::ScreenView& screen) { return RowHas(screen, ResultsHeaderRow, ResultsHeader); }
+bool ShowsResults(const pc::ScreenView& screen) { return ScreenRowHas(screen, ResultsHeaderRow, ResultsHeader); }
 
 void RunWatch::Show(const pc::ScreenView& screen, pc::ShowReason reason) {
   if (ShowsResults(screen)) {
@@ -43,7 +33,7 @@ void RunWatch::Show(const pc::ScreenView& screen, pc::ShowReason reason) {
     // pass opens the window afresh.
     if (!showing_results_) {
       auto files = read_changed_files_();
-      if (!files.empty() || !RowHas(screen, FileLineRow, FileLine)) changed_files_ = std::move(files);
+      if (!files.empty() || !ScreenRowHas(screen, FileLineRow, FileLine)) changed_files_ = std::move(files);
     }
     showing_results_ = true;
     results_.emplace();

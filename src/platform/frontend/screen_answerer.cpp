@@ -1,6 +1,8 @@
 #include "platform/frontend/screen_answerer.h"
 
+#include "platform/frontend/bios_keys.h"
 #include "platform/frontend/screen_question.h"
+#include "platform/frontend/screen_text.h"
 
 namespace zv::frontend {
 namespace {
@@ -8,6 +10,14 @@ namespace {
 constexpr uint16_t EnterKey = 0x1C0D;
 constexpr uint16_t EscKey = 0x011B;
 constexpr uint16_t RightKey = 0x4D00;
+
+// The MBR review's option bar, row 20: Enter there opens the analyzer, and
+// the review ends only through Continue, chosen by its letter "o", which
+// asks the question that the answers are for.
+constexpr int OptionBarRow = 19;
+bool ShowsMbrReviewBar(const pc::ScreenView& screen) {
+  return ScreenRowHas(screen, OptionBarRow, " Analyzer ") && ScreenRowHas(screen, OptionBarRow, " Continue ");
+}
 
 pc::InputEvent Key(uint16_t code) {
   pc::InputEvent event;
@@ -39,6 +49,9 @@ std::vector<pc::InputEvent> ScreenAnswerer::Answer(const pc::ScreenView& screen)
     for (size_t moves = (target + count - question->Focused()) % count; moves > 0; --moves) keys.push_back(Key(RightKey));
     keys.push_back(Key(EnterKey));
     last_key_ = EnterKey;
+  } else if (ShowsMbrReviewBar(screen)) {
+    keys.push_back(Key(KeyForCharacter(U'o').value_or(EnterKey)));
+    last_key_ = keys.back().key;
   } else {
     // Enter that changed nothing is not what this screen wants: a list and
     // the results are left with Esc.

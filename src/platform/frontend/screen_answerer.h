@@ -1,8 +1,9 @@
 // The user the launcher stands in for once a key script is used up
 // (--answer): at a question it presses Enter on the focused button, or
 // moves to Yes or No first where the question offers the one asked for;
-// at a screen without one (a list, the results) it presses Enter, and Esc
-// when Enter left that screen as it was. A program that keeps asking is
+// at the MBR review's option bar it chooses Continue, which asks whether
+// to store the new MBR; at a screen without a question (a list, the
+// results) it presses Enter, and Esc when Enter left that screen as it was. A program that keeps asking is
 // given a bounded number of answers, then the run ends.
 #pragma once
 

@@ -21,6 +21,17 @@ std::string ScreenRowText(const pc::ScreenView& screen, int row, int first, int 
   return text;
 }
 
+bool ScreenRowHas(const pc::ScreenView& screen, int row_index, std::string_view words) {
+  if (screen.cells.size() < static_cast<size_t>(ScreenColumns * ScreenRows * 2)) return false;
+  const uint8_t* row = screen.cells.data() + row_index * ScreenColumns * 2;
+  for (size_t column = 0; column + words.size() <= ScreenColumns; ++column) {
+    size_t i = 0;
+    while (i < words.size() && row[(column + i) * 2] == static_cast<uint8_t>(words[i])) ++i;
+    if (i == words.size()) return true;
+  }
+  return false;
+}
+
 namespace {
 
 uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) { return ScreenCell(screen, row, column, byte); }

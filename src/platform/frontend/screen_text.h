@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/console.h"
@@ -18,6 +19,10 @@ uint8_t ScreenCell(const pc::ScreenView& screen, int row, int column, int byte);
 
 // Columns [first, last) of a row in UTF-8, blanks at both ends cut.
 std::string ScreenRowText(const pc::ScreenView& screen, int row, int first = 0, int last = 80);
+
+// Whether a row (0-based) holds `words`, code page 866 bytes; a view
+// shorter than a full page holds nothing.
+bool ScreenRowHas(const pc::ScreenView& screen, int row, std::string_view words);
 
 // 25 lines of 80 characters in UTF-8, each ending in '\n'.
 std::string ScreenText(const pc::ScreenView& screen);
