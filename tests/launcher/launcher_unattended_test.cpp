@@ -181,6 +181,16 @@ TEST_F(Unattended, ShouldReportARunThatNeverReachedTheResults) {
   EXPECT_EQ(report["findings"]["not_checked"], true);
 }
 
+TEST_F(Unattended, ShouldReportAMachineFolderItRefused) {
+  scratch_.Write("machine/machine.toml", "[bios]\nbase-memory-kb = 9999\n");
+  const json report = Report({"--answer", "no", "A"});
+  EXPECT_EQ(last_code_, 66);
+  EXPECT_EQ(report["exit"]["code"], 66);
+  EXPECT_EQ(report["exit"]["kind"], "launcher");
+  EXPECT_TRUE(Has(report["message"].get<std::string>(), "base-memory-kb"));
+  EXPECT_TRUE(report["log"].empty());
+}
+
 TEST_F(Unattended, ShouldExitWithTheFindingsMaskOnRequest) {
   MakeTables();
   const fs::path pristine = scratch_ / "pristine";

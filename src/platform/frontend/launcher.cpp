@@ -157,8 +157,14 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   return result;
 }
 
+std::string VersionText() {
+  const std::string version = LauncherVersion();
+  return version.substr(0, version.find('\n'));
+}
+
+// `refusal` gets the message of a folder that cannot be used.
 std::optional<machine::MachineConfig> LoadOrMakeMachine(const LauncherOptions& options, const LauncherHost& host,
-                                                        bool make_default) {
+                                                        bool make_default, std::string* refusal = nullptr) {
   try {
     fs::path folder;
     if (options.machine) {
@@ -173,6 +179,7 @@ std::optional<machine::MachineConfig> LoadOrMakeMachine(const LauncherOptions& o
     return machine::LoadMachine(folder);
   } catch (const std::exception& error) {
     host.err << "zelvanic: " << error.what() << '\n';
+    if (refusal) *refusal = std::string("zelvanic: ") + error.what();
     return std::nullopt;
   }
 }
@@ -281,11 +288,28 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
     }
   }
 
-  const auto loaded = LoadOrMakeMachine(options, host, true);
-  if (!loaded) return ExitMachineUnusable;
+  const std::string started = UtcNow();
+  std::string refusal;
+  const auto loaded = LoadOrMakeMachine(options, host, true, &refusal);
+  if (!loaded) {
+    // A script that reads the report learns of a refused machine too.
+    if (options.report) {
+      RunRecord record;
+      record.launcher_version = VersionText();
+      record.machine = options.machine ? fs::absolute(*options.machine).string()
+                                       : machine::DefaultMachineFolder(host.environment).string();
+      record.started = started;
+      record.ended = UtcNow();
+      record.exit_code = ExitMachineUnusable;
+      record.launcher_code = true;
+      record.message = refusal;
+      record.findings = FindingsOf(std::nullopt, {}, ExitMachineUnusable, true);
+      WriteReport(*options.report, ReportJson(record, knowledge), host);
+    }
+    return ExitMachineUnusable;
+  }
   const machine::MachineConfig& config = *loaded;
   const uint64_t log_before = LogSize(LogPath(config, knowledge));
-  const std::string started = UtcNow();
 
   // Installed before the terminal is taken over, so that ncurses leaves
   // SIGINT and SIGTERM to us.
@@ -344,7 +368,7 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
   const Findings findings = FindingsOf(results, watch.Questions(), result.code, result.launcher_code);
   if (options.report) {
     RunRecord record{
-        .launcher_version = LauncherVersion().substr(0, LauncherVersion().find('\n')),
+        .launcher_version = VersionText(),
         .machine = config.folder.string(),
         .started = started,
         .ended = UtcNow(),
