@@ -97,16 +97,23 @@ uint32_t KnownSize(KernelState& k, OpenFile& file) {
   return size;
 }
 
-void UpdateSize(KernelState& k, const Opened& opened) {
-  if (auto size = SizeOfHostFile(opened.file->host.fd)) k.handles.SetSize(opened.index, *size);
+// The size the handle's writes left, known now without asking the host.
+void SizeWritten(KernelState& k, const Opened& opened, uint32_t size) {
+  OpenFile& file = *opened.file;
+  k.handles.ContentChanged(file.host_path);
+  file.size = size;
+  file.known_size = size;
+  file.size_generation = k.content_generation;
+  k.handles.MarkWritten(opened.index);
+  k.handles.SetSize(opened.index, size);
 }
 
 void Truncate(KernelState& k, Registers& regs, const Opened& opened, uint32_t position) {
-  if (::ftruncate(opened.file->host.fd, std::min(position, LargestFile)) != 0) {
+  position = std::min(position, LargestFile);
+  if (::ftruncate(opened.file->host.fd, position) != 0) {
     return Fail(regs, DosErrorOfHost(errno, DosError::AccessDenied));
   }
-  k.handles.MarkWritten(opened.index);
-  UpdateSize(k, opened);
+  SizeWritten(k, opened, position);
   regs.ax = 0;
   Succeed(regs);
 }
@@ -173,11 +180,13 @@ void WriteFile(KernelState& k, Registers& regs) {
   uint32_t room = position < LargestFile ? LargestFile - position : 0;
   std::vector<uint8_t> data(std::min<uint32_t>(regs.cx, room));
   k.memory.Read({regs.ds, regs.dx}, data);
+  // Straight through to the host: a run killed later keeps every byte DOS
+  // said it wrote.
   auto written = WriteAt(opened->file->host.fd, data, position);
   if (!written.Ok()) return Fail(regs, written.Error());
-  k.handles.SetPosition(opened->index, position + static_cast<uint32_t>(*written));
-  k.handles.MarkWritten(opened->index);
-  UpdateSize(k, *opened);
+  const uint32_t end = position + static_cast<uint32_t>(*written);
+  k.handles.SetPosition(opened->index, end);
+  SizeWritten(k, *opened, std::max(opened->file->size, end));
   regs.ax = static_cast<uint16_t>(*written);
   Succeed(regs);
 }

@@ -29,6 +29,7 @@ void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& whe
   file.host_path = content;
   file.size_generation = k.content_generation;
   file.known_size = host.facts.size;
+  file.size = host.facts.size;
   entry.facts = host.facts;
   entry.facts_generation = k.content_generation;
   k.handles.Install(slot, fields, std::move(file));

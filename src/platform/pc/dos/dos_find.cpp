@@ -43,11 +43,18 @@ Search Load(const GuestMemory& m, FarAddress at) {
 // when the mask asks for each of their bits.
 bool Wanted(uint8_t attributes, uint8_t mask) { return (attributes & attr::Special & ~mask) == 0; }
 
+// A file a handle writes to: its size and stamp change under the cached ones.
+bool WrittenNow(const KernelState& k, const HostFolder& folder, const HostEntry& entry) {
+  if (!k.handles.AnyWritten()) return false;
+  auto content = folder.ContentPath(entry);
+  return content && k.handles.BeingWritten(*content);
+}
+
 bool Report(KernelState& k, const HostFolder& folder, const HostEntry& entry, uint8_t mask) {
   uint8_t attributes = folder.Attributes(entry);
   if (!Wanted(attributes, mask)) return false;
   std::optional<HostFacts> facts;
-  if (entry.facts_generation == k.content_generation) {
+  if (entry.facts_generation == k.content_generation && !WrittenNow(k, folder, entry)) {
     facts = entry.facts;
   } else {
     auto content = folder.ContentPath(entry);

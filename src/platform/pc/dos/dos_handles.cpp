@@ -137,6 +137,23 @@ void HandleTable::Release(uint8_t index) {
   file.reset();
 }
 
+void HandleTable::ContentChanged(const std::string& host_path) {
+  for (auto& file : files_) {
+    if (!file || file->host_path != host_path) continue;
+    file->ahead.clear();
+    file->size_generation = 0;
+  }
+}
+
+bool HandleTable::BeingWritten(std::string_view host_path) const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [&](const auto& file) { return file && file->written && file->host_path == host_path; });
+}
+
+bool HandleTable::AnyWritten() const {
+  return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file && file->written; });
+}
+
 void HandleTable::Renamed(const std::filesystem::path& from, const std::filesystem::path& to) {
   for (auto& file : files_) {
     if (!file) continue;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -45,6 +46,7 @@ struct OpenFile {
   uint32_t ahead_at = 0;
   bool ahead_to_end = false;   // the host had nothing after them
   uint32_t next_read = 0;      // where the last read ended
+  uint32_t size = 0;           // as the writes through this handle left it
 };
 
 // What a new SFT entry starts with.
@@ -86,6 +88,15 @@ class HandleTable {
   // host's disk then (its folder too when the file is new), so that what
   // the program closed outlasts a crash of the host.
   void Close(uint16_t handle);
+
+  // Bytes were written to the host file `host_path`: what the handles on
+  // it read ahead, and the size they knew, hold no longer. Other files'
+  // caches stay good.
+  void ContentChanged(const std::string& host_path);
+  // Whether a handle has written to `host_path` and is still open: its
+  // folder entry's size is whatever the host says now.
+  bool BeingWritten(std::string_view host_path) const;
+  bool AnyWritten() const;
 
   // Open files follow a rename of their host file or of a folder above it.
   void Renamed(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -68,7 +68,6 @@ void DosKernel::Int21(Registers& regs) {
   }
   switch (regs.ah()) {
     case 0x3C:
-    case 0x40:
     case 0x41:
     case 0x56:
     case 0x57:

@@ -57,8 +57,10 @@ struct KernelState {
   FarAddress int13_restore;
   HandleTable handles;
   std::string console_output;
-  // Counts the calls that may change a file's content, size or stamp
-  // (create, write, delete, rename, set the date, close a written file);
+  // Counts the calls that may change a file's size or stamp as DOS shows
+  // them (create, delete, rename, set the date, close a written file: the
+  // folder entry of a file being written changes at its close, as in DOS;
+  // its bytes are taken care of per file, HandleTable::ContentChanged);
   // what DOS remembers of a file's content and facts holds only while this
   // stays the same. Changes made on the host behind DOS's back during a run
   // are not seen meanwhile, as the listings do not see them either.
