@@ -122,14 +122,14 @@ TEST(UserDisk, ShouldRefuseAnImageItCannotUseAndMakeNoMachine) {
   ScratchFolder scratch;
   const fs::path blank = scratch / "blank.img";
   testing::MakePartitionedDisk(blank, 2000, {{0x06, 63, 1900, false}});
-  const fs::path qcow = scratch.Write("disk.qcow2", std::string("QFI\xFB", 4) + std::string(1020, '\0'));
+  const fs::path vhdx = scratch.Write("disk.vhdx", std::string("vhdxfile") + std::string(1016, '\0'));
   struct Refusal {
     fs::path image;
     std::string says;
   };
   const Refusal refusals[] = {
       {blank, "holds no FAT file system"},
-      {qcow, "qemu-img convert -f qcow2 -O raw"},
+      {vhdx, "which the virtual PC does not read"},
       {scratch / "missing.img", "is not a disk image file"},
   };
   for (const Refusal& r : refusals) {
@@ -141,6 +141,27 @@ TEST(UserDisk, ShouldRefuseAnImageItCannotUseAndMakeNoMachine) {
   }
   const auto alone = RunZelvanic({"--disk", blank.string()}, scratch.path());
   EXPECT_EQ(alone.exit_code, 64) << alone.err;
+}
+
+// The disk as QEMU keeps it: read through the same container layer as the
+// machine's disks.
+TEST(UserDisk, ShouldMakeAMachineAroundAQcow2Image) {
+  ScratchFolder scratch;
+  const fs::path raw = scratch / "raw.img";
+  testing::MakePartitionedDisk(raw, 41000, {{0x06, 63, 41000 - 63, false}});
+  testing::FormatFat(raw, 63, 41000 - 63, 16);
+  testing::Mtools("mmd", raw, 63, "::DOS");
+  testing::PutFile(raw, 63, "::DOS/EDIT.EXE", "MZ" + std::string(3000, 'e'));
+  const fs::path qcow = scratch / "disk.qcow2";
+  ASSERT_EQ(testing::RunCommand("qemu-img convert -f raw -O qcow2 " + testing::Quote(raw.string()) + " " + testing::Quote(qcow.string())), 0);
+  const fs::path machine = scratch / "machine";
+  const auto made = RunZelvanic({"--new-machine", machine.string(), "--disk", qcow.string()}, scratch.path());
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const auto pass = RunZelvanic({"--machine", machine.string(), "--answer", "yes", "A"}, scratch.path());
+  EXPECT_EQ(pass.exit_code, 255) << pass.out << pass.err;
+  EXPECT_NE(pass.out.find("Changes are not detected"), std::string::npos) << pass.out;
+  EXPECT_EQ(fs::file_size(machine / "z" / "ZV" / "VI98F.TBL") % 87, 0u);
+  EXPECT_GT(fs::file_size(machine / "z" / "ZV" / "VI98F.TBL"), 0u);
 }
 
 }  // namespace

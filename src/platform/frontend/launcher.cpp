@@ -16,6 +16,7 @@
 #include "platform/frontend/machine_survey.h"
 #include "platform/frontend/run_watch.h"
 #include "platform/frontend/screen_answerer.h"
+#include "platform/frontend/user_disk_file.h"
 #include "platform/frontend/screen_question.h"
 #include "platform/frontend/headless_console.h"
 #include "platform/frontend/interrupt_signal.h"
@@ -245,7 +246,11 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
       return 0;
     case LauncherOptions::Action::NewMachine:
       try {
-        machine::MakeNewMachine(options.new_machine, FontBesideExecutable(host), options.disk);
+        // The disk is looked at before anything is made: one that cannot
+        // serve leaves no half-made machine.
+        std::optional<machine::UserDisk> disk;
+        if (options.disk) disk = ExamineUserDiskFile(*options.disk);
+        machine::MakeNewMachine(options.new_machine, FontBesideExecutable(host), disk);
         return 0;
       } catch (const std::exception& error) {
         host.err << "zelvanic: " << error.what() << '\n';

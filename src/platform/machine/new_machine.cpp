@@ -44,14 +44,12 @@ void RefuseUsedFolder(const std::filesystem::path& folder) {
 
 void MakeNewMachine(const std::filesystem::path& folder,
                     const std::optional<std::filesystem::path>& font_file,
-                    const std::optional<std::filesystem::path>& disk) {
+                    const std::optional<UserDisk>& disk) {
   RefuseUsedFolder(folder);
   const std::optional<std::string> font =
       font_file ? std::optional<std::string>(ReadFont(*font_file)) : std::nullopt;
   if (disk) {
-    // Looked at before anything is made: a disk that cannot serve leaves
-    // no half-made machine.
-    const UserDisk user = ExamineUserDisk(*disk);
+    const UserDisk& user = *disk;
     MakeHostFolder(folder / "disks");
     MakeHostFolder(folder / "z" / "ZV");
     WriteHostFile(folder / "machine.toml", UserDiskMachineToml(user));

@@ -7,16 +7,18 @@
 #include <optional>
 
 #include "platform/machine/machine_error.h"
+#include "platform/machine/user_disk.h"
 
 namespace zv::machine {
 
 // Refuses (MachineError) a folder that exists and is not empty, and a font
 // file that cannot be read or is not 4096 bytes. Without a font the program
-// keeps the adapter's own. With `disk`, the machine's first hard disk is
-// that image, used in place, and its C: the image's FAT partition; the
-// program lives on drive Z:, a host folder z/ of the machine.
+// keeps the adapter's own. With `disk` (see ExamineUserDisk), the
+// machine's first hard disk is that image, used in place, and its C: the
+// image's FAT partition; the program lives on drive Z:, a host folder z/
+// of the machine.
 void MakeNewMachine(const std::filesystem::path& folder,
                     const std::optional<std::filesystem::path>& font_file,
-                    const std::optional<std::filesystem::path>& disk = std::nullopt);
+                    const std::optional<UserDisk>& disk = std::nullopt);
 
 }  // namespace zv::machine

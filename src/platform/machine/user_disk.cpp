@@ -1,8 +1,5 @@
 #include "platform/machine/user_disk.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <optional>
@@ -16,50 +13,6 @@ namespace zv::machine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Read only: examining the image must not change it.
-class ReadOnlyImage : public fat::SectorDevice {
- public:
-  explicit ReadOnlyImage(const fs::path& image) : fd_(::open(image.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadOnlyImage() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Open() const { return fd_ >= 0; }
-  bool ReadSectors(uint64_t lba, std::span<uint8_t> into) override {
-    return ::pread(fd_, into.data(), into.size(), static_cast<off_t>(lba * fat::SectorBytes)) ==
-           static_cast<ssize_t>(into.size());
-  }
-  bool WriteSectors(uint64_t, std::span<const uint8_t>) override { return false; }
-
- private:
-  int fd_ = -1;
-};
-
-struct Container {
-  const char* magic;
-  size_t at;
-  const char* name;
-  const char* qemu_format;
-};
-
-// Images that carry a header of their own: the virtual PC reads raw sectors.
-constexpr Container Containers[] = {
-    {"QFI\xFB", 0, "a QEMU qcow image", "qcow2"},
-    {"KDMV", 0, "a VMware VMDK image", "vmdk"},
-    {"<<< ", 0, "a VirtualBox VDI image", "vdi"},
-    {"conectix", 0, "a Virtual PC VHD image", "vpc"},
-    {"vhdxfile", 0, "a Hyper-V VHDX image", "vhdx"},
-};
-
-void RefuseContainer(const fs::path& image, std::span<const uint8_t> first) {
-  for (const Container& c : Containers) {
-    const size_t length = std::strlen(c.magic);
-    if (first.size() >= c.at + length && std::memcmp(first.data() + c.at, c.magic, length) == 0) {
-      throw MachineError(image.string() + ": is " + c.name + "; the virtual PC reads raw images. Convert it first: " +
-                         "qemu-img convert -f " + c.qemu_format + " -O raw " + image.string() + " disk.img");
-    }
-  }
-}
 
 // The geometry the partitioning BIOS used, from the ends of the partitions
 // in CHS: their last head and sector. Entries that mark "beyond CHS" say
@@ -105,18 +58,11 @@ std::string Padded(const std::string& assignment, const std::string& comment) {
 
 }  // namespace
 
-UserDisk ExamineUserDisk(const fs::path& image) {
+UserDisk ExamineUserDisk(const fs::path& image, fat::SectorDevice& device, uint64_t sectors) {
   UserDisk disk;
-  std::error_code error;
-  disk.image = fs::absolute(image, error);
-  if (error || !fs::is_regular_file(disk.image, error)) throw MachineError(image.string() + ": is not a disk image file");
-  ReadOnlyImage device(disk.image);
-  if (!device.Open()) throw MachineError(image.string() + ": cannot be read");
+  disk.image = image;
   std::array<uint8_t, fat::SectorBytes> first{};
   if (!device.ReadSectors(0, first)) throw MachineError(image.string() + ": is shorter than one sector");
-  RefuseContainer(image, first);
-  const uint64_t sectors = fs::file_size(disk.image, error) / fat::SectorBytes;
-
   std::optional<fat::Partition> chosen;
   // A boot record at sector 0 is a disk formatted without a table, as a
   // diskette is; its code could pass for partition entries.

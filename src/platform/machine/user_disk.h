@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "platform/fat/sector_device.h"
 #include <vector>
 
 namespace zv::machine {
@@ -20,10 +22,11 @@ struct UserDisk {
   std::vector<std::string> folders;
 };
 
-// Throws MachineError naming the image when it cannot be read, is a
-// container format other than raw (with the command that converts it), or
-// holds no FAT file system DOS could mount.
-UserDisk ExamineUserDisk(const std::filesystem::path& image);
+// The disk `image` (absolute) of `sectors`, read through `disk`. Throws
+// MachineError naming the image when it holds no FAT file system DOS could
+// mount. The geometry comes from the ends of the partitions in the table,
+// else from the size.
+UserDisk ExamineUserDisk(const std::filesystem::path& image, fat::SectorDevice& disk, uint64_t sectors);
 
 // The machine.toml of a machine on `disk`: its C: the disk's FAT partition,
 // the program on a host-folder drive Z: of its own.
