@@ -1,33 +1,52 @@
-// The processor, without an instruction set. Code is identified by the far
-// address it is entered at: the vector table names an address, and what
-// runs there is a built-in routine (BIOS, DOS, the ROM disk entry, a
-// modelled int 13h hook) or a handler of the program's own. A routine may
-// declare modelled instructions; while the trap flag is set each of them
-// first raises the single-step trap through vector 1, with its own CS:IP,
-// which is all a tracer can observe of code it cannot see.
+// The processor. Code at a far address is either a service of the
+// machine's own in C++ (BIOS, DOS, the ROM disk entry, a modelled int 13h
+// hook, a handler of the program's) or guest x86 code, which the real
+// processor (GuestCpu) runs. A service sits behind a stub in guest memory,
+// so guest code reaches it like any handler; a call from C++ into a
+// service goes straight to it. A service may declare modelled
+// instructions; while the trap flag is set each of them first raises the
+// single-step trap through vector 1, with its own CS:IP.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "lowlevel/platform.h"
-#include "platform/pc/address_space.h"
+#include "platform/pc/guest_cpu.h"
+#include "platform/pc/memory.h"
 
 namespace zv::pc {
+
+// A call into guest code that did not come back: an invalid instruction,
+// a write into the ROM, a HLT, or an instruction budget spent (a vector
+// that leads into nothing).
+class GuestCodeFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class Cpu {
  public:
   using Routine = std::function<void(Registers&)>;
 
-  Cpu(AddressSpace& memory, uint16_t program_code_segment);
+  // Instructions one call into guest code may run before it counts as
+  // lost; a few tenths of a second.
+  static constexpr uint64_t DefaultCallBudget = 20'000'000;
+
+  Cpu(Memory& memory, PortBus& ports, uint16_t program_code_segment);
 
   // Code at `at`: `steps` modelled instructions at at.offset + 0, 1, ...,
   // then `routine` does the work. A later placement at the same address
-  // replaces an earlier one.
+  // replaces an earlier one. Writes the service's stub there (in the first
+  // megabyte; the high memory area wraps onto the vector table).
   void Place(FarAddress at, uint16_t steps, Routine routine);
   bool IsPlaced(FarAddress at) const;
+  // Writes the stubs again, for after something overwrote memory (a boot).
+  void RewriteStubs(uint32_t begin, uint32_t end);
 
   // A routine of the program, entered as an interrupt handler (it sees the
   // frame and returns with IRET). Each gets an address of its own.
@@ -37,8 +56,9 @@ class Cpu {
   void SetVector(uint8_t vector, FarAddress handler);
 
   // INT n: the flags are pushed, TF and IF are clear inside, and on return
-  // the handler's flags come back except TF and IF, which the pushed word
-  // restores.
+  // from a service the service's flags come back except TF and IF, which
+  // the pushed word restores; guest code returns with whatever its IRET or
+  // RETF 2 leaves.
   void Interrupt(uint8_t vector, Registers& regs);
   // The same, entering an address instead of a vector (a hook that calls
   // the next handler with INT).
@@ -50,8 +70,18 @@ class Cpu {
   // One modelled instruction at `at`.
   void Execute(FarAddress at, Registers& regs);
 
+  // Runs guest code from `state` until it returns to HostReturn or stops
+  // otherwise, calling the services it reaches on the way; the event says
+  // which, and `state` holds the registers at the end.
+  GuestEvent RunGuest(GuestState& state, uint64_t budget);
+
   // Where an INT issued by the program itself returns to.
   FarAddress ProgramReturn() const { return {program_code_segment_, 0x0000}; }
+  // The stack a call of the program's into guest code starts on, when no
+  // guest code is running.
+  void SetHostStack(FarAddress top) { host_stack_ = top; }
+
+  void SetCallBudget(uint64_t instructions) { call_budget_ = instructions; }
 
  private:
   struct Code {
@@ -62,12 +92,22 @@ class Cpu {
   // Runs what is at `target`; true when it was the program's own handler,
   // whose IRET has set the flags already.
   bool Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags);
+  void CallGuest(FarAddress target, Registers& regs, uint16_t pushed_flags, uint16_t flags_in_force);
+  void CallService(FarAddress stub, GuestState& state);
+  void WriteStub(FarAddress at);
+  bool IsService(FarAddress at) const;
   static uint32_t Key(FarAddress at) { return (uint32_t{at.segment} << 16) | at.offset; }
 
-  AddressSpace& memory_;
+  Memory& memory_;
+  GuestCpu guest_;
   uint16_t program_code_segment_;
   uint32_t program_handlers_ = 0;
   std::unordered_map<uint32_t, std::shared_ptr<const Code>> code_;
+  FarAddress host_stack_;
+  // The guest stack of each service that guest code called and that runs
+  // now, innermost last: a call it makes into guest code goes on there.
+  std::vector<FarAddress> guest_stacks_;
+  uint64_t call_budget_ = DefaultCallBudget;
 };
 
 }  // namespace zv::pc

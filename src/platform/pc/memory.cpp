@@ -20,7 +20,28 @@ bool PlainRange(uint32_t linear, size_t size, bool writing) {
 
 }  // namespace
 
-Memory::Memory(Vga& vga) : vga_(vga), bytes_(AddressSpaceSize, 0) {}
+Memory::Memory(Vga& vga)
+    : vga_(vga), bytes_(AddressSpaceSize, 0), code_pages_(AddressSpaceSize >> CodePageBits, false) {}
+
+uint8_t Memory::ReadWindow(uint32_t linear) const { return vga_.ReadWindow(linear - VgaWindowStart); }
+
+void Memory::WriteWindow(uint32_t linear, uint8_t value) { vga_.WriteWindow(linear - VgaWindowStart, value); }
+
+void Memory::NoteStale(uint32_t linear, size_t size) {
+  const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + size, AddressSpaceSize));
+  if (stale_.begin == stale_.end) {
+    stale_ = {linear, end};
+  } else {
+    stale_.begin = std::min(stale_.begin, linear);
+    stale_.end = std::max(stale_.end, end);
+  }
+}
+
+Memory::Range Memory::TakeStaleCode() {
+  const Range taken = stale_;
+  stale_ = {};
+  return taken;
+}
 
 uint8_t Memory::Read(uint32_t linear) const {
   linear = Wrap(linear);
@@ -34,6 +55,7 @@ void Memory::Write(uint32_t linear, uint8_t value) {
     vga_.WriteWindow(linear - VgaWindowStart, value);
   } else if (linear < RomStart) {
     bytes_[linear] = value;
+    NoteWrite(linear, 1);
   }
 }
 
@@ -49,7 +71,9 @@ void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> into) const {
 void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> from) {
   linear = Wrap(linear);
   if (PlainRange(linear, from.size(), true)) {
+    if (from.empty()) return;
     std::copy(from.begin(), from.end(), bytes_.begin() + linear);
+    NoteWrite(linear, from.size());
     return;
   }
   for (size_t i = 0; i < from.size(); ++i) Write(linear + static_cast<uint32_t>(i), from[i]);
@@ -76,6 +100,7 @@ void Memory::Load(uint32_t linear, std::span<const uint8_t> bytes) {
       vga_.WriteWindow(at - VgaWindowStart, bytes[i]);
     } else {
       bytes_[at] = bytes[i];
+      NoteWrite(at, 1);
     }
   }
 }

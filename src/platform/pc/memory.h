@@ -15,6 +15,9 @@ namespace zv::pc {
 
 class Vga;
 
+// The linear address a segment:offset pair reaches with the A20 line off.
+inline constexpr uint32_t Wrap(uint32_t linear) { return linear & (AddressSpaceSize - 1); }
+
 inline constexpr uint32_t VgaWindowStart = 0xA0000;
 inline constexpr uint32_t VgaWindowEnd = 0xB0000;
 inline constexpr uint32_t TextPageStart = 0xB8000;
@@ -40,12 +43,36 @@ class Memory final : public AddressSpace {
   // Plain RAM (the text page) as it is, for pictures of the screen.
   std::span<const uint8_t> View(uint32_t linear, size_t size) const;
 
+  // The bytes themselves, for the processor to map: one copy of the truth.
+  uint8_t* Bytes() { return bytes_.data(); }
+  uint8_t ReadWindow(uint32_t linear) const;
+  void WriteWindow(uint32_t linear, uint8_t value);
+
+  // The processor translates code once and keeps the translation, so it
+  // must hear of every write from outside it to a page it ran code in.
+  // Those pages are marked here; writes to them widen the stale range
+  // until the processor takes it.
+  static constexpr uint32_t CodePageBits = 12;
+  void MarkCode(uint32_t linear) { code_pages_[Wrap(linear) >> CodePageBits] = true; }
+  struct Range {
+    uint32_t begin = 0;
+    uint32_t end = 0;  // empty when equal to begin
+  };
+  Range TakeStaleCode();
+
  private:
+  void NoteWrite(uint32_t linear, size_t size) {
+    const uint32_t last = static_cast<uint32_t>((uint64_t{linear} + size - 1) >> CodePageBits);
+    for (uint32_t page = linear >> CodePageBits; page <= last && page < code_pages_.size(); ++page) {
+      if (code_pages_[page]) return NoteStale(linear, size);
+    }
+  }
+  void NoteStale(uint32_t linear, size_t size);
+
   Vga& vga_;
   std::vector<uint8_t> bytes_;
+  std::vector<bool> code_pages_;
+  Range stale_;
 };
-
-// The linear address a segment:offset pair reaches with the A20 line off.
-inline constexpr uint32_t Wrap(uint32_t linear) { return linear & (AddressSpaceSize - 1); }
 
 }  // namespace zv::pc

@@ -55,7 +55,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
       speaker_(clock_, console_),
       ide_(Pointers(disks_)),
       bios_disk_(memory_, Pointers(disks_)),
-      cpu_(memory_, ProgramCodeSegment(config_.dos.psp_segment)),
+      cpu_(memory_, *this, ProgramCodeSegment(config_.dos.psp_segment)),
       int13_(cpu_, memory_, bios_disk_, config_),
       input_((make_input ? make_input : MakeInputQueue)(console_, clock_, [this] { return Screen(); })),
       keyboard_(*input_, memory_),

@@ -31,7 +31,7 @@
 
 namespace zv::pc {
 
-class VirtualPc final : public Platform {
+class VirtualPc final : public Platform, private PortBus {
  public:
   // Powers the machine on: ROM, vector table, BIOS data area, mode 3 with
   // the adapter's font, the int 13h chain, the [[memory]] blocks, then DOS

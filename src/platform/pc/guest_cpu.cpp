@@ -1,0 +1,256 @@
+#include "platform/pc/guest_cpu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace zv::pc {
+namespace {
+
+constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
+constexpr uint64_t HighMemoryStart = AddressSpaceSize;
+constexpr uint64_t HighMemorySize = 0x10000;
+constexpr uint8_t Halt = 0xF4;
+
+void Check(uc_err error, const char* what) {
+  if (error != UC_ERR_OK) throw std::runtime_error(std::string("processor: ") + what + ": " + uc_strerror(error));
+}
+
+uint16_t Read16(uc_engine* uc, int reg) {
+  uint16_t value = 0;
+  uc_reg_read(uc, reg, &value);
+  return value;
+}
+
+void Write16(uc_engine* uc, int reg, uint16_t value) { uc_reg_write(uc, reg, &value); }
+
+}  // namespace
+
+std::string AddressText(FarAddress at) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", at.segment, at.offset);
+  return text;
+}
+
+std::string DescribeStop(const GuestEvent& event) {
+  switch (event.stop) {
+    case GuestStop::Callback: return "reached the service at " + AddressText(event.at);
+    case GuestStop::Halted: return "halted at " + AddressText(event.at);
+    case GuestStop::InvalidOpcode: return "invalid instruction at " + AddressText(event.at);
+    case GuestStop::MemoryFault: return "wrote into the ROM or outside memory at " + AddressText(event.at);
+    case GuestStop::BudgetSpent: return "still running at " + AddressText(event.at) + " when its instruction budget ran out";
+  }
+  return "stopped";
+}
+
+GuestCpu::GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback)
+    : memory_(memory), ports_(ports), is_callback_(std::move(is_callback)) {
+  Check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
+  uint8_t* ram = memory_.Bytes();
+  try {
+    // Conventional memory, the adapter's window (its planes decide what a
+    // byte there is), the rest of the upper area, the ROM, and the 64 KiB
+    // above 1 MiB that wrap to the bottom with the A20 line off.
+    Check(uc_mem_map_ptr(uc_, 0, VgaWindowStart, UC_PROT_ALL, ram), "map memory");
+    Check(uc_mmio_map(uc_, VgaWindowStart, VgaWindowEnd - VgaWindowStart, OnWindowRead, this, OnWindowWrite, this),
+          "map the adapter's window");
+    Check(uc_mem_map_ptr(uc_, VgaWindowEnd, RomStart - VgaWindowEnd, UC_PROT_ALL, ram + VgaWindowEnd),
+          "map upper memory");
+    Check(uc_mem_map_ptr(uc_, RomStart, RomSize, UC_PROT_READ | UC_PROT_EXEC, ram + RomStart), "map the ROM");
+    Check(uc_mem_map_ptr(uc_, HighMemoryStart, HighMemorySize, UC_PROT_ALL, ram), "map the wrap");
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0), "hook");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), this, 1, 0), "hook");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(OnInvalid), this, 1, 0), "hook");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN), "hook");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT), "hook");
+  } catch (...) {
+    uc_close(uc_);
+    throw;
+  }
+}
+
+GuestCpu::~GuestCpu() { uc_close(uc_); }
+
+void GuestCpu::Load(const GuestState& state) {
+  const Registers& r = state.regs;
+  Write16(uc_, UC_X86_REG_AX, r.ax);
+  Write16(uc_, UC_X86_REG_BX, r.bx);
+  Write16(uc_, UC_X86_REG_CX, r.cx);
+  Write16(uc_, UC_X86_REG_DX, r.dx);
+  Write16(uc_, UC_X86_REG_SI, r.si);
+  Write16(uc_, UC_X86_REG_DI, r.di);
+  Write16(uc_, UC_X86_REG_BP, r.bp);
+  Write16(uc_, UC_X86_REG_DS, r.ds);
+  Write16(uc_, UC_X86_REG_ES, r.es);
+  Write16(uc_, UC_X86_REG_SS, state.ss);
+  Write16(uc_, UC_X86_REG_SP, state.sp);
+  Write16(uc_, UC_X86_REG_CS, state.cs);
+  Write16(uc_, UC_X86_REG_IP, state.ip);
+  const uint32_t flags = r.flags | 0x0002u;  // bit 1 always reads 1
+  uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags);
+}
+
+GuestState GuestCpu::Save() const {
+  GuestState state;
+  Registers& r = state.regs;
+  r.ax = Read16(uc_, UC_X86_REG_AX);
+  r.bx = Read16(uc_, UC_X86_REG_BX);
+  r.cx = Read16(uc_, UC_X86_REG_CX);
+  r.dx = Read16(uc_, UC_X86_REG_DX);
+  r.si = Read16(uc_, UC_X86_REG_SI);
+  r.di = Read16(uc_, UC_X86_REG_DI);
+  r.bp = Read16(uc_, UC_X86_REG_BP);
+  r.ds = Read16(uc_, UC_X86_REG_DS);
+  r.es = Read16(uc_, UC_X86_REG_ES);
+  uint32_t flags = 0;
+  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
+  r.flags = static_cast<uint16_t>(flags);
+  state.ss = Read16(uc_, UC_X86_REG_SS);
+  state.sp = Read16(uc_, UC_X86_REG_SP);
+  state.cs = Read16(uc_, UC_X86_REG_CS);
+  state.ip = Read16(uc_, UC_X86_REG_IP);
+  return state;
+}
+
+void GuestCpu::Push(GuestState& state, uint16_t value) {
+  state.sp = static_cast<uint16_t>(state.sp - 2);
+  memory_.WriteWord(Wrap(FarAddress{state.ss, state.sp}.Linear()), value);
+}
+
+uint16_t GuestCpu::Pop(GuestState& state) {
+  const uint16_t value = memory_.ReadWord(Wrap(FarAddress{state.ss, state.sp}.Linear()));
+  state.sp = static_cast<uint16_t>(state.sp + 2);
+  return value;
+}
+
+// Code the machine's services wrote over since it ran must be translated
+// again; the rest of the translations stay.
+void GuestCpu::FlushStaleCode() {
+  const Memory::Range stale = memory_.TakeStaleCode();
+  if (stale.begin == stale.end) return;
+  uc_ctl_remove_cache(uc_, uint64_t{stale.begin}, uint64_t{stale.end});
+  if (stale.begin < HighMemorySize) {
+    uc_ctl_remove_cache(uc_, HighMemoryStart + stale.begin, HighMemoryStart + std::min<uint64_t>(stale.end, HighMemorySize));
+  }
+}
+
+GuestEvent GuestCpu::Run(uint64_t& budget) {
+  FlushStaleCode();
+  budget_ = &budget;
+  stopped_ = false;
+  failure_ = nullptr;
+  event_ = {};
+  const uint16_t ip = Read16(uc_, UC_X86_REG_IP);
+  const uc_err error = uc_emu_start(uc_, ip, 0, 0, 0);
+  budget_ = nullptr;
+  if (failure_) std::rethrow_exception(failure_);
+  const FarAddress now{Read16(uc_, UC_X86_REG_CS), Read16(uc_, UC_X86_REG_IP)};
+  if (stopped_) return event_;
+  if (error == UC_ERR_INSN_INVALID) return {GuestStop::InvalidOpcode, now};
+  if (error != UC_ERR_OK) return {GuestStop::MemoryFault, now};
+  // Unicorn ends the run by itself only at a HLT, with IP past it.
+  const FarAddress halt{now.segment, static_cast<uint16_t>(now.offset - 1)};
+  if (memory_.Read(Wrap(halt.Linear())) == Halt) return {GuestStop::Halted, halt};
+  return {GuestStop::Halted, now};
+}
+
+void GuestCpu::Stop(GuestStop stop, FarAddress at) {
+  if (stopped_) return;
+  stopped_ = true;
+  event_ = {stop, at};
+  uc_emu_stop(uc_);
+}
+
+void GuestCpu::Vector(uint8_t number) {
+  GuestState state = Save();
+  Push(state, state.regs.flags);
+  Push(state, state.cs);
+  Push(state, state.ip);
+  const uint32_t entry = uint32_t{number} * 4;
+  const uint32_t flags = (state.regs.flags & ~TrapAndInterrupt) | 0x0002u;
+  Write16(uc_, UC_X86_REG_SP, state.sp);
+  uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags);
+  Write16(uc_, UC_X86_REG_CS, memory_.ReadWord(entry + 2));
+  Write16(uc_, UC_X86_REG_IP, memory_.ReadWord(entry));
+}
+
+void GuestCpu::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  try {
+    if (number == CallbackInt) {
+      const FarAddress stub{Read16(uc, UC_X86_REG_CS), static_cast<uint16_t>(Read16(uc, UC_X86_REG_IP) - 2)};
+      if (cpu.is_callback_(stub)) {
+        cpu.Stop(GuestStop::Callback, stub);
+        return;
+      }
+    }
+    cpu.Vector(static_cast<uint8_t>(number));
+  } catch (...) {
+    cpu.failure_ = std::current_exception();
+    cpu.Stop(GuestStop::Halted, {});
+  }
+}
+
+void GuestCpu::OnCode(uc_struct* uc, uint64_t address, uint32_t, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  cpu.memory_.MarkCode(static_cast<uint32_t>(address));
+  if (*cpu.budget_ == 0) {
+    cpu.Stop(GuestStop::BudgetSpent, {Read16(uc, UC_X86_REG_CS), Read16(uc, UC_X86_REG_IP)});
+    return;
+  }
+  --*cpu.budget_;
+}
+
+bool GuestCpu::OnInvalid(uc_struct*, void*) { return false; }
+
+uint32_t GuestCpu::OnIn(uc_struct*, uint32_t port, int size, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  try {
+    const auto at = static_cast<uint16_t>(port);
+    if (size == 1) return cpu.ports_.InByte(at);
+    if (size == 2) return cpu.ports_.InWord(at);
+    return cpu.ports_.InWord(at) | (uint32_t{cpu.ports_.InWord(static_cast<uint16_t>(at + 2))} << 16);
+  } catch (...) {
+    cpu.failure_ = std::current_exception();
+    cpu.Stop(GuestStop::Halted, {});
+    return 0xFFFFFFFF;
+  }
+}
+
+void GuestCpu::OnOut(uc_struct*, uint32_t port, int size, uint32_t value, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  try {
+    const auto at = static_cast<uint16_t>(port);
+    if (size == 1) {
+      cpu.ports_.OutByte(at, static_cast<uint8_t>(value));
+    } else {
+      cpu.ports_.OutWord(at, static_cast<uint16_t>(value));
+      if (size == 4) cpu.ports_.OutWord(static_cast<uint16_t>(at + 2), static_cast<uint16_t>(value >> 16));
+    }
+  } catch (...) {
+    cpu.failure_ = std::current_exception();
+    cpu.Stop(GuestStop::Halted, {});
+  }
+}
+
+uint64_t GuestCpu::OnWindowRead(uc_struct*, uint64_t offset, unsigned size, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  uint64_t value = 0;
+  for (unsigned i = 0; i < size && i < 8; ++i) {
+    const auto linear = static_cast<uint32_t>(VgaWindowStart + ((offset + i) & 0xFFFF));
+    value |= uint64_t{cpu.memory_.ReadWindow(linear)} << (8 * i);
+  }
+  return value;
+}
+
+void GuestCpu::OnWindowWrite(uc_struct*, uint64_t offset, unsigned size, uint64_t value, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  for (unsigned i = 0; i < size && i < 8; ++i) {
+    const auto linear = static_cast<uint32_t>(VgaWindowStart + ((offset + i) & 0xFFFF));
+    cpu.memory_.WriteWindow(linear, static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+}  // namespace zv::pc

@@ -1,0 +1,106 @@
+// The real processor: guest x86 code in 16-bit real mode, run by Unicorn
+// over the machine's own memory. It does what an 8086 does around the
+// instructions: every INT, exception and single-step trap is vectored
+// through the table at 0000:0000 (FLAGS, CS, IP pushed; IF and TF
+// cleared), IN and OUT reach the machine's ports. A C++ service is a stub
+// in guest memory, `INT FEh` at its address and `IRET` after it: when the
+// code reaches one, the run stops so that the service can be called from
+// outside the emulator (it may itself run guest code), and resumes at the
+// IRET.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "lowlevel/platform.h"
+#include "platform/pc/memory.h"
+
+struct uc_struct;
+
+namespace zv::pc {
+
+// The bytes of a service's stub: INT FEh, IRET.
+inline constexpr uint8_t CallbackInt = 0xFE;
+inline constexpr uint8_t CallbackStub[] = {0xCD, CallbackInt, 0xCF};
+inline constexpr uint16_t CallbackReturnOffset = 2;  // where the IRET is
+
+class PortBus {
+ public:
+  virtual ~PortBus() = default;
+  virtual uint8_t InByte(uint16_t port) = 0;
+  virtual uint16_t InWord(uint16_t port) = 0;
+  virtual void OutByte(uint16_t port, uint8_t value) = 0;
+  virtual void OutWord(uint16_t port, uint16_t value) = 0;
+};
+
+// The registers the program's door does not carry.
+struct GuestState {
+  Registers regs;
+  uint16_t cs = 0, ip = 0, ss = 0, sp = 0;
+};
+
+enum class GuestStop {
+  Callback,       // reached the stub of a service at `at`
+  Halted,         // HLT
+  InvalidOpcode,  // an instruction the processor does not know
+  MemoryFault,    // a write into the ROM, or an access outside the address space
+  BudgetSpent,    // ran out of instructions
+};
+
+struct GuestEvent {
+  GuestStop stop = GuestStop::Halted;
+  FarAddress at;  // the stub's address, or CS:IP where the code stopped
+};
+
+std::string DescribeStop(const GuestEvent& event);
+// SSSS:OOOO in hexadecimal, for messages.
+std::string AddressText(FarAddress at);
+
+class GuestCpu {
+ public:
+  using IsCallback = std::function<bool(FarAddress)>;
+
+  // Throws std::runtime_error when the emulator cannot be set up.
+  GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback);
+  ~GuestCpu();
+  GuestCpu(const GuestCpu&) = delete;
+  GuestCpu& operator=(const GuestCpu&) = delete;
+
+  void Load(const GuestState& state);
+  GuestState Save() const;
+
+  // Runs from the loaded state until an event; `budget` counts down the
+  // instructions run. An exception of a port or the adapter's window is
+  // rethrown here, after the emulator has stopped.
+  GuestEvent Run(uint64_t& budget);
+
+  // Pushes a word on the guest stack, as the processor would.
+  void Push(GuestState& state, uint16_t value);
+  uint16_t Pop(GuestState& state);
+
+ private:
+  static void OnInterrupt(uc_struct* uc, uint32_t number, void* self);
+  static void OnCode(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+  static bool OnInvalid(uc_struct* uc, void* self);
+  static uint32_t OnIn(uc_struct* uc, uint32_t port, int size, void* self);
+  static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+  static uint64_t OnWindowRead(uc_struct* uc, uint64_t offset, unsigned size, void* self);
+  static void OnWindowWrite(uc_struct* uc, uint64_t offset, unsigned size, uint64_t value, void* self);
+
+  void Vector(uint8_t number);
+  void Stop(GuestStop stop, FarAddress at);
+  void FlushStaleCode();
+
+  Memory& memory_;
+  PortBus& ports_;
+  IsCallback is_callback_;
+  uc_struct* uc_ = nullptr;
+  uint64_t* budget_ = nullptr;
+  bool stopped_ = false;
+  GuestEvent event_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace zv::pc
