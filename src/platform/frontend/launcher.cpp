@@ -140,6 +140,9 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
       result.code = ExitInterrupted;
       result.message = "zelvanic: interrupted";
     }
+  } catch (const pc::GuestCodeFault& fault) {
+    result.code = ExitGuestCodeLost;
+    result.message = std::string("zelvanic: ") + fault.what();
   } catch (const std::exception& error) {
     result.code = ExitInternalError;
     result.launcher_code = true;

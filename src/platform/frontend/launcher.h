@@ -18,6 +18,7 @@ namespace zv::frontend {
 inline constexpr int ExitBadOptions = 64;
 inline constexpr int ExitMachineUnusable = 66;
 inline constexpr int ExitInternalError = 70;  // a fault of the launcher or the virtual PC, or a dump not written
+inline constexpr int ExitGuestCodeLost = 71;  // a call of the program into guest code that did not come back
 inline constexpr int ExitInputExhausted = 124;
 inline constexpr int ExitInterrupted = 130;
 

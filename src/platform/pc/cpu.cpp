@@ -27,30 +27,18 @@ Cpu::Cpu(Memory& memory, PortBus& ports, uint16_t program_code_segment)
       guest_(memory, ports, [this](FarAddress at) { return IsService(at); }),
       program_code_segment_(program_code_segment),
       host_stack_{program_code_segment, 0xFFFE} {
-  memory_.Load(HostReturn.Linear(), CallbackStub);
+  guest_.MarkService(ProgramReturn().Linear());
 }
 
-bool Cpu::IsService(FarAddress at) const { return at == HostReturn || code_.contains(Key(at)); }
+bool Cpu::IsService(FarAddress at) const { return at == ProgramReturn() || code_.contains(Key(at)); }
 
-void Cpu::WriteStub(FarAddress at) {
-  const uint32_t linear = at.Linear();
-  if (linear + sizeof CallbackStub > AddressSpaceSize) return;
-  memory_.Load(linear, CallbackStub);
-}
-
-void Cpu::RewriteStubs(uint32_t begin, uint32_t end) {
-  for (const auto& [key, code] : code_) {
-    const FarAddress at{static_cast<uint16_t>(key >> 16), static_cast<uint16_t>(key & 0xFFFF)};
-    if (at.Linear() >= begin && at.Linear() < end) WriteStub(at);
-  }
-}
 
 void Cpu::Place(FarAddress at, uint16_t steps, Routine routine) {
   auto code = std::make_shared<Code>();
   code->steps = steps;
   code->routine = std::move(routine);
   code_[Key(at)] = std::move(code);
-  WriteStub(at);
+  guest_.MarkService(at.Linear());
 }
 
 bool Cpu::IsPlaced(FarAddress at) const { return code_.contains(Key(at)); }
@@ -63,7 +51,7 @@ FarAddress Cpu::InstallProgramHandler(ProgramHandler handler) {
   auto code = std::make_shared<Code>();
   code->program = std::move(handler);
   code_[Key(at)] = std::move(code);
-  WriteStub(at);
+  guest_.MarkService(at.Linear());
   return at;
 }
 
@@ -81,6 +69,12 @@ void Cpu::SetVector(uint8_t vector, FarAddress handler) {
 bool Cpu::Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags) {
   const auto found = code_.find(Key(target));
   if (found == code_.end()) {
+    if (InRom(target)) {
+      // Nothing of the machine's lives at that address: answer as an
+      // unsupported function.
+      Unsupported(regs);
+      return false;
+    }
     // Guest code: it returns through the frame, its IRET sets the flags.
     CallGuest(target, regs, pushed_flags, regs.flags);
     return true;
@@ -115,7 +109,8 @@ void Cpu::Execute(FarAddress at, Registers& regs) {
   if (regs.flags & FlagTrap) InterruptCall(Vector(SingleStepVector), regs, at);
 }
 
-// The return frame points at HostReturn, so the guest's IRET ends the run.
+// The return frame points into the program, so the guest's IRET ends the
+// run there, and a trap after it lands in the program as on a PC.
 // Entered with the trap flag in force, the instruction that got here (the
 // far call) traps first, with CS:IP at the target, as on an 8086.
 void Cpu::CallGuest(FarAddress target, Registers& regs, uint16_t pushed_flags, uint16_t flags_in_force) {
@@ -125,8 +120,8 @@ void Cpu::CallGuest(FarAddress target, Registers& regs, uint16_t pushed_flags, u
   state.ss = stack.segment;
   state.sp = stack.offset;
   guest_.Push(state, pushed_flags);
-  guest_.Push(state, HostReturn.segment);
-  guest_.Push(state, HostReturn.offset);
+  guest_.Push(state, ProgramReturn().segment);
+  guest_.Push(state, ProgramReturn().offset);
   FarAddress entry = target;
   uint16_t flags = flags_in_force;
   if (flags & FlagTrap) {
@@ -147,40 +142,71 @@ void Cpu::CallGuest(FarAddress target, Registers& regs, uint16_t pushed_flags, u
   regs = state.regs;
 }
 
+// Unicorn does not stop at the first instruction of a run, so a run that
+// would start on a service (the return from a service into another, the
+// entry trap into the program's handler) is answered here.
 GuestEvent Cpu::RunGuest(GuestState& state, uint64_t budget) {
-  guest_.Load(state);
   while (true) {
+    const FarAddress here{state.cs, state.ip};
+    if (here == ProgramReturn()) return {GuestStop::Callback, here};
+    if (budget == 0) return {GuestStop::BudgetSpent, here};
+    if (IsService(here)) {
+      --budget;
+      CallService(here, state);
+      continue;
+    }
+    if (InRom(here) && !guest_.IsRomCode(here.Linear())) {
+      --budget;
+      Unsupported(state.regs);
+      ReturnFromService(state, state.regs.flags);
+      continue;
+    }
+    guest_.Load(state);
     const GuestEvent event = guest_.Run(budget);
     state = guest_.Save();
-    if (event.stop != GuestStop::Callback || event.at == HostReturn) return event;
-    CallService(event.at, state);
-    state.cs = event.at.segment;
-    state.ip = static_cast<uint16_t>(event.at.offset + CallbackReturnOffset);
-    guest_.Load(state);
+
+    if (event.stop != GuestStop::Callback && event.stop != GuestStop::Unassigned) return event;
   }
 }
 
+void Cpu::Unsupported(Registers& regs) {
+  regs.set_ah(0x01);
+  regs.SetCarry(true);
+}
+
+// Back to the caller as the service's IRET would take it, with the
+// service's flags but the caller's TF and IF.
+void Cpu::ReturnFromService(GuestState& state, uint16_t flags) {
+  const uint16_t ip = guest_.Pop(state);
+  const uint16_t cs = guest_.Pop(state);
+  const uint16_t pushed = guest_.Pop(state);
+  state.ip = ip;
+  state.cs = cs;
+  state.regs.flags = static_cast<uint16_t>((flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
+}
+
 // The guest entered the service as an interrupt handler: its frame is on
-// the stack, and the stub's IRET takes it back.
-void Cpu::CallService(FarAddress stub, GuestState& state) {
-  const std::shared_ptr<const Code> code = code_.at(Key(stub));
-  const uint32_t frame_at = Wrap(FarAddress{state.ss, state.sp}.Linear());
-  const auto word = [&](uint16_t offset) { return Wrap(FarAddress{state.ss, static_cast<uint16_t>(state.sp + offset)}.Linear()); };
-  const uint16_t pushed = memory_.ReadWord(word(4));
+// the stack, and the service leaves through it.
+void Cpu::CallService(FarAddress at, GuestState& state) {
+  const std::shared_ptr<const Code> code = code_.at(Key(at));
   ServiceScope scope(guest_stacks_, {state.ss, state.sp});
   if (code->program) {
-    InterruptFrame frame{memory_.ReadWord(frame_at), memory_.ReadWord(word(2)), pushed, state.regs};
+    GuestState top = state;
+    const uint16_t ip = guest_.Pop(top);
+    const uint16_t cs = guest_.Pop(top);
+    InterruptFrame frame{ip, cs, guest_.Pop(top), state.regs};
     code->program(frame);
-    memory_.WriteWord(frame_at, frame.ip);
-    memory_.WriteWord(word(2), frame.cs);
-    memory_.WriteWord(word(4), frame.flags);
+    state.sp = top.sp;
+    state.ip = frame.ip;
+    state.cs = frame.cs;
+    state.regs.flags = frame.flags;
     return;
   }
   for (uint16_t step = 0; step < code->steps; ++step) {
-    Execute({stub.segment, static_cast<uint16_t>(stub.offset + step)}, state.regs);
+    Execute({at.segment, static_cast<uint16_t>(at.offset + step)}, state.regs);
   }
   code->routine(state.regs);
-  memory_.WriteWord(word(4), static_cast<uint16_t>((state.regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt)));
+  ReturnFromService(state, state.regs.flags);
 }
 
 }  // namespace zv::pc

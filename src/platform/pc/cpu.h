@@ -1,9 +1,10 @@
 // The processor. Code at a far address is either a service of the
 // machine's own in C++ (BIOS, DOS, the ROM disk entry, a modelled int 13h
 // hook, a handler of the program's) or guest x86 code, which the real
-// processor (GuestCpu) runs. A service sits behind a stub in guest memory,
-// so guest code reaches it like any handler; a call from C++ into a
-// service goes straight to it. A service may declare modelled
+// processor (GuestCpu) runs. Guest code reaches a service like any
+// handler, by its address; a call from C++ into a service goes straight to
+// it. An address in the ROM where no service lives answers as a function
+// nobody serves (AH=01h, carry), from C++ and from guest code alike. A service may declare modelled
 // instructions; while the trap flag is set each of them first raises the
 // single-step trap through vector 1, with its own CS:IP.
 #pragma once
@@ -41,12 +42,12 @@ class Cpu {
 
   // Code at `at`: `steps` modelled instructions at at.offset + 0, 1, ...,
   // then `routine` does the work. A later placement at the same address
-  // replaces an earlier one. Writes the service's stub there (in the first
-  // megabyte; the high memory area wraps onto the vector table).
+  // replaces an earlier one.
   void Place(FarAddress at, uint16_t steps, Routine routine);
   bool IsPlaced(FarAddress at) const;
-  // Writes the stubs again, for after something overwrote memory (a boot).
-  void RewriteStubs(uint32_t begin, uint32_t end);
+  // ROM bytes at `at` that are real code, to be run rather than answered
+  // as a function nobody serves.
+  void MarkRomCode(FarAddress at, uint32_t size) { guest_.MarkRomCode(at.Linear(), size); }
 
   // A routine of the program, entered as an interrupt handler (it sees the
   // frame and returns with IRET). Each gets an address of its own.
@@ -70,12 +71,13 @@ class Cpu {
   // One modelled instruction at `at`.
   void Execute(FarAddress at, Registers& regs);
 
-  // Runs guest code from `state` until it returns to HostReturn or stops
+  // Runs guest code from `state` until it returns to ProgramReturn or stops
   // otherwise, calling the services it reaches on the way; the event says
   // which, and `state` holds the registers at the end.
   GuestEvent RunGuest(GuestState& state, uint64_t budget);
 
-  // Where an INT issued by the program itself returns to.
+  // Where an INT issued by the program itself returns to, and a call of
+  // the program's into guest code.
   FarAddress ProgramReturn() const { return {program_code_segment_, 0x0000}; }
   // The stack a call of the program's into guest code starts on, when no
   // guest code is running.
@@ -93,8 +95,10 @@ class Cpu {
   // whose IRET has set the flags already.
   bool Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags);
   void CallGuest(FarAddress target, Registers& regs, uint16_t pushed_flags, uint16_t flags_in_force);
-  void CallService(FarAddress stub, GuestState& state);
-  void WriteStub(FarAddress at);
+  void CallService(FarAddress at, GuestState& state);
+  void ReturnFromService(GuestState& state, uint16_t flags);
+  static void Unsupported(Registers& regs);
+  static bool InRom(FarAddress at) { return at.Linear() >= RomStart && at.Linear() < AddressSpaceSize; }
   bool IsService(FarAddress at) const;
   static uint32_t Key(FarAddress at) { return (uint32_t{at.segment} << 16) | at.offset; }
 

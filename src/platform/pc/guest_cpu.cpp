@@ -12,6 +12,7 @@ constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
 constexpr uint64_t HighMemoryStart = AddressSpaceSize;
 constexpr uint64_t HighMemorySize = 0x10000;
 constexpr uint8_t Halt = 0xF4;
+constexpr uint32_t ResetAddress = 0xFFFF0;
 
 void Check(uc_err error, const char* what) {
   if (error != UC_ERR_OK) throw std::runtime_error(std::string("processor: ") + what + ": " + uc_strerror(error));
@@ -36,6 +37,8 @@ std::string AddressText(FarAddress at) {
 std::string DescribeStop(const GuestEvent& event) {
   switch (event.stop) {
     case GuestStop::Callback: return "reached the service at " + AddressText(event.at);
+    case GuestStop::Unassigned: return "jumped into the ROM where no code is, at " + AddressText(event.at);
+    case GuestStop::Reboot: return "jumped to the reset address";
     case GuestStop::Halted: return "halted at " + AddressText(event.at);
     case GuestStop::InvalidOpcode: return "invalid instruction at " + AddressText(event.at);
     case GuestStop::MemoryFault: return "wrote into the ROM or outside memory at " + AddressText(event.at);
@@ -45,7 +48,11 @@ std::string DescribeStop(const GuestEvent& event) {
 }
 
 GuestCpu::GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback)
-    : memory_(memory), ports_(ports), is_callback_(std::move(is_callback)) {
+    : memory_(memory),
+      ports_(ports),
+      is_callback_(std::move(is_callback)),
+      service_at_(LinearSpan, false),
+      rom_code_(RomSize, false) {
   Check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
   uint8_t* ram = memory_.Bytes();
   try {
@@ -114,6 +121,12 @@ GuestState GuestCpu::Save() const {
   return state;
 }
 
+void GuestCpu::MarkRomCode(uint32_t linear, uint32_t size) {
+  for (uint32_t at = linear; at < linear + size; ++at) {
+    if (at >= RomStart && at < RomStart + RomSize) rom_code_[at - RomStart] = true;
+  }
+}
+
 void GuestCpu::Push(GuestState& state, uint16_t value) {
   state.sp = static_cast<uint16_t>(state.sp - 2);
   memory_.WriteWord(Wrap(FarAddress{state.ss, state.sp}.Linear()), value);
@@ -143,9 +156,13 @@ GuestEvent GuestCpu::Run(uint64_t& budget) {
   failure_ = nullptr;
   event_ = {};
   const uint16_t ip = Read16(uc_, UC_X86_REG_IP);
-  const uc_err error = uc_emu_start(uc_, ip, 0, 0, 0);
+  // No address ends the run by itself: the hooks decide.
+  const uc_err error = uc_emu_start(uc_, ip, UINT64_MAX, 0, 0);
   budget_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);
+  // A stop before an instruction knows its address better than IP does:
+  // Unicorn may leave the linear address there.
+  if (stopped_ && !failure_ && event_.at.segment == Read16(uc_, UC_X86_REG_CS)) Write16(uc_, UC_X86_REG_IP, event_.at.offset);
   const FarAddress now{Read16(uc_, UC_X86_REG_CS), Read16(uc_, UC_X86_REG_IP)};
   if (stopped_) return event_;
   if (error == UC_ERR_INSN_INVALID) return {GuestStop::InvalidOpcode, now};
@@ -176,16 +193,9 @@ void GuestCpu::Vector(uint8_t number) {
   Write16(uc_, UC_X86_REG_IP, memory_.ReadWord(entry));
 }
 
-void GuestCpu::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
+void GuestCpu::OnInterrupt(uc_struct*, uint32_t number, void* self) {
   auto& cpu = *static_cast<GuestCpu*>(self);
   try {
-    if (number == CallbackInt) {
-      const FarAddress stub{Read16(uc, UC_X86_REG_CS), static_cast<uint16_t>(Read16(uc, UC_X86_REG_IP) - 2)};
-      if (cpu.is_callback_(stub)) {
-        cpu.Stop(GuestStop::Callback, stub);
-        return;
-      }
-    }
     cpu.Vector(static_cast<uint8_t>(number));
   } catch (...) {
     cpu.failure_ = std::current_exception();
@@ -195,9 +205,26 @@ void GuestCpu::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
 
 void GuestCpu::OnCode(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   auto& cpu = *static_cast<GuestCpu*>(self);
-  cpu.memory_.MarkCode(static_cast<uint32_t>(address));
+  const auto linear = static_cast<uint32_t>(address);
+  // IP is not kept up to date inside a translated block; CS is.
+  const auto here = [&] {
+    const uint16_t cs = Read16(uc, UC_X86_REG_CS);
+    return FarAddress{cs, static_cast<uint16_t>(linear - (uint32_t{cs} << 4))};
+  };
+  if (linear < LinearSpan && cpu.service_at_[linear]) {
+    const FarAddress at = here();
+    if (cpu.is_callback_(at)) {
+      cpu.Stop(GuestStop::Callback, at);
+      return;
+    }
+  }
+  if (linear >= RomStart && linear < AddressSpaceSize && !cpu.rom_code_[linear - RomStart]) {
+    cpu.Stop(linear == ResetAddress ? GuestStop::Reboot : GuestStop::Unassigned, here());
+    return;
+  }
+  cpu.memory_.MarkCode(linear);
   if (*cpu.budget_ == 0) {
-    cpu.Stop(GuestStop::BudgetSpent, {Read16(uc, UC_X86_REG_CS), Read16(uc, UC_X86_REG_IP)});
+    cpu.Stop(GuestStop::BudgetSpent, here());
     return;
   }
   --*cpu.budget_;

@@ -2,17 +2,18 @@
 // over the machine's own memory. It does what an 8086 does around the
 // instructions: every INT, exception and single-step trap is vectored
 // through the table at 0000:0000 (FLAGS, CS, IP pushed; IF and TF
-// cleared), IN and OUT reach the machine's ports. A C++ service is a stub
-// in guest memory, `INT FEh` at its address and `IRET` after it: when the
-// code reaches one, the run stops so that the service can be called from
-// outside the emulator (it may itself run guest code), and resumes at the
-// IRET.
+// cleared), IN and OUT reach the machine's ports. A C++ service is known
+// by its address alone, so the ROM and memory keep the bytes they have:
+// when the code is about to run an instruction there, the run stops so
+// that the service can be called from outside the emulator (it may itself
+// run guest code); the caller returns from it as IRET would.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lowlevel/platform.h"
 #include "platform/pc/memory.h"
@@ -20,11 +21,6 @@
 struct uc_struct;
 
 namespace zv::pc {
-
-// The bytes of a service's stub: INT FEh, IRET.
-inline constexpr uint8_t CallbackInt = 0xFE;
-inline constexpr uint8_t CallbackStub[] = {0xCD, CallbackInt, 0xCF};
-inline constexpr uint16_t CallbackReturnOffset = 2;  // where the IRET is
 
 class PortBus {
  public:
@@ -42,7 +38,9 @@ struct GuestState {
 };
 
 enum class GuestStop {
-  Callback,       // reached the stub of a service at `at`
+  Callback,       // about to enter the service at `at`
+  Unassigned,     // about to run ROM bytes that are no code of the machine's
+  Reboot,         // a jump to the processor's reset address, FFFF:0000
   Halted,         // HLT
   InvalidOpcode,  // an instruction the processor does not know
   MemoryFault,    // a write into the ROM, or an access outside the address space
@@ -51,7 +49,7 @@ enum class GuestStop {
 
 struct GuestEvent {
   GuestStop stop = GuestStop::Halted;
-  FarAddress at;  // the stub's address, or CS:IP where the code stopped
+  FarAddress at;  // the service's address, or CS:IP where the code stopped
 };
 
 std::string DescribeStop(const GuestEvent& event);
@@ -61,6 +59,9 @@ std::string AddressText(FarAddress at);
 class GuestCpu {
  public:
   using IsCallback = std::function<bool(FarAddress)>;
+
+  // Linear addresses as the processor forms them: up to 10FFEFh.
+  static constexpr uint32_t LinearSpan = AddressSpaceSize + 0x10000;
 
   // Throws std::runtime_error when the emulator cannot be set up.
   GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback);
@@ -75,6 +76,14 @@ class GuestCpu {
   // instructions run. An exception of a port or the adapter's window is
   // rethrown here, after the emulator has stopped.
   GuestEvent Run(uint64_t& budget);
+
+  // A service's address (the run stops there when the exact CS:IP is one
+  // `is_callback` knows), and ROM bytes that are real code.
+  void MarkService(uint32_t linear) {
+    if (linear < LinearSpan) service_at_[linear] = true;
+  }
+  void MarkRomCode(uint32_t linear, uint32_t size);
+  bool IsRomCode(uint32_t linear) const { return linear >= RomStart && linear < RomStart + RomSize && rom_code_[linear - RomStart]; }
 
   // Pushes a word on the guest stack, as the processor would.
   void Push(GuestState& state, uint16_t value);
@@ -96,6 +105,8 @@ class GuestCpu {
   Memory& memory_;
   PortBus& ports_;
   IsCallback is_callback_;
+  std::vector<bool> service_at_;
+  std::vector<bool> rom_code_;
   uc_struct* uc_ = nullptr;
   uint64_t* budget_ = nullptr;
   bool stopped_ = false;

@@ -26,9 +26,6 @@ inline constexpr FarAddress Bootstrap{BiosSegment, 0xE6F2};         // int 19h
 // A lone IRET: every vector nobody serves points here, int 1 included, so a
 // single-step trap that the program has not claimed costs nothing.
 inline constexpr FarAddress DummyIret{BiosSegment, 0xFF53};
-// Where guest code returns to when the machine itself called it: the end
-// of a call of the program's into guest code.
-inline constexpr FarAddress HostReturn{BiosSegment, 0xFF56};
 // The diskette parameter table that int 13h AH=08h hands out in ES:DI.
 inline constexpr FarAddress DisketteParameters{BiosSegment, 0xEFC7};
 

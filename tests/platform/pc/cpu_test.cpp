@@ -1,5 +1,5 @@
 // Entering code by address: what a handler of the program sees of the
-// flags, and what an address with nothing behind it answers.
+// flags, and what a ROM address with nothing behind it answers.
 #include <gtest/gtest.h>
 
 #include "pc_test_support.h"
@@ -56,17 +56,20 @@ TEST_F(CpuTest, ShouldGiveEveryProgramHandlerItsOwnAddress) {
   EXPECT_EQ(called, 2);
 }
 
-TEST_F(CpuTest, ShouldAnswerAnAddressWithNothingBehindItWithCarryAndFunctionUnsupported) {
-  Registers regs;
-  regs.ax = 0x0201;
-  pc.CallFarWithFlags({0x1234, 0x5678}, regs);
-  EXPECT_TRUE(regs.Carry());
-  EXPECT_EQ(regs.ah(), 0x01);
-  // The high memory area is not folded onto low memory: FFFF:0010 is not
-  // 0000:0000, whatever the bytes there say.
-  regs = {};
-  pc.CallFarWithFlags({0xFFFF, 0x0010}, regs);
-  EXPECT_TRUE(regs.Carry());
+TEST_F(CpuTest, ShouldAnswerARomAddressWithNothingBehindItWithCarryAndFunctionUnsupported) {
+  // From the program and from guest code alike: a far call into F000:1234
+  // and an INT 60h of guest code whose vector points there.
+  const std::vector<uint8_t> code = {0xCD, 0x60, 0xCA, 0x02, 0x00};  // INT 60h; RETF 2
+  pc.WriteBlock({0x2000, 0}, code);
+  pc.WriteWord({0, 0x60 * 4}, 0x1234);
+  pc.WriteWord({0, 0x60 * 4 + 2}, 0xF000);
+  for (FarAddress target : {FarAddress{0xF000, 0x1234}, FarAddress{0x2000, 0}}) {
+    Registers regs;
+    regs.ax = 0x0201;
+    pc.CallFarWithFlags(target, regs);
+    EXPECT_TRUE(regs.Carry()) << std::hex << target.segment;
+    EXPECT_EQ(regs.ah(), 0x01) << std::hex << target.segment;
+  }
 }
 
 TEST_F(CpuTest, ShouldPointEveryVectorAtSomethingThatAnswers) {

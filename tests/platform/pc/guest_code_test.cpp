@@ -1,0 +1,139 @@
+// Guest x86 code on the real processor: it runs where a vector or a far
+// call leads, calls the machine's services and the program's handlers and
+// is called back by them, traps instruction by instruction, reaches the
+// ports, and ends with a clear message when it does not come back.
+#include <gtest/gtest.h>
+
+#include "pc_test_support.h"
+#include "platform/pc/cpu.h"
+
+namespace zv::pc {
+namespace {
+
+using namespace testing;
+
+using Bytes = std::vector<uint8_t>;
+
+class GuestCodeTest : public ::testing::Test {
+ protected:
+  void Put(FarAddress at, const Bytes& code) { pc.WriteBlock(at, code); }
+  void SetVector(uint8_t n, FarAddress to) {
+    pc.WriteWord({0, static_cast<uint16_t>(n * 4)}, to.offset);
+    pc.WriteWord({0, static_cast<uint16_t>(n * 4 + 2)}, to.segment);
+  }
+
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  FakeConsole console;
+  VirtualPc pc{config, console, ""};
+};
+
+TEST_F(GuestCodeTest, ShouldRunGuestCodeBehindAVectorAndComeBackWithItsRegisters) {
+  // MOV AX,1234h; ADD BX,AX; STC; RETF 2 (the flags it leaves come back)
+  Put({0x2000, 0x0010}, {0xB8, 0x34, 0x12, 0x01, 0xC3, 0xF9, 0xCA, 0x02, 0x00});
+  SetVector(0x60, {0x2000, 0x0010});
+  Registers regs;
+  regs.bx = 0x0001;
+  regs.ds = 0x1111;
+  pc.Interrupt(0x60, regs);
+  EXPECT_EQ(regs.ax, 0x1234);
+  EXPECT_EQ(regs.bx, 0x1235);
+  EXPECT_EQ(regs.ds, 0x1111);
+  EXPECT_TRUE(regs.Carry());
+}
+
+TEST_F(GuestCodeTest, ShouldLetGuestCodeAndTheProgramsHandlersCallEachOther) {
+  // Guest code at 2000:0000 calls INT 61h, a handler of the program's,
+  // which calls INT 62h, guest code again, before it returns.
+  Put({0x2000, 0x0000}, {0xCD, 0x61, 0x41, 0xCF});              // INT 61h; INC CX; IRET
+  Put({0x2000, 0x0100}, {0x81, 0xC2, 0x00, 0x01, 0xCF});        // ADD DX,0100h; IRET
+  SetVector(0x60, {0x2000, 0x0000});
+  SetVector(0x62, {0x2000, 0x0100});
+  std::vector<uint16_t> seen;
+  SetVector(0x61, pc.InstallProgramHandler([&](InterruptFrame& frame) {
+    seen.push_back(frame.cs);
+    seen.push_back(frame.ip);
+    pc.Interrupt(0x62, frame.regs);
+    frame.regs.cx = static_cast<uint16_t>(frame.regs.cx + 0x10);
+  }));
+  Registers regs;
+  pc.Interrupt(0x60, regs);
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0x2000, 0x0002})) << "the frame guest code pushed";
+  EXPECT_EQ(regs.dx, 0x0100);
+  EXPECT_EQ(regs.cx, 0x0011);
+  // And the machine's own services answer guest code: INT 12h.
+  Put({0x2000, 0x0200}, {0xCD, 0x12, 0xCF});
+  SetVector(0x63, {0x2000, 0x0200});
+  regs = {};
+  pc.Interrupt(0x63, regs);
+  EXPECT_EQ(regs.ax, config.bios.base_memory_kb);
+}
+
+TEST_F(GuestCodeTest, ShouldTrapAfterEveryInstructionWhileTheTrapFlagIsSet) {
+  // NOP; NOP; INC AX; IRET entered by a far call with TF in force.
+  Put({0x2000, 0x0000}, {0x90, 0x90, 0x40, 0xCF});
+  std::vector<FarAddress> traps;
+  SetVector(1, pc.InstallProgramHandler([&](InterruptFrame& frame) {
+    traps.push_back({frame.cs, frame.ip});
+    if (traps.size() == 3) frame.flags &= static_cast<uint16_t>(~FlagTrap);  // stop before INC AX runs
+  }));
+  Registers regs;
+  regs.flags = FlagTrap;
+  pc.CallFarWithFlags({0x2000, 0x0000}, regs);
+  EXPECT_EQ(traps, (std::vector<FarAddress>{{0x2000, 0}, {0x2000, 1}, {0x2000, 2}}));
+  EXPECT_EQ(regs.ax, 1);
+  EXPECT_TRUE(regs.flags & FlagTrap) << "the IRET gives back the caller's flags";
+}
+
+TEST_F(GuestCodeTest, ShouldRunTheNewCodeAfterTheMachineWroteOverCodeThatRan) {
+  SetVector(0x60, {0x2000, 0x0000});
+  for (uint8_t value : {0x11, 0x22}) {
+    // A sector read or DOS puts new code where old code has run.
+    Put({0x2000, 0x0000}, {0xB0, value, 0xCF});  // MOV AL,value; IRET
+    Registers regs;
+    pc.Interrupt(0x60, regs);
+    EXPECT_EQ(regs.al(), value);
+  }
+}
+
+TEST_F(GuestCodeTest, ShouldReachTheIdeControllerThroughInAndOut) {
+  // MOV DX,1F6h; MOV AL,0A0h; OUT DX,AL; MOV DL,0F7h; IN AL,DX; IRET
+  Put({0x2000, 0x0000}, {0xBA, 0xF6, 0x01, 0xB0, 0xA0, 0xEE, 0xB2, 0xF7, 0xEC, 0xCF});
+  SetVector(0x60, {0x2000, 0x0000});
+  Registers regs;
+  pc.Interrupt(0x60, regs);
+  EXPECT_EQ(regs.al(), 0x50) << "drive ready, seek complete";
+}
+
+TEST_F(GuestCodeTest, ShouldEndACallThatDoesNotComeBackWithAMessage) {
+  struct Case {
+    const char* what;
+    Bytes code;
+    const char* message;
+  } cases[] = {
+      {"jump to itself", {0xEB, 0xFE}, "instruction budget"},
+      {"invalid instruction", {0x90, 0x0F, 0xFF}, "invalid instruction at 2000:0001"},
+      {"halt", {0xF4}, "halted at 2000:0000"},
+      {"write into the ROM", {0xB8, 0x00, 0xF0, 0x8E, 0xD8, 0xC6, 0x06, 0x00, 0x00, 0x01}, "ROM"},
+  };
+  pc.cpu().SetCallBudget(100'000);
+  for (const Case& c : cases) {
+    Put({0x2000, 0x0000}, c.code);
+    SetVector(0x60, {0x2000, 0x0000});
+    Registers regs;
+    try {
+      pc.Interrupt(0x60, regs);
+      ADD_FAILURE() << c.what << ": came back";
+    } catch (const GuestCodeFault& fault) {
+      EXPECT_NE(std::string(fault.what()).find(c.message), std::string::npos) << c.what << ": " << fault.what();
+    }
+  }
+  // The machine goes on working after it.
+  Put({0x2000, 0x0000}, {0xB0, 0x42, 0xCF});
+  Registers regs;
+  pc.Interrupt(0x60, regs);
+  EXPECT_EQ(regs.al(), 0x42);
+}
+
+}  // namespace
+}  // namespace zv::pc
