@@ -143,6 +143,13 @@ void StepIdeAndStealth(ControlPart& program) {
   if (outcome == IdeReadOutcome::Delivered && first != 0x00 && first != 0xFF) {
     MarkStepAt(program, IdeReadRow, MarkColumnAdvanced, Mark::Ok);
   }
+  // The test compares two copies of this pass: without the drive's own
+  // (no controller, busy, no data) or the BIOS entry's, nothing was
+  // compared and the row stays empty rather than green.
+  if (!snapshot.MbrIdeRead || !snapshot.MbrBiosRead) {
+    MarkStepAt(program, StealthTwoRow, MarkColumnAdvanced, Mark::Off);
+    return;
+  }
   // The disk holds something else than the BIOS entry delivers: something
   // sits inside the BIOS path itself.
   if (snapshot.MbrIde != snapshot.MbrBios) StealthTwoAlarm(program);

@@ -53,6 +53,11 @@ void CloseControlWindows(ControlPart& program, const ControlWindows& windows) {
 
 void StepMatchingData(ControlPart& program) {
   BeginStep(program, "  Matching data                  [ ]");
+  // A BIOS copy this pass did not read is no match and no change.
+  if (!program.Snapshot.MbrBiosRead) {
+    MarkStep(program, Mark::Off);
+    return;
+  }
   const bool equal = TableMbrEquals(program, program.Snapshot.MbrBios);
   MarkStep(program, equal ? Mark::Ok : Mark::Warn);
 }
@@ -76,6 +81,7 @@ void StepCheckDriveA(ControlPart& program) {
 
 void RunControlSteps(ControlPart& program) {
   program.kit.crt().TextColor(StepCaptionColour);
+  program.Snapshot.ForgetReads();
   LoadSystemTable(program);
   StepInternalBase(program);
   StepMbrBios(program);

@@ -123,8 +123,19 @@ void WriteMemoryAndDisks(ControlPart& program, uint8_t disks) {
   WriteAtArea(program, toolkit::IntToText(disks), 2, 67, RamOkColour);
 }
 
+// A copy whose read failed in this pass holds what an earlier pass (or
+// nothing) left: it is not judged, only said to be missing.
+void WriteUnread(ControlPart& program, std::string_view label, std::string_view log_prefix) {
+  WriteVerdict(program, label, {std::string(NotReadText), MbrKind::NotRecognised});
+  run::WriteLog(program, "! " + std::string(log_prefix) + std::string(NotReadText));
+}
+
 void WriteMbrVerdict(ControlPart& program, std::string_view label, std::string_view log_prefix, const SectorBuffer& sector,
-                     bool may_set_virus) {
+                     bool read, bool may_set_virus) {
+  if (!read) {
+    WriteUnread(program, label, log_prefix);
+    return;
+  }
   const Classification verdict = recognition::ClassifyMbr(sector, program.VirusName, program.LoaderName);
   WriteVerdict(program, label, verdict);
   if (may_set_virus && verdict.Kind == MbrKind::Infected) program.Snapshot.VirusInMbr = true;
@@ -132,19 +143,26 @@ void WriteMbrVerdict(ControlPart& program, std::string_view label, std::string_v
 }
 
 void WriteBootVerdict(ControlPart& program, std::string_view label, std::string_view log_prefix,
-                      const SectorBuffer& sector) {
+                      const SectorBuffer& sector, bool read) {
+  if (!read) {
+    WriteUnread(program, label, log_prefix);
+    return;
+  }
   const Classification verdict = recognition::ClassifyBootRecord(sector);
   WriteVerdict(program, label, verdict);
   run::WriteLog(program, std::string(log_prefix) + verdict.Text);
 }
 
 // Two read paths that disagree about one sector: something on the way
-// hides what is really there.
+// hides what is really there. Both must have been read in this pass.
 void WriteStealthLine(ControlPart& program, std::string_view label, const SectorBuffer& bios, const SectorBuffer& int13,
-                      std::string_view alarm) {
+                      bool both_read, std::string_view alarm) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.Write(label);
-  if (bios == int13) {
+  if (!both_read) {
+    crt.TextColor(Cyan);
+    crt.WriteLn(NotComparedText);
+  } else if (bios == int13) {
     crt.TextColor(LightGreen);
     crt.WriteLn(" Ok! ");
   } else {
@@ -200,6 +218,13 @@ class DialogRows {
 // The question sits low (rows 18-20) so that the results above
 // it stay readable while the user decides.
 void ReviewMbr(ControlPart& program) {
+  // An MBR this pass could not read is neither a change nor a match, and is
+  // never offered for storing.
+  if (!program.Snapshot.MbrBiosRead) {
+    program.kit.FastWrite(MbrNotReadText, ChangesVerdictRow, VerdictColumn, VerdictChangedColour);
+    run::WriteLog(program, "! MBR  [BIOS]: not compared with the table - it could not be read");
+    return;
+  }
   if (MbrMatchesTable(program)) {
     program.kit.FastWrite(NoChangesText, ChangesVerdictRow, VerdictColumn, VerdictOkColour);
     return;
@@ -395,15 +420,17 @@ void ShowResults(ControlPart& program) {
   WriteMemoryAndDisks(program, disks);
 
   const SystemSnapshot& snap = program.Snapshot;
-  WriteMbrVerdict(program, " (MBR) MasterBootRecord [BIOS] ", "MBR  [BIOS]: ", snap.MbrBios, true);
-  WriteMbrVerdict(program, " (MBR) MasterBootRecord [i13h] ", "MBR  [i13h]: ", snap.MbrInt13, false);
-  WriteMbrVerdict(program, " (MBR) MasterBootRecord [i25h] ", "MBR  [i25h]: ", snap.MbrInt25, false);
+  WriteMbrVerdict(program, " (MBR) MasterBootRecord [BIOS] ", "MBR  [BIOS]: ", snap.MbrBios, snap.MbrBiosRead, true);
+  WriteMbrVerdict(program, " (MBR) MasterBootRecord [i13h] ", "MBR  [i13h]: ", snap.MbrInt13, snap.MbrInt13Read,
+                  false);
+  WriteMbrVerdict(program, " (MBR) MasterBootRecord [i25h] ", "MBR  [i25h]: ", snap.MbrInt25, snap.MbrInt25Read,
+                  false);
   WriteStealthLine(program, " (MBR) Stealth algoritms       ", snap.MbrBios, snap.MbrInt13,
-                   "@ MBR  [BIOS]: active Stealth-algoritm !!!");
-  WriteBootVerdict(program, " (BOOT) BootRecord      [BIOS] ", "BOOT [BIOS]: ", snap.BootBios);
-  WriteBootVerdict(program, " (BOOT) BootRecord      [i13h] ", "BOOT [i13h]: ", snap.BootInt13);
+                   snap.MbrBiosRead && snap.MbrInt13Read, "@ MBR  [BIOS]: active Stealth-algoritm !!!");
+  WriteBootVerdict(program, " (BOOT) BootRecord      [BIOS] ", "BOOT [BIOS]: ", snap.BootBios, snap.BootBiosRead);
+  WriteBootVerdict(program, " (BOOT) BootRecord      [i13h] ", "BOOT [i13h]: ", snap.BootInt13, snap.BootInt13Read);
   WriteStealthLine(program, " (BOOT) Stealth algoritms      ", snap.BootBios, snap.BootInt13,
-                   "@ BOOT [BIOS]: active Stealth-algoritm !!!");
+                   snap.BootBiosRead && snap.BootInt13Read, "@ BOOT [BIOS]: active Stealth-algoritm !!!");
 
   SearchOfChanges(program, disks);
   crt.WriteLn(Rule());

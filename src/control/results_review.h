@@ -28,6 +28,13 @@ inline constexpr uint8_t VerdictOkColour = 0x7A;       // light green on grey
 inline constexpr uint8_t VerdictChangedColour = 0x74;  // red on grey
 inline constexpr std::string_view NoChangesText = "Ok! Changes are not detected...   ";
 inline constexpr std::string_view ChangesFoundText = "Changes of data are found!       ";
+inline constexpr std::string_view MbrNotReadText = "MBR is not read - not compared!  ";
+static_assert(MbrNotReadText.size() == NoChangesText.size() - 1);
+
+// A copy that could not be read in this pass, after its caption; and a
+// stealth comparison one of whose copies was not read.
+inline constexpr std::string_view NotReadText = " it could not be read!";
+inline constexpr std::string_view NotComparedText = " not compared - a copy is not read";
 
 // The memory size a standard machine reports, in kilobytes.
 inline constexpr uint16_t StandardMemoryKb = 640;

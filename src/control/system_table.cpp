@@ -233,6 +233,9 @@ void CreateSystemTable(ControlPart& program) {
 }
 
 void RewriteTableMbr(ControlPart& program) {
+  // A copy this pass could not read is whatever an earlier pass or nothing
+  // left: never the new reference.
+  if (!program.Snapshot.MbrBiosRead) return;
   DosFile file(program.platform);
   file.Assign(TablePath(program));
   MarkArchive(program);

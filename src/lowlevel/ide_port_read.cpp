@@ -29,6 +29,7 @@ IdeReadOutcome ReadMbrIde(DiskPart& program) {
   }
 
   SectorBuffer& sector = program.Snapshot.MbrIde;
+  program.Snapshot.MbrIdeRead = outcome == IdeReadOutcome::Delivered;
   if (outcome != IdeReadOutcome::Delivered) {
     // Without the drive's own copy the test must come out as "no
     // difference": the BIOS copy stands in.

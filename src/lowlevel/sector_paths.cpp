@@ -86,23 +86,23 @@ uint8_t CountHardDisks(DiskPart& program) {
 }
 
 bool ReadMbrBios(DiskPart& program) {
-  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrBios);
+  return program.Snapshot.MbrBiosRead = CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrBios);
 }
 
 bool ReadMbrInt13(DiskPart& program) {
-  return ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, program.Snapshot.MbrInt13) == 0;
+  return program.Snapshot.MbrInt13Read = ReadSectorsInt13(program, FirstHardDisk, 0, 0, 1, 1, program.Snapshot.MbrInt13) == 0;
 }
 
 bool ReadMbrInt25(DiskPart& program) {
-  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrInt25);
+  return program.Snapshot.MbrInt25Read = CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, MbrHeadAndDrive, program.Snapshot.MbrInt25);
 }
 
 bool ReadBootBios(DiskPart& program) {
-  return CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, BootHeadAndDrive, program.Snapshot.BootBios);
+  return program.Snapshot.BootBiosRead = CallBiosDisk(program, ReadOneSector, CylinderZeroSectorOne, BootHeadAndDrive, program.Snapshot.BootBios);
 }
 
 bool ReadBootInt13(DiskPart& program) {
-  return ReadSectorsInt13(program, FirstHardDisk, 0, 1, 1, 1, program.Snapshot.BootInt13) == 0;
+  return program.Snapshot.BootInt13Read = ReadSectorsInt13(program, FirstHardDisk, 0, 1, 1, 1, program.Snapshot.BootInt13) == 0;
 }
 
 bool ReadFloppyBoot(DiskPart& program, uint8_t drive) {

@@ -221,6 +221,8 @@ struct IdeStepCase {
   std::optional<Mark> stealth_row;
 };
 
+// The test is only marked done when the drive delivered its own copy: a
+// drive that is absent or never ready leaves the row empty, not green.
 TEST(CaptureSteps, ShouldPassTheStealthTwoTestWithoutAlarmWhereTheDriveCannotTell) {
   const auto first_byte_zero = [](const TestMachine& m) {
     std::vector<uint8_t> mbr = m.ReadHddSector(0);
@@ -231,9 +233,9 @@ TEST(CaptureSteps, ShouldPassTheStealthTwoTestWithoutAlarmWhereTheDriveCannotTel
       {"drive answers", {}, false, Mark::Ok, Mark::Ok},
       {"sector starts with 00h", first_byte_zero, false, std::nullopt, Mark::Ok},
       {"no device on the cable", [](const TestMachine& m) { m.SetTomlLine("ide =", "ide = \"none\""); }, false,
-       std::nullopt, Mark::Ok},
+       std::nullopt, Mark::Off},
       {"drive busy for ever", [](const TestMachine& m) { m.SetTomlLine("ide-busy =", "ide-busy = true"); }, false,
-       std::nullopt, Mark::Ok},
+       std::nullopt, Mark::Off},
       {"IDE reading switched off", [](const TestMachine& m) { m.SetTomlLine("ide-busy =", "ide-busy = true"); }, true,
        Mark::Off, Mark::Off},
   };

@@ -196,11 +196,14 @@ TEST(ControlRun, ShouldWarnOnMatchingDataWhenAnyByteDiffersFromTheTable) {
     const char* name;
     int changed_byte;  // -1: none
     Mark expected;
+    bool read = true;  // the BIOS copy was read in this pass
   };
   const std::vector<MatchCase> cases = {
       {"same sector", -1, Mark::Ok},
       {"first byte differs", 0, Mark::Warn},
       {"last byte differs", 511, Mark::Warn},
+      // A copy left from before is neither a match nor a change.
+      {"same bytes, but not read in this pass", -1, Mark::Off, false},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,6 +217,7 @@ TEST(ControlRun, ShouldWarnOnMatchingDataWhenAnyByteDiffersFromTheTable) {
       p.SystemTable[control::TableMbrImageOffset - 1] = 0xEE;
       p.SystemTable[control::TableMbrImageOffset + 512] = 0xEE;
       if (c.changed_byte >= 0) p.Snapshot.MbrBios[static_cast<size_t>(c.changed_byte)] ^= 0x01;
+      p.Snapshot.MbrBiosRead = c.read;
     });
     TestRun& run = pass.run();
     // Where the step before it leaves the cursor: just after its brackets.

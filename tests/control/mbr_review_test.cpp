@@ -98,6 +98,7 @@ class ReviewRun {
     std::copy(record.begin(), record.end(), program.SystemTable.begin());
     std::copy(stored.begin(), stored.end(), program.SystemTable.begin() + control::TableMbrImageOffset);
     program.Snapshot.MbrBios = now;
+    program.Snapshot.MbrBiosRead = true;
     program.Snapshot.VirusInMbr = virus_in_mbr;
   }
 

@@ -521,6 +521,7 @@ TEST(RewriteTableMbr, ShouldRenewOnlyTheMbrImage) {
   for (size_t i = 0; i < program.Snapshot.MbrBios.size(); ++i) {
     program.Snapshot.MbrBios[i] = static_cast<uint8_t>(i * 3);
   }
+  program.Snapshot.MbrBiosRead = true;
   const Bytes renewed(program.Snapshot.MbrBios.begin(), program.Snapshot.MbrBios.end());
   control::RewriteTableMbr(program);
 
@@ -542,6 +543,22 @@ TEST(RewriteTableMbr, ShouldRenewOnlyTheMbrImage) {
   EXPECT_EQ(table.Attributes(), lowlevel::AttrHidden);
 }
 
+// A copy whose read failed in this pass is never the new reference.
+TEST(RewriteTableMbr, ShouldLeaveTheTableAloneWhenThePassDidNotReadTheMbr) {
+  TestMachine machine;
+  TableRun table(machine);
+  Program& program = table.program();
+  control::CreateSystemTable(program);
+  const Bytes created = TableFile(machine);
+
+  program.Snapshot.MbrBios.fill(0);
+  program.Snapshot.MbrBiosRead = false;
+  control::RewriteTableMbr(program);
+
+  EXPECT_EQ(TableFile(machine), created);
+  EXPECT_EQ(Unscrambled(Mbr(TableFile(machine))), machine.ReadHddSector(0));
+}
+
 TEST(RewriteTableMbr, ShouldKeepTheBootImageScrambledAfterACreation) {
   TestMachine machine;
   TableRun table(machine);
@@ -550,6 +567,7 @@ TEST(RewriteTableMbr, ShouldKeepTheBootImageScrambledAfterACreation) {
   const Bytes created = TableFile(machine);
 
   program.Snapshot.MbrBios.fill(0x42);
+  program.Snapshot.MbrBiosRead = true;
   control::RewriteTableMbr(program);
 
   const Bytes after = TableFile(machine);

@@ -1,0 +1,53 @@
+// Whole runs where the plain reading of a step would report a finding that
+// is none, or act on data that was never read: a failed read, a damaged
+// table, a missing configuration.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/scenario_support.h"
+
+namespace zv::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UnreadCase {
+  std::string name;
+  std::vector<std::string> words;
+};
+void PrintTo(const UnreadCase& c, std::ostream* out) { *out << c.name; }
+
+class ScenarioUnreadMbr : public ::testing::TestWithParam<UnreadCase> {};
+
+// The disk image lost its sectors after the table was made: no path reads
+// the MBR. Nothing of it is compared, reported as changed or stored, and the
+// run says it could not be read. The answers would store it if asked.
+TEST_P(ScenarioUnreadMbr, ShouldNeitherAlarmNorStoreWhatWasNotRead) {
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  const Bytes table = ReadBytes(machine.Home("VI98.TBL"));
+  Truncate(machine.folder() / "disks" / "hdd.img", 100);
+
+  const ScenarioRun run = RunScenario(machine, "Enter Right Enter Enter", GetParam().words);
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_FALSE(run.AnyDumpShows("Stealth II"));
+  EXPECT_FALSE(run.AnyDumpShows("To map explicitly?"));
+  EXPECT_FALSE(run.AnyDumpShows("To update the table?"));
+  EXPECT_EQ(ReadBytes(machine.Home("VI98.TBL")), table);
+  const std::vector<std::string> log = run.LogTexts();
+  EXPECT_TRUE(LogsAny(log, "! MBR  [BIOS]:  it could not be read!"));
+  EXPECT_TRUE(LogsAny(log, "! MBR  [BIOS]: not compared with the table - it could not be read"));
+  EXPECT_FALSE(LogsAny(log, "@ "));
+  EXPECT_FALSE(LogsAny(log, "# ALARM!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ScenarioUnreadMbr,
+                         ::testing::Values(UnreadCase{"WithTheIdeRead", {"A"}},
+                                           UnreadCase{"WithoutTheIdeRead", {"A", "NP"}}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zv::scenario
