@@ -83,6 +83,13 @@ TEST_F(Unattended, ShouldPickTheButtonItWasToldWhereTheQuestionOffersIt) {
   }
 }
 
+TEST_F(Unattended, ShouldAnswerOnlyOnceTheKeyScriptIsUsedUp) {
+  const auto script = scratch_.Write("no.keys", "Right Enter  # Create table ?: No\n");
+  const RunOutcome outcome = Run({"--keys", script.string(), "--answer", "yes", "A"});
+  EXPECT_EQ(outcome.exit_code, 255) << outcome.err;
+  EXPECT_FALSE(fs::exists(machine_ / "c/ZV/VI98F.TBL")) << "the script's No came before any answer";
+}
+
 // A changed MBR leads to its review, which only Continue leaves: default
 // and yes go there and store the new sector, no declines the review.
 TEST_F(Unattended, ShouldTakeAChangedMbrThroughItsReviewAsTold) {
