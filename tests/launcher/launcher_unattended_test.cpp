@@ -238,6 +238,7 @@ TEST_F(Unattended, ShouldExitWithTheFindingsMaskOnRequest) {
          Append("machine.toml", "\n[[int13-hook]]\naddress = \"9F00:0100\"\nstealth-mbr = \"other.sec\"\n");
        },
        8},
+      {"an MBR that cannot be read", [&] { fs::resize_file(machine_ / "disks/hdd.img", 100); }, 16},
       {"a cut system table", [&] { fs::resize_file(machine_ / "c/ZV/VI98.TBL", 10); }, 16 | 32},
   };
   for (const auto& row : table) {

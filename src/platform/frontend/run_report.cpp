@@ -112,7 +112,8 @@ Findings FindingsOf(const std::optional<std::vector<std::string>>& results, cons
   // recognised; 170 its end on an active Stealth II.
   if (!launcher_code && exit_code == 155) findings.virus_named = true;
   if (!launcher_code && exit_code == 170) findings.stealth = true;
-  findings.not_checked = !results;
+  // A copy the pass could not read is named so on the results screen.
+  findings.not_checked = !results || AnyRowHas(*results, "it could not be read!") || AnyRowHas(*results, "MBR is not read");
   findings.program_failed = !launcher_code && !IsProgramsOwn(exit_code);
   return findings;
 }
