@@ -142,6 +142,7 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
     }
   } catch (const pc::GuestCodeFault& fault) {
     result.code = ExitGuestCodeLost;
+    result.launcher_code = true;
     result.message = std::string("zelvanic: ") + fault.what();
   } catch (const std::exception& error) {
     result.code = ExitInternalError;

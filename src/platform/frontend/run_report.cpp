@@ -61,11 +61,14 @@ ExitMeaning MeaningOf(int code, bool launcher_code, const ProgramKnowledge& prog
         return {"launcher", "bad options"};
       case 66:
         return {"launcher", "a machine folder that cannot be used"};
+      case 71:
+        return {"launcher", "the program called into guest code that did not come back"};
       case 124:
         return {"launcher", "the run ended while the program waited for a key that would not come"};
       case 130:
         return {"launcher", "interrupted"};
       default:
+        if (code > 128 && code < 160) return {"launcher", "ended by signal " + std::to_string(code - 128)};
         return {"launcher", "a fault in the launcher or the virtual PC"};
     }
   }
