@@ -202,7 +202,14 @@ class ScanRun {
         ++written_;
         room_.notify_one();
       }
+      // The progress line and the output may share one terminal: the line
+      // goes before the records come, and is drawn again below them.
+      if (host_.progress && progress_shown_) {
+        host_.err << "\r\033[K" << std::flush;
+        progress_shown_ = false;
+      }
       host_.out << finished.text;
+      if (host_.progress) host_.out.flush();
       tally_.Add(finished.tally);
       inputs_written_ += finished.inputs;
       ShowProgress();
@@ -212,7 +219,7 @@ class ScanRun {
   void ShowProgress() {
     if (!host_.progress) return;
     const auto now = Clock::now();
-    if (now - shown_ < std::chrono::milliseconds(200)) return;
+    if (progress_shown_ && now - shown_ < std::chrono::milliseconds(200)) return;
     shown_ = now;
     host_.out.flush();
     const double seconds = std::chrono::duration<double>(now - started_).count();
@@ -222,6 +229,7 @@ class ScanRun {
                        " done, " + std::to_string(static_cast<long long>(rate)) + " a second";
     if (total_ && rate > 0 && total_ >= done) line += ", " + Duration(static_cast<double>(total_ - done) / rate) + " left";
     host_.err << "\r\033[K" << line << std::flush;
+    progress_shown_ = true;
   }
 
   const ScanOptions& options_;
@@ -246,6 +254,7 @@ class ScanRun {
   uint64_t inputs_written_ = 0;
   Clock::time_point started_;
   Clock::time_point shown_;
+  bool progress_shown_ = false;
 };
 
 }  // namespace
