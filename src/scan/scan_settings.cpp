@@ -78,7 +78,8 @@ std::unique_ptr<ImageBytes> OpenContainer(machine::ContainerFormat format, const
   machine::DiskSettings settings;
   settings.image = path;
   try {
-    auto disk = std::make_unique<pc::NbdDisk>(settings, format, pc::NbdDisk::Access::ReadOnly);
+    auto disk = std::make_unique<pc::NbdDisk>(settings, format, pc::NbdDisk::Access::ReadOnly,
+                                              pc::NbdDisk::Backing::Ignore);
     return std::make_unique<ContainerBytes>(std::move(disk), scratch);
   } catch (const pc::DiskOpenError& failure) {
     std::error_code ignored;

@@ -167,6 +167,26 @@ TEST(ContainerFormatsRefused, ShouldRefuseAnImageWithTheHeaderOfAFormatItDoesNot
   EXPECT_EQ(ReadAll(machine / "disks/hdd.img"), disk) << "a refused image is not touched";
 }
 
+// A VMDK descriptor can name any file as the disk's sectors; the machine
+// opens only extents beside the descriptor, or a restore could write into
+// a file or a device the user never gave it.
+TEST(ContainerFormatsRefused, ShouldRefuseAVmdkWhoseExtentLiesOutsideItsFolder) {
+  Folder folder;
+  const fs::path machine = folder.path() / "m";
+  ASSERT_EQ(RunHost({ZV_BINARY, "--new-machine", machine.string()}).exit_code, 0);
+  fs::rename(machine / "disks/hdd.img", folder.path() / "outside.img");
+  const Bytes before = ReadAll(folder.path() / "outside.img");
+  const std::string descriptor = "# Disk DescriptorFile\nversion=1\nCID=fffffffe\nparentCID=ffffffff\n"
+                                 "createType=\"monolithicFlat\"\nRW " + std::to_string(before.size() / 512) +
+                                 " FLAT \"../../outside.img\" 0\n";
+  WriteAll(machine / "disks/hdd.vmdk", Bytes(descriptor.begin(), descriptor.end()));
+  PointAt(machine, "hdd.vmdk");
+  const CommandOutcome outcome = RunHost({ZV_BINARY, "--machine", machine.string(), "--headless", "A"});
+  EXPECT_EQ(outcome.exit_code, 66);
+  EXPECT_NE(outcome.err.find("../../outside.img"), std::string::npos) << outcome.err;
+  EXPECT_EQ(ReadAll(folder.path() / "outside.img"), before);
+}
+
 // An emulator's VHD keeps the geometry its BIOS reported; the machine takes
 // it without heads and sectors-per-track in machine.toml.
 TEST(ContainerFormatsGeometry, ShouldTakeTheHeadsAndSectorsOfAVhdFooterThatABiosWrote) {

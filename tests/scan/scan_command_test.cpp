@@ -246,6 +246,34 @@ TEST_F(ScanCommand, ShouldReadTheDiskInsideEachContainerFormat) {
   }
 }
 
+// An image from a collection must not make the scan open files it names:
+// a qcow2's backing file, a VMDK extent outside the descriptor's folder.
+TEST_F(ScanCommand, ShouldOpenNoFileAContainerNamesBesideItsOwnFolder) {
+  auto disk = folder_.NewHardDisk();
+  std::fill(disk.begin(), disk.begin() + 11, 0x90);
+  PutSignature(disk, 0, recognition::VirusBase[27]);
+  Write("outside/infected.img", disk);
+  fs::create_directories(folder_ / "c");
+  const std::string overlay = "qemu-img create -q -f qcow2 -b " + Path("outside/infected.img") + " -F raw " +
+                              Path("c/overlay.qcow2");
+  ASSERT_EQ(std::system(overlay.c_str()), 0);
+  const std::string beside = "qemu-img convert -f raw -O vmdk -o subformat=monolithicFlat " +
+                             Path("outside/infected.img") + " " + Path("c/beside.vmdk");
+  ASSERT_EQ(std::system(beside.c_str()), 0);
+  const std::string descriptor = "# Disk DescriptorFile\nversion=1\nCID=fffffffe\nparentCID=ffffffff\n"
+                                 "createType=\"monolithicFlat\"\nRW " + std::to_string(disk.size() / 512) +
+                                 " FLAT \"../outside/infected.img\" 0\n";
+  Write("c/escape.vmdk", std::vector<uint8_t>(descriptor.begin(), descriptor.end()));
+
+  const auto records = RunScan({"--json", Path("c/beside.vmdk"), Path("c/escape.vmdk"), Path("c/overlay.qcow2")}).Records();
+
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0]["virus"], "MBR.Topol") << "its extent lies beside it";
+  EXPECT_EQ(records[1]["verdict"], "unreadable");
+  EXPECT_NE(records[1]["error"].get<std::string>().find("../outside/infected.img"), std::string::npos);
+  EXPECT_NE(records[2]["verdict"], "known-virus") << records[2].dump();
+}
+
 TEST_F(ScanCommand, ShouldBeReachedFromTheLauncher) {
   Write("one.img", folder_.NewHardDisk());
   const std::string command = std::string(ZV_BINARY) + " --scan --json " + Path("one.img") + " </dev/null";

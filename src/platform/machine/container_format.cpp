@@ -166,6 +166,33 @@ std::optional<ContainerFormat> DetectContainerFile(const std::filesystem::path& 
   return DetectContainer(probe->Probe());
 }
 
+std::optional<std::string> VmdkExtentOutsideFolder(const std::filesystem::path& file) {
+  // A descriptor is a short text file; more than this is no descriptor.
+  constexpr std::size_t DescriptorBytes = 64 * 1024;
+  std::ifstream in(file, std::ios::binary);
+  std::string text(DescriptorBytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (!text.starts_with(VmdkDescriptorStart)) return std::nullopt;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    const auto word = line.substr(first);
+    if (!word.starts_with("RW") && !word.starts_with("RDONLY") && !word.starts_with("NOACCESS")) continue;
+    const auto open = word.find('"');
+    const auto close = open == std::string_view::npos ? open : word.find('"', open + 1);
+    if (close == std::string_view::npos) return std::string(word);
+    const std::string name(word.substr(open + 1, close - open - 1));
+    if (name.empty() || name.find('/') != std::string::npos || name.find(':') != std::string::npos) return name;
+  }
+  return std::nullopt;
+}
+
 std::string_view UnsupportedFormatNameOfFile(const std::filesystem::path& file) {
   const auto probe = ReadFileProbe(file);
   if (!probe) return "an image of an unknown format";

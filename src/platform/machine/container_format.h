@@ -46,6 +46,12 @@ std::string_view QemuDriverName(ContainerFormat format);
 std::string_view UnsupportedFormatName(const ContainerProbe& probe);
 std::string_view UnsupportedFormatNameOfFile(const std::filesystem::path& file);
 
+// A VMDK descriptor names the files that hold the disk's sectors (its
+// extents); one that lies elsewhere than beside the descriptor (a path
+// such as "/dev/sda" or "../other.img") is the first such name. Nothing
+// for a VMDK whose extents all lie in its folder, and for any other file.
+std::optional<std::string> VmdkExtentOutsideFolder(const std::filesystem::path& file);
+
 // What a VHD footer records: the disk's size as the guest sees it and the
 // geometry the emulator's BIOS reported (cylinders, heads, sectors a track).
 struct VhdFooterInfo {

@@ -3,6 +3,7 @@
 #include <libnbd.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,24 @@ std::string LastError() {
   return text != nullptr ? text : "unknown error";
 }
 
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char Digits[] = "0123456789abcdef";
+      quoted += "\\u00";
+      quoted += Digits[(c >> 4) & 0x0F];
+      quoted += Digits[c & 0x0F];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
+
 }  // namespace
 
 void NbdDisk::HandleCloser::operator()(nbd_handle* handle) const {
@@ -22,18 +41,36 @@ void NbdDisk::HandleCloser::operator()(nbd_handle* handle) const {
   nbd_close(handle);
 }
 
-NbdDisk::NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat format, Access access)
+NbdDisk::NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat format, Access access,
+                 Backing backing)
     : Disk(settings), handle_(nbd_create()) {
   const std::string image = settings.image.string();
   if (!handle_) throw DiskOpenError(image + ": cannot start the disk library: " + LastError());
+  if (format == machine::ContainerFormat::Vmdk) {
+    if (const auto extent = machine::VmdkExtentOutsideFolder(settings.image)) {
+      throw DiskOpenError(image + ": the VMDK descriptor names \"" + *extent +
+                          "\", which is not a file beside it; only extents in its own folder are opened");
+    }
+  }
   writable_ = access == Access::ReadWrite && ::access(image.c_str(), W_OK) == 0;
+  // An absolute name: qemu reads "protocol:" at the start of a name as
+  // something other than a file.
+  std::error_code error;
+  const std::string file = std::filesystem::absolute(settings.image, error).string();
   // The format is given, never probed: a guest could otherwise write a
   // header into a raw image and have it read as a container next time.
-  std::vector<std::string> words{"qemu-nbd", "--format=" + std::string(machine::QemuDriverName(format)),
-                                 "--cache=writeback", "--aio=threads"};
+  const std::string driver(machine::QemuDriverName(format));
+  std::vector<std::string> words{"qemu-nbd", "--cache=writeback", "--aio=threads"};
   if (!writable_) words.push_back("--read-only");
-  words.push_back("--");
-  words.push_back(image);
+  if (backing == Backing::Ignore) {
+    words.push_back("--");
+    words.push_back("json:{\"driver\":" + JsonString(driver) + ",\"backing\":null,\"file\":{\"driver\":\"file\",\"filename\":" +
+                    JsonString(file) + "}}");
+  } else {
+    words.push_back("--format=" + driver);
+    words.push_back("--");
+    words.push_back(file);
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

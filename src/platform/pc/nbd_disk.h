@@ -19,11 +19,18 @@ namespace zv::pc {
 class NbdDisk final : public Disk {
  public:
   enum class Access { ReadWrite, ReadOnly };
+  // A qcow2 may lie over a backing file that its header names: a
+  // machine's own overlay follows it; an image from a collection must not
+  // make us open whatever file its header names, and reads as if it had
+  // none.
+  enum class Backing { Follow, Ignore };
 
   // Starts the server and connects; throws DiskOpenError, naming the image,
-  // when either fails. ReadWrite falls back to reading only when the host
-  // will not let us write the file.
-  NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat format, Access access = Access::ReadWrite);
+  // when either fails, or when a VMDK descriptor names an extent outside
+  // its folder. ReadWrite falls back to reading only when the host will
+  // not let us write the file.
+  NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat format, Access access = Access::ReadWrite,
+          Backing backing = Backing::Follow);
   ~NbdDisk() override;
 
   bool Present() const override { return true; }
