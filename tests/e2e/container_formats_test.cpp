@@ -187,6 +187,35 @@ TEST(ContainerFormatsRefused, ShouldRefuseAVmdkWhoseExtentLiesOutsideItsFolder) 
   EXPECT_EQ(ReadAll(folder.path() / "outside.img"), before);
 }
 
+// A qcow2 overlay works over a backing file beside it; one whose header
+// names a file elsewhere (which a guest could have written into a raw
+// image's first sector) is refused.
+TEST(ContainerFormatsRefused, ShouldFollowOnlyABackingFileBesideTheOverlay) {
+  struct Case {
+    const char* name;
+    bool beside;
+    int code;
+  } cases[] = {{"beside", true, 255}, {"elsewhere", false, 66}};
+  for (const Case& c : cases) {
+    Folder folder;
+    const fs::path machine = folder.path() / "m";
+    ASSERT_EQ(RunHost({ZV_BINARY, "--new-machine", machine.string()}).exit_code, 0);
+    const fs::path base = c.beside ? machine / "disks/base.img" : folder.path() / "base.img";
+    fs::rename(machine / "disks/hdd.img", base);
+    const Bytes before = ReadAll(base);
+    ASSERT_EQ(RunHost({"qemu-img", "create", "-q", "-f", "qcow2", "-F", "raw", "-b",
+                       c.beside ? std::string("base.img") : base.string(), (machine / "disks/hdd.qcow2").string()})
+                  .exit_code,
+              0);
+    PointAt(machine, "hdd.qcow2");
+    WriteAll(folder.path() / "first.keys", Bytes{'E', 'n', 't', 'e', 'r', '\n'});
+    const CommandOutcome outcome =
+        RunHost({ZV_BINARY, "--machine", machine.string(), "--keys", (folder.path() / "first.keys").string(), "A"});
+    EXPECT_EQ(outcome.exit_code, c.code) << c.name << ": " << outcome.err;
+    EXPECT_EQ(ReadAll(base), before) << c.name << ": the backing file is never written";
+  }
+}
+
 // An emulator's VHD keeps the geometry its BIOS reported; the machine takes
 // it without heads and sectors-per-track in machine.toml.
 TEST(ContainerFormatsGeometry, ShouldTakeTheHeadsAndSectorsOfAVhdFooterThatABiosWrote) {

@@ -134,6 +134,12 @@ std::optional<VhdFooterInfo> ReadVhdFooter(std::span<const uint8_t> footer) {
 namespace zv::machine {
 namespace {
 
+// A name another file gives for a file: one beside it, never a path.
+bool BesideIt(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find(':') == std::string::npos;
+}
+
 // The first and the last sector of a file.
 struct FileProbe {
   std::array<uint8_t, VhdFooterBytes> head{};
@@ -188,8 +194,28 @@ std::optional<std::string> VmdkExtentOutsideFolder(const std::filesystem::path& 
     const auto close = open == std::string_view::npos ? open : word.find('"', open + 1);
     if (close == std::string_view::npos) return std::string(word);
     const std::string name(word.substr(open + 1, close - open - 1));
-    if (name.empty() || name.find('/') != std::string::npos || name.find(':') != std::string::npos) return name;
+    if (!BesideIt(name)) return name;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> QcowBackingOutsideFolder(const std::filesystem::path& file) {
+  constexpr std::size_t BackingOffsetAt = 8;  // 8 bytes, big-endian
+  constexpr std::size_t BackingSizeAt = 16;   // 4 bytes
+  constexpr uint32_t LongestName = 1023;      // what qemu itself allows
+  const auto probe = ReadFileProbe(file);
+  if (!probe || !IsQcow2(probe->Probe().head) || probe->size < 20) return std::nullopt;
+  const auto head = probe->Probe().head;
+  const uint64_t offset = BigEndian(head, BackingOffsetAt, 8);
+  const auto size = static_cast<uint32_t>(BigEndian(head, BackingSizeAt, 4));
+  if (offset == 0 || size == 0) return std::nullopt;
+  if (size > LongestName) return std::string("a backing file name of ") + std::to_string(size) + " bytes";
+  std::ifstream in(file, std::ios::binary);
+  std::string name(size, '\0');
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(name.data(), size);
+  if (!in) return std::string("a backing file name past the file's end");
+  if (!BesideIt(name)) return name;
   return std::nullopt;
 }
 

@@ -51,6 +51,9 @@ std::string_view UnsupportedFormatNameOfFile(const std::filesystem::path& file);
 // such as "/dev/sda" or "../other.img") is the first such name. Nothing
 // for a VMDK whose extents all lie in its folder, and for any other file.
 std::optional<std::string> VmdkExtentOutsideFolder(const std::filesystem::path& file);
+// The same for the backing file a qcow2 header names: nothing when it has
+// none or names a file beside it.
+std::optional<std::string> QcowBackingOutsideFolder(const std::filesystem::path& file);
 
 // What a VHD footer records: the disk's size as the guest sees it and the
 // geometry the emulator's BIOS reported (cylinders, heads, sectors a track).

@@ -46,10 +46,18 @@ NbdDisk::NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat
     : Disk(settings), handle_(nbd_create()) {
   const std::string image = settings.image.string();
   if (!handle_) throw DiskOpenError(image + ": cannot start the disk library: " + LastError());
+  // Another file the container names is opened only when it lies beside
+  // it: the names are the file's content, which the guest may have written.
   if (format == machine::ContainerFormat::Vmdk) {
     if (const auto extent = machine::VmdkExtentOutsideFolder(settings.image)) {
       throw DiskOpenError(image + ": the VMDK descriptor names \"" + *extent +
                           "\", which is not a file beside it; only extents in its own folder are opened");
+    }
+  }
+  if (format == machine::ContainerFormat::Qcow2 && backing == Backing::Follow) {
+    if (const auto file = machine::QcowBackingOutsideFolder(settings.image)) {
+      throw DiskOpenError(image + ": the qcow2 image lies over \"" + *file +
+                          "\", which is not a file beside it; only backing files in its own folder are opened");
     }
   }
   writable_ = access == Access::ReadWrite && ::access(image.c_str(), W_OK) == 0;

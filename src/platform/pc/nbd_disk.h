@@ -20,14 +20,13 @@ class NbdDisk final : public Disk {
  public:
   enum class Access { ReadWrite, ReadOnly };
   // A qcow2 may lie over a backing file that its header names: a
-  // machine's own overlay follows it; an image from a collection must not
-  // make us open whatever file its header names, and reads as if it had
-  // none.
+  // machine's own overlay follows one that lies beside it (and refuses any
+  // other); an image from a collection reads as if it had none.
   enum class Backing { Follow, Ignore };
 
   // Starts the server and connects; throws DiskOpenError, naming the image,
-  // when either fails, or when a VMDK descriptor names an extent outside
-  // its folder. ReadWrite falls back to reading only when the host will
+  // when either fails, or when a VMDK descriptor names an extent, or a
+  // followed qcow2 a backing file, outside the image's folder. ReadWrite falls back to reading only when the host will
   // not let us write the file.
   NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat format, Access access = Access::ReadWrite,
           Backing backing = Backing::Follow);
