@@ -8,6 +8,7 @@
 #include "lowlevel/sector_paths.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/classify_mbr.h"
+#include "run/log_file.h"
 #include "ui/message_dialog.h"
 
 namespace zv::control {
@@ -17,6 +18,11 @@ constexpr uint8_t White = 15;
 constexpr uint8_t Yellow = 14;
 constexpr uint8_t LightCyan = 11;
 constexpr uint8_t BlinkingYellow = 0x8E;
+
+// Every master boot record ends in 55h AAh.
+constexpr size_t BootSignatureOffset = 510;
+constexpr uint8_t BootSignatureLow = 0x55;
+constexpr uint8_t BootSignatureHigh = 0xAA;
 
 // Function 03h for one sector, cylinder 0 sector 1, head 0 of drive 80h.
 constexpr uint16_t WriteOneSector = 0x0301;
@@ -89,9 +95,21 @@ void AskAndRestore(ControlPart& program) {
   const uint8_t answer = ui::MessageDialog(program, "Change can be irreparable!", "You are sure ?", " !!! ",
                                            ui::ButtonsYesNo, ui::ButtonNo, program.DefaultDialogFrame);
   if (answer != ui::ButtonYes) return;
-  if (RestoreMbr(program)) ShowRestoredForEver(program);
-  ui::MessageDialog(program, NotRestoredLine1, NotRestoredLine2, RestoringTitle, ui::ButtonsOk, ui::ButtonOk,
-                    program.DefaultDialogFrame);
+  switch (RestoreMbr(program)) {
+    case RestoreOutcome::Restored:
+      run::WriteLog(program, "! MBR is restored from the table");
+      ShowRestoredForEver(program);
+    case RestoreOutcome::Refused:
+      run::WriteLog(program, "! MBR is not restored - the copy in the table is damaged");
+      ui::MessageDialog(program, DamagedImageLine1, DamagedImageLine2, RestoringTitle, ui::ButtonsOk, ui::ButtonOk,
+                        program.DefaultDialogFrame);
+      return;
+    case RestoreOutcome::Failed:
+      run::WriteLog(program, "! MBR is not restored - the disk refused the write");
+      ui::MessageDialog(program, NotRestoredLine1, NotRestoredLine2, RestoringTitle, ui::ButtonsOk, ui::ButtonOk,
+                        program.DefaultDialogFrame);
+      return;
+  }
 }
 
 }  // namespace
@@ -104,17 +122,24 @@ void ContinueReview(ControlPart& program) {
                           ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame);
     if (answer == ui::ButtonYes) {
       RewriteTableMbr(program);
+      run::WriteLog(program, "! The new MBR is saved in the table");
       WriteStatus(program, " Ok - continue", 80);
     }
   }
   WriteStatus(program, "", 79);
 }
 
-bool RestoreMbr(ControlPart& program) {
+RestoreOutcome RestoreMbr(ControlPart& program) {
   // The call's buffer is also where a read would land; the table's copy
   // stays as it is.
   SectorBuffer image = TableMbrImage(program);
-  return lowlevel::CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, HeadZeroFirstHardDisk, image);
+  if (image[BootSignatureOffset] != BootSignatureLow || image[BootSignatureOffset + 1] != BootSignatureHigh ||
+      TableFormatStampField(program) != TableFormatStamp) {
+    return RestoreOutcome::Refused;
+  }
+  return lowlevel::CallBiosDisk(program, WriteOneSector, CylinderZeroSectorOne, HeadZeroFirstHardDisk, image)
+             ? RestoreOutcome::Restored
+             : RestoreOutcome::Failed;
 }
 
 void ReviewMbrChange(ControlPart& program) {

@@ -5,6 +5,7 @@
 // sector back.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/toolkit/rect.h"
@@ -26,6 +27,11 @@ inline constexpr std::string_view RestoredLine2 = "Press Reset for restarting!";
 inline constexpr std::string_view NotRestoredLine1 = "Restore MBR it was not possible!";
 inline constexpr std::string_view NotRestoredLine2 = "It is recommended to start scaner!";
 inline constexpr std::string_view RestoringTitle = " Restoring ";
+// A stored image that cannot be a master boot record: no 55h AAh at its
+// end, or a table without the format stamp (a damaged vi98.tbl loads
+// without complaint). Writing it would leave the disk unbootable.
+inline constexpr std::string_view DamagedImageLine1 = "The copy of MBR in the table is damaged!";
+inline constexpr std::string_view DamagedImageLine2 = "Restoring is not conducted.";
 
 // The whole review. Returns after "Continue"; after a successful restore
 // it does not return at all: the machine must be restarted.
@@ -35,8 +41,15 @@ void ReviewMbrChange(ControlPart& program);
 // except when it carries a virus or the configuration was made in this run.
 void ContinueReview(ControlPart& program);
 
+enum class RestoreOutcome : uint8_t {
+  Restored = 0,  // the BIOS reports the sector written
+  Refused = 1,   // the stored image is no master boot record; nothing written
+  Failed = 2,    // the BIOS refused the write
+};
+
 // Writes the table's reference copy over the first hard disk's master boot
-// record through the BIOS entry; true when the BIOS reports success.
-bool RestoreMbr(ControlPart& program);
+// record through the BIOS entry, unless the copy ends without 55h AAh or
+// the table does not carry its format stamp.
+RestoreOutcome RestoreMbr(ControlPart& program);
 
 }  // namespace zv::control

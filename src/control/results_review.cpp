@@ -5,6 +5,7 @@
 #include <span>
 
 #include "control/changed_file_browser.h"
+#include "control/mbr_analyzer.h"
 #include "control/mbr_review.h"
 #include "control/system_table.h"
 #include "files/changed_files.h"
@@ -215,6 +216,17 @@ class DialogRows {
   uint8_t bottom_;
 };
 
+// Which part of the sector differs from the table's copy; the two parts
+// cover the whole sector.
+std::string MbrChangeLogLine(const SectorBuffer& stored, const SectorBuffer& now) {
+  const bool loader = LoaderCodeChanged(stored, now);
+  const bool partitions = PartitionTableChanged(stored, now);
+  std::string what = loader && partitions ? "code of loader and partition table"
+                     : loader             ? "code of loader"
+                                          : "partition table";
+  return "! CHANGES! Changed MBR - " + what;
+}
+
 // The question sits low (rows 18-20) so that the results above
 // it stay readable while the user decides.
 void ReviewMbr(ControlPart& program) {
@@ -229,6 +241,7 @@ void ReviewMbr(ControlPart& program) {
     program.kit.FastWrite(NoChangesText, ChangesVerdictRow, VerdictColumn, VerdictOkColour);
     return;
   }
+  run::WriteLog(program, MbrChangeLogLine(TableMbrImage(program), program.Snapshot.MbrBios));
   uint8_t answer = ui::ButtonNone;
   {
     const DialogRows rows(program, 18, 20);

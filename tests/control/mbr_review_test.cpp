@@ -59,11 +59,13 @@ SectorBuffer StonedSector() {
   return sector;
 }
 
-// A record as the table file holds it: zero fields around the scrambled
-// image of `mbr`.
-std::vector<uint8_t> TableFileRecord(const SectorBuffer& mbr) {
+// A record as the table file holds it: the format stamp and zero fields
+// around the scrambled image of `mbr`.
+std::vector<uint8_t> TableFileRecord(const SectorBuffer& mbr, uint16_t stamp = control::TableFormatStamp) {
   std::vector<uint8_t> record(control::SystemTableSize, 0);
   record[0] = 0x1B;
+  record[control::TableFormatStampOffset] = static_cast<uint8_t>(stamp & 0xFF);
+  record[control::TableFormatStampOffset + 1] = static_cast<uint8_t>(stamp >> 8);
   std::copy(mbr.begin(), mbr.end(), record.begin() + control::TableMbrImageOffset);
   run::Scramble(std::span<uint8_t>(record).subspan(control::TableMbrImageOffset, control::TableImageSize));
   return record;
@@ -86,14 +88,14 @@ SectorBuffer ImageInTableFile(const TestMachine& machine) {
 class ReviewRun {
  public:
   ReviewRun(const TestMachine& machine, std::string_view keys, const SectorBuffer& stored, const SectorBuffer& now,
-            bool virus_in_mbr = false)
+            bool virus_in_mbr = false, uint16_t stamp = control::TableFormatStamp)
       : run_(machine, keys) {
     toolkit::Toolkit& kit = run_.kit();
     kit.Initialize();
     PrepareLikeStartUp(run_);
     kit.cursor().Hide();
     Program& program = run_.program();
-    const std::vector<uint8_t> record = TableFileRecord(stored);
+    const std::vector<uint8_t> record = TableFileRecord(stored, stamp);
     WriteFileBytes(machine.Home("VI98.TBL"), record);
     std::copy(record.begin(), record.end(), program.SystemTable.begin());
     std::copy(stored.begin(), stored.end(), program.SystemTable.begin() + control::TableMbrImageOffset);
@@ -485,6 +487,37 @@ TEST_F(RestoreTest, ShouldReportAFailedWriteAndGoBackToTheBar) {
   EXPECT_EQ(machine_.ReadHddSector(0), Bytes(Changed()));
   EXPECT_EQ(after_ok->run().Text().find("Restore MBR it was not possible!"), std::string::npos);
   EXPECT_EQ(after_ok->run().Attr(BarRow, 16), 0x70) << "the bar is back";
+}
+
+// A stored copy that cannot be a master boot record (random bytes load
+// silently from a damaged table) is never written over the disk: a
+// message says so and the bar comes back.
+TEST_F(RestoreTest, ShouldRefuseAStoredCopyThatIsNoMasterBootRecord) {
+  struct Case {
+    const char* name;
+    SectorBuffer stored;
+    uint16_t stamp;
+  };
+  SectorBuffer unsigned_copy = original_;
+  unsigned_copy[510] = 0x00;
+  SectorBuffer random_bytes;
+  for (size_t i = 0; i < random_bytes.size(); ++i) random_bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (const Case& c : {Case{"no 55h AAh at its end", unsigned_copy, control::TableFormatStamp},
+                        Case{"a table without the format stamp", original_, 0x1234},
+                        Case{"random bytes", random_bytes, 0x9C41}}) {
+    SCOPED_TRACE(c.name);
+    machine_.WriteHddSector(0, Bytes(Changed()));
+    ReviewRun review(machine_, "Right Right Enter Left Enter Enter", c.stored, Changed(), false, c.stamp);
+    EXPECT_FALSE(review.Review()) << "back in the bar";
+    EXPECT_EQ(machine_.ReadHddSector(0), Bytes(Changed())) << "nothing written";
+    const std::string screen = review.run().Text();
+    EXPECT_EQ(screen.find("Restoring is conducted successfully!"), std::string::npos) << screen;
+    EXPECT_EQ(review.run().Attr(BarRow, 16), 0x70) << "the bar is back";
+    ReviewRun shown(machine_, "Right Right Enter Left Enter", c.stored, Changed(), false, c.stamp);
+    EXPECT_FALSE(shown.Review());
+    EXPECT_NE(shown.run().Text().find("The copy of MBR in the table is damaged!"), std::string::npos)
+        << shown.run().Text();
+  }
 }
 
 // --- Whole program ----------------------------------------------------------

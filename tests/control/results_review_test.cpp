@@ -268,7 +268,29 @@ TEST(ShowResults, ShouldReportAChangedMbrInRedAndLeaveTheTableOnNo) {
   }
   ASSERT_EQ(RunWholeProgram(machine, "A", "Right Enter").exit_code, 255);
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98.TBL")), table);
-  EXPECT_FALSE(AnyStartsWith(LastRunLog(machine), "! CHANGES!")) << "an MBR change has no log line of its own";
+}
+
+// A changed MBR is a finding like any other: the log of an automatic pass
+// says which part changed, whatever the user answers.
+TEST(ShowResults, ShouldLogWhichPartOfTheMbrChanged) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> flipped;
+    std::string line;
+  };
+  for (const Case& c : {Case{"the loader", {0x120}, "! CHANGES! Changed MBR - code of loader"},
+                        Case{"a partition entry", {0x1C2}, "! CHANGES! Changed MBR - partition table"},
+                        Case{"both", {0x120, 0x1C2}, "! CHANGES! Changed MBR - code of loader and partition table"}}) {
+    SCOPED_TRACE(c.name);
+    TestMachine machine;
+    FirstRun(machine);
+    std::vector<uint8_t> mbr = machine.ReadHddSector(0);
+    for (size_t at : c.flipped) mbr[at] ^= 0xFF;
+    machine.WriteHddSector(0, mbr);
+    ASSERT_EQ(RunWholeProgram(machine, "A", "Right Enter").exit_code, 255);
+    const std::vector<std::string> log = LastRunLog(machine);
+    EXPECT_EQ(std::count(log.begin(), log.end(), c.line), 1) << ::testing::PrintToString(log);
+  }
 }
 
 TEST(ShowResults, ShouldAskAboutAChangedMbrLowOnTheScreen) {

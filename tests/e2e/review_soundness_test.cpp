@@ -49,5 +49,25 @@ INSTANTIATE_TEST_SUITE_P(Switches, ScenarioUnreadMbr,
                                            UnreadCase{"WithoutTheIdeRead", {"A", "NP"}}),
                          [](const auto& info) { return info.param.name; });
 
+// A damaged table loads without complaint; its random bytes are no master
+// boot record and never go over the disk's.
+TEST(ScenarioDamagedTable, ShouldRefuseToRestoreItsRandomBytesAndSaySo) {
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  Bytes random(ReadBytes(machine.Home("VI98.TBL")).size());
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<uint8_t>((i * 131 + 7) ^ (i >> 3));
+  WriteBytes(machine.Home("VI98.TBL"), random);
+  const Bytes mbr = machine.HddSector(0);
+
+  // Yes to "To map explicitly?", Restore, Yes, Ok; then the bar again.
+  const ScenarioRun run = RunScenario(machine, "Enter Right Right Enter Left Enter Enter", {"A"});
+
+  EXPECT_EQ(run.exit_code, 124) << run.err;
+  EXPECT_TRUE(run.AnyDumpShows("The copy of MBR in the table is damaged!"));
+  EXPECT_FALSE(run.AnyDumpShows("Restoring is conducted successfully!"));
+  EXPECT_EQ(machine.HddSector(0), mbr);
+  EXPECT_TRUE(LogsAny(run.LogTexts(), "! MBR is not restored - the copy in the table is damaged"));
+}
+
 }  // namespace
 }  // namespace zv::scenario

@@ -984,16 +984,18 @@ void StealthVirus(const ScenarioMachine& m) {
 INSTANTIATE_TEST_SUITE_P(
     ScenarioChanges, ScenarioReview,
     ::testing::Values(
-        ReviewCase{"MbrChangedNotMapped", ChangeMbr, "Right Enter", 255, "To map explicitly?", {"MBR  [BIOS]: "},
-                   {"! CHANGES!", "@ "}, TableUnchangedAndAskedAgain},
+        ReviewCase{"MbrChangedNotMapped", ChangeMbr, "Right Enter", 255, "To map explicitly?",
+                   {"MBR  [BIOS]: ", "! CHANGES! Changed MBR - code of loader"}, {"@ ", "! The new MBR"},
+                   TableUnchangedAndAskedAgain},
         ReviewCase{"MbrChangedContinueAndUpdate", ChangeMbr, "Enter Right Enter Enter", 255, "To update the table?",
-                   {}, {}, NewMbrStored},
+                   {"! CHANGES! Changed MBR - code of loader", "! The new MBR is saved in the table"}, {},
+                   NewMbrStored},
         ReviewCase{"MbrChangedContinueWithoutUpdate", ChangeMbr, "Enter Right Enter Right Enter", 255,
-                   "To update the table?", {}, {}, TableUnchanged},
+                   "To update the table?", {}, {"! The new MBR is saved in the table"}, TableUnchanged},
         ReviewCase{"MbrChangedAnalyzerThenContinue", ChangeMbr, "Enter Enter Esc Right Enter Right Enter", 255,
                    "Code of loader is changed!", {}, {}, AnalyzerSawOnlyTheLoader},
         ReviewCase{"MbrChangedRestored", ChangeMbr, "Enter Right Right Enter Left Enter Enter", 124,
-                   "Restoring is conducted successfully!", {}, {}, MbrWrittenBack},
+                   "Restoring is conducted successfully!", {"! MBR is restored from the table"}, {}, MbrWrittenBack},
         // A boot virus seen through int 13h is no resident protector: the
         // pass goes on to the review, which names it and writes the stored
         // sector back.
@@ -1006,7 +1008,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"# ALARM!"},
                    MbrWrittenBack},
         ReviewCase{"MbrChangedRestoreAnsweredNo", ChangeMbr, "Enter Right Right Enter Enter Right Enter Right Enter",
-                   255, "You are sure ?", {}, {}, MbrNotWritten},
+                   255, "You are sure ?", {}, {"! MBR is restored", "! MBR is not restored"}, MbrNotWritten},
         ReviewCase{"MbrChangedWithANewConfiguration",
                    [](const ScenarioMachine& m) {
                      ChangeMbr(m);
