@@ -13,6 +13,21 @@ constexpr uint8_t LastStatus = 0x01;
 constexpr uint8_t ReadSectors = 0x02;
 constexpr uint8_t WriteSectors = 0x03;
 constexpr uint8_t Parameters = 0x08;
+// The enhanced disk drive services of later BIOSes: sectors by LBA through
+// a disk address packet, for the disks beyond what CHS reaches.
+constexpr uint8_t ExtensionsPresent = 0x41;
+constexpr uint8_t ExtendedRead = 0x42;
+constexpr uint8_t ExtendedWrite = 0x43;
+
+// The disk address packet at DS:SI.
+namespace packet {
+constexpr uint16_t Size = 0x00;      // byte: 10h
+constexpr uint16_t Count = 0x02;     // word: sectors; the count moved on return
+constexpr uint16_t Buffer = 0x04;    // far pointer: offset, then segment
+constexpr uint16_t Lba = 0x08;       // qword
+constexpr uint8_t Bytes = 0x10;
+constexpr uint16_t MostSectors = 127;
+}  // namespace packet
 
 bool IsHardDisk(uint8_t drive) { return drive >= 0x80; }
 
@@ -91,10 +106,54 @@ void BiosDisk::Service(Registers& regs) {
     case Parameters:
       DriveParameters(regs);
       return;
-    default:
-      Finish(regs, request.drive, DiskStatus::BadCommand);
+    case ExtensionsPresent:
+      // Version 1.x, extended disk access (42h-44h, 47h, 48h) only.
+      if (!disk || !IsHardDisk(request.drive) || regs.bx != 0x55AA) break;
+      regs.bx = 0xAA55;
+      regs.cx = 0x0001;
+      Finish(regs, request.drive, DiskStatus::Ok);
+      regs.set_ah(0x01);
       return;
+    case ExtendedRead:
+    case ExtendedWrite:
+      if (!disk || !IsHardDisk(request.drive)) break;
+      Finish(regs, request.drive, ExtendedTransfer(regs, *disk, request.function == ExtendedWrite));
+      return;
+    default:
+      break;
   }
+  Finish(regs, request.drive, DiskStatus::BadCommand);
+}
+
+DiskStatus BiosDisk::ExtendedTransfer(Registers& regs, Disk& disk, bool write) {
+  const uint32_t at = Wrap((uint32_t{regs.ds} << 4) + regs.si);
+  auto byte = [&](uint16_t offset) { return memory_.Read(Wrap(at + offset)); };
+  auto word = [&](uint16_t offset) { return static_cast<uint16_t>(byte(offset) | byte(offset + 1) << 8); };
+  if (byte(packet::Size) < packet::Bytes) return DiskStatus::BadCommand;
+  const uint16_t count = word(packet::Count);
+  const uint32_t buffer = Wrap((uint32_t{word(packet::Buffer + 2)} << 4) + word(packet::Buffer));
+  uint64_t lba = 0;
+  for (int i = 7; i >= 0; --i) lba = lba << 8 | byte(static_cast<uint16_t>(packet::Lba + i));
+  // Nothing has moved until the request is known to be good.
+  const auto report = [&](uint16_t moved) {
+    memory_.Write(Wrap(at + packet::Count), static_cast<uint8_t>(moved & 0xFF));
+    memory_.Write(Wrap(at + packet::Count + 1), static_cast<uint8_t>(moved >> 8));
+  };
+  report(0);
+  if (count == 0 || count > packet::MostSectors) return DiskStatus::BadCommand;
+  if (!disk.Present()) return DiskStatus::Timeout;
+  if (write && disk.WriteProtected()) return DiskStatus::WriteProtected;
+  if (lba >= disk.WholeSectors() || count > disk.WholeSectors() - lba) return DiskStatus::SectorNotFound;
+  std::vector<uint8_t> data(size_t{count} * SectorBytes);
+  if (write) {
+    memory_.ReadBlock(buffer, data);
+    if (!disk.Write(lba, data)) return DiskStatus::ControllerFailure;
+  } else {
+    if (!disk.Read(lba, data)) return DiskStatus::ControllerFailure;
+    memory_.WriteBlock(buffer, data);
+  }
+  report(count);
+  return DiskStatus::Ok;
 }
 
 // All sectors are checked and moved before the buffer or the image is

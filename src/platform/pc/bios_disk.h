@@ -1,5 +1,6 @@
 // The work behind the ROM's int 13h entry: reset, status, read, write and
-// drive parameters on the [[disk]] images, with the status codes a real
+// drive parameters on the [[disk]] images, and for hard disks the LBA reads
+// and writes of the enhanced services (41h-43h), with the status codes a real
 // BIOS returns in AH (carry set on failure). Reached through the entry
 // address; the hooks in front of it live in Int13Chain.
 #pragma once
@@ -49,6 +50,8 @@ class BiosDisk {
 
  private:
   DiskStatus Transfer(const DiskRequest& request, Disk& disk, bool write);
+  // AH=42h/43h: the disk address packet at DS:SI.
+  DiskStatus ExtendedTransfer(Registers& regs, Disk& disk, bool write);
   void DriveParameters(Registers& regs);
   void Finish(Registers& regs, uint8_t drive, DiskStatus status);
 

@@ -149,6 +149,72 @@ TEST_F(BiosDiskTest, ShouldWriteInPlaceAndNothingElse) {
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + 54 * 512, image.begin() + 55 * 512), PatternSector(54));
 }
 
+// The enhanced services: AH=41h says they are there, AH=42h/43h move
+// sectors by LBA through the disk address packet, reporting the count moved.
+TEST_F(BiosDiskTest, ShouldMoveSectorsByLbaThroughADiskAddressPacket) {
+  const FarAddress packet{0x2000, 0x0000};
+  const uint16_t data = Pc().ProgramDataSegment();
+  auto request = [&](uint8_t function, uint16_t count, uint64_t lba, uint8_t size = 0x10, uint8_t drive = 0x80) {
+    std::vector<uint8_t> bytes = {size, 0, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0, 0,
+                                  static_cast<uint8_t>(data), static_cast<uint8_t>(data >> 8)};
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(lba >> (8 * i)));
+    Pc().WriteBlock(packet, bytes);
+    Registers regs;
+    regs.set_ah(function);
+    regs.set_dl(drive);
+    regs.ds = packet.segment;
+    regs.si = packet.offset;
+    Pc().Interrupt(0x13, regs);
+    return regs;
+  };
+  auto moved = [&] { return ReadFar(Pc(), {packet.segment, 2}, 2)[0]; };
+
+  Registers present;
+  present.set_ah(0x41);
+  present.bx = 0x55AA;
+  present.set_dl(0x80);
+  Pc().Interrupt(0x13, present);
+  ASSERT_FALSE(present.Carry());
+  EXPECT_EQ(present.bx, 0xAA55);
+  EXPECT_EQ(present.cx & 1, 1);
+
+  FillBuffer(3 * 512);
+  ASSERT_FALSE(request(0x42, 2, 62).Carry());
+  EXPECT_EQ(moved(), 2);
+  const auto read = Buffer(3 * 512);
+  EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 512), PatternSector(62));
+  EXPECT_EQ(std::vector<uint8_t>(read.begin() + 512, read.begin() + 1024), PatternSector(63));
+  EXPECT_EQ(read[1024], Canary);
+
+  std::vector<uint8_t> written(512, 0x77);
+  Pc().WriteBlock({data, 0}, written);
+  ASSERT_FALSE(request(0x43, 1, 40).Carry());
+  const auto image = ReadBytes(folder / "hdd.img");
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + 40 * 512, image.begin() + 41 * 512), written);
+
+  struct Refusal {
+    const char* what;
+    uint16_t count;
+    uint64_t lba;
+    uint8_t size;
+    uint8_t drive;
+    uint8_t status;
+  } refusals[] = {
+      {"past the end", 2, 63, 0x10, 0x80, 0x04},
+      {"far past the end", 1, uint64_t{1} << 40, 0x10, 0x80, 0x04},
+      {"a packet too short", 1, 0, 0x08, 0x80, 0x01},
+      {"no sectors", 0, 0, 0x10, 0x80, 0x01},
+      {"no such drive", 1, 0, 0x10, 0x81, 0x01},
+  };
+  for (const Refusal& r : refusals) {
+    FillBuffer(512);
+    const Registers regs = request(0x42, r.count, r.lba, r.size, r.drive);
+    EXPECT_TRUE(regs.Carry()) << r.what;
+    EXPECT_EQ(regs.ah(), r.status) << r.what;
+    EXPECT_EQ(Buffer(512), std::vector<uint8_t>(512, Canary)) << r.what;
+  }
+}
+
 TEST_F(BiosDiskTest, ShouldReportDriveParameters) {
   // 65 sectors: a third, nearly empty cylinder that is still addressable.
   WriteImage(folder / "hdd.img", 65 * 512);

@@ -7,6 +7,10 @@ constexpr uint8_t Reset = 0x00;
 constexpr uint8_t ReadFunction = 0x02;
 constexpr uint8_t WriteFunction = 0x03;
 constexpr uint8_t Parameters = 0x08;
+constexpr uint8_t ExtensionsPresent = 0x41;
+constexpr uint8_t ExtendedRead = 0x42;
+constexpr uint8_t ExtendedWrite = 0x43;
+constexpr uint32_t LastChsCylinder = 1023;
 constexpr int Attempts = 3;
 constexpr uint32_t SectorSize = fat::SectorBytes;
 
@@ -35,7 +39,9 @@ bool BiosSectors::Transfer(uint8_t function, uint64_t lba, uint8_t count) {
   const Geometry g = *geometry_;
   const uint64_t track = lba / g.sectors;
   const uint64_t cylinder = track / g.heads;
-  if (cylinder > 1023) return false;  // beyond what CHS reaches
+  if (cylinder > LastChsCylinder) {
+    return HasLba() && TransferLba(function == ReadFunction ? ExtendedRead : ExtendedWrite, lba, count);
+  }
   for (int attempt = 0; attempt < Attempts; ++attempt) {
     Registers regs;
     regs.set_ah(function);
@@ -46,6 +52,43 @@ bool BiosSectors::Transfer(uint8_t function, uint64_t lba, uint8_t count) {
     regs.set_dl(drive_);
     regs.es = DiskBufferSegment;
     regs.bx = 0;
+    int13_(regs);
+    if (!regs.Carry()) return true;
+    Registers reset;
+    reset.set_ah(Reset);
+    reset.set_dl(drive_);
+    int13_(reset);
+  }
+  return false;
+}
+
+bool BiosSectors::HasLba() {
+  if (!lba_) {
+    Registers regs;
+    regs.set_ah(ExtensionsPresent);
+    regs.bx = 0x55AA;
+    regs.set_dl(drive_);
+    int13_(regs);
+    lba_ = !regs.Carry() && regs.bx == 0xAA55 && (regs.cx & 0x0001) != 0;
+  }
+  return *lba_;
+}
+
+bool BiosSectors::TransferLba(uint8_t function, uint64_t lba, uint8_t count) {
+  const FarAddress packet{DiskBufferSegment, DiskPacketOffset};
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    memory_.SetByte(packet, 0x10);
+    memory_.SetByte(At(packet, 1), 0);
+    memory_.SetWord(At(packet, 2), count);
+    memory_.SetWord(At(packet, 4), 0);
+    memory_.SetWord(At(packet, 6), DiskBufferSegment);
+    memory_.SetDword(At(packet, 8), static_cast<uint32_t>(lba));
+    memory_.SetDword(At(packet, 12), static_cast<uint32_t>(lba >> 32));
+    Registers regs;
+    regs.set_ah(function);
+    regs.set_dl(drive_);
+    regs.ds = packet.segment;
+    regs.si = packet.offset;
     int13_(regs);
     if (!regs.Carry()) return true;
     Registers reset;

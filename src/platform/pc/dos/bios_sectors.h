@@ -1,8 +1,10 @@
 // A BIOS disk as DOS reads it: sectors through the int 13h vector, so that
 // whatever sits on the chain sees each request, the way resident code on a
 // PC sees DOS's. CHS requests of at most one track, through a buffer in
-// DOS's own memory; a failed request is retried after a reset, as DOS
-// does, before the error goes up.
+// DOS's own memory; beyond the 1024 cylinders CHS reaches, the LBA
+// requests (AH=42h/43h) of a BIOS that has them, as Windows 9x's DOS uses
+// them. A failed request is retried after a reset, as DOS does, before the
+// error goes up.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,8 @@ using Int13Call = std::function<void(Registers&)>;
 // DOS's disk buffer: 0140:0000 up, after the SFT and the environment.
 inline constexpr uint16_t DiskBufferSegment = 0x0140;
 inline constexpr uint16_t DiskBufferSectors = 16;
+// The disk address packet of an LBA request, right after the buffer.
+inline constexpr uint16_t DiskPacketOffset = DiskBufferSectors * 512;
 
 class BiosSectors : public fat::SectorDevice {
  public:
@@ -40,12 +44,15 @@ class BiosSectors : public fat::SectorDevice {
   std::optional<Geometry> Ask();
   // One request of `count` sectors at `lba`, within one track.
   bool Transfer(uint8_t function, uint64_t lba, uint8_t count);
+  bool TransferLba(uint8_t function, uint64_t lba, uint8_t count);
+  bool HasLba();
 
   const Int13Call& int13_;
   GuestMemory& memory_;
   uint8_t drive_;
   bool asked_ = false;
   std::optional<Geometry> geometry_;
+  std::optional<bool> lba_;  // AH=41h asked
 };
 
 }  // namespace zv::pc::dos

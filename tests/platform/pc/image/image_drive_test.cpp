@@ -248,5 +248,22 @@ TEST_F(ImageDriveTest, ShouldReadThroughTheInt13ChainSoThatAHookDecidesWhatDosSe
   EXPECT_EQ(ReadAll("C:\\AUTOEXEC.BAT"), "@ECHO OFF\r\n");
 }
 
+// With 2 heads of 4 sectors, cylinder 1024 starts 4 MB into the disk: what
+// lies beyond goes through the BIOS's LBA requests (AH=42h/43h).
+TEST_F(ImageDriveTest, ShouldReachSectorsBeyondCylinder1023ThroughLbaRequests) {
+  config_.disks = {testing::HardDisk(image_, 2, 4)};
+  Start();
+  Registers made = WithName(0x3C00, "C:\\BIG.BIN", 0x20);
+  ASSERT_FALSE(made.Carry());
+  std::string content;
+  for (int i = 0; content.size() < 6 * 1024 * 1024; ++i) content += "block " + std::to_string(i) + std::string(500, static_cast<char>('a' + i % 26));
+  for (size_t at = 0; at < content.size(); at += 30000) Write(made.ax, content.substr(at, 30000));
+  ASSERT_FALSE(Handle(0x3E00, made.ax).Carry());
+  EXPECT_EQ(ReadAll("C:\\BIG.BIN"), content);
+  Stop();
+  ExpectClean();
+  EXPECT_EQ(zv::testing::GetFile(image_, First, "::BIG.BIN"), content);
+}
+
 }  // namespace
 }  // namespace zv::pc
