@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/launcher_fixture.h"
+#include "platform/fat/fat_volume.h"
 #include "support/fat_images.h"
 #include "support/test_machine.h"
 
@@ -141,6 +142,52 @@ TEST(UserDisk, ShouldRefuseAnImageItCannotUseAndMakeNoMachine) {
   }
   const auto alone = RunZelvanic({"--disk", blank.string()}, scratch.path());
   EXPECT_EQ(alone.exit_code, 64) << alone.err;
+}
+
+// A damaged file system under the whole program: a loop in a protected
+// file's chain (its size far beyond it) and a directory that points outside
+// the partition. The pass ends as any pass does, and nothing is written.
+TEST(UserDisk, ShouldRunAWholePassOnADamagedFileSystemAndWriteNothing) {
+  ScratchFolder scratch;
+  const fs::path image = scratch / "damaged.img";
+  constexpr uint32_t first = 63;
+  constexpr uint32_t size = 41000 - 63;
+  testing::MakePartitionedDisk(image, 41000, {{0x06, first, size, false}});
+  testing::FormatFat(image, first, size, 16, "-s 1");
+  testing::Mtools("mmd", image, first, "::DOS ::WINDOWS");
+  testing::PutFile(image, first, "::DOS/EDIT.EXE", "MZ" + std::string(3000, 'e'));
+  testing::PutFile(image, first, "::DOS/MORE.COM", std::string(900, 'm'));
+  testing::PutFile(image, first, "::WINDOWS/WIN.COM", std::string(900, 'w'));
+  {
+    testing::ImageDevice device(image);
+    auto volume = fat::Volume::Mount(device, first, size);
+    ASSERT_TRUE(volume.Ok());
+    const fat::VolumeLayout layout = (*volume)->Layout();
+    fat::Directory* root = *(*volume)->OpenDirectory(0);
+    fat::Directory* dos = *(*volume)->OpenSubdirectory(*root->Find(fat::ShortNameOf("DOS")));
+    const fat::Entry edit = *dos->Find(fat::ShortNameOf("EDIT.EXE"));
+    const fat::Entry windows = *root->Find(fat::ShortNameOf("WINDOWS"));
+    auto patch = [&](uint64_t byte, std::vector<uint8_t> bytes) {
+      std::vector<uint8_t> all = testing::ReadFileBytes(image);
+      std::copy(bytes.begin(), bytes.end(), all.begin() + static_cast<long>(first * 512 + byte));
+      testing::WriteFileBytes(image, all);
+    };
+    for (uint32_t copy = 0; copy < layout.fat_count; ++copy) {
+      const uint64_t at = uint64_t{layout.reserved_sectors + copy * layout.fat_sectors} * 512 + (edit.cluster + 2) * 2;
+      patch(at, {static_cast<uint8_t>(edit.cluster), static_cast<uint8_t>(edit.cluster >> 8)});
+    }
+    patch(edit.sector * 512 + edit.offset + fat::slot::Size, {0x00, 0x00, 0x50, 0x00});
+    patch(windows.sector * 512 + windows.offset + fat::slot::ClusterLow, {0xF0, 0xFF});
+  }
+  const fs::path machine = scratch / "machine";
+  ASSERT_EQ(RunZelvanic({"--new-machine", machine.string(), "--disk", image.string()}, scratch.path()).exit_code, 0);
+  const std::vector<uint8_t> before = testing::ReadFileBytes(image);
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto run = RunZelvanic({"--machine", machine.string(), "--answer", "yes", "A"}, scratch.path());
+    EXPECT_EQ(run.exit_code, 255) << run.out << run.err;
+    EXPECT_NE(run.out.find("Results of check"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(testing::ReadFileBytes(image), before);
 }
 
 // The disk as QEMU keeps it: read through the same container layer as the
