@@ -3,10 +3,12 @@
 // its colours. Nothing here looks at the program's video memory; what is
 // checked is what ncurses actually put on the terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,8 +41,14 @@ constexpr int PageTop = (Pane.rows - 25) / 2;
 // The program, with the terminal type and locale a user of a common
 // terminal has; after it ends the shell says how it ended and keeps the
 // pane, so the exit box stays readable. `timeout` only keeps a run that a
-// killed test left behind from waiting for keys for ever.
-constexpr const char* RunScript = R"(timeout --foreground 600 "$0" --machine "$1"; echo "EXIT=$?"; exec sleep 600)";
+// killed test left behind from waiting for keys for ever. The inner shell
+// leaves the program's process id in a file before it becomes the program,
+// so a test can signal it. The shell's own traps keep a Ctrl-\ or Ctrl-C
+// meant for the program from ending the pane; the program gets them with
+// their default action, as from an interactive shell.
+constexpr const char* RunScript =
+    R"(trap : INT QUIT; timeout --foreground 600 sh -c 'echo $$ >"$2"; exec "$0" --machine "$1"' "$0" "$1" "$2";)"
+    R"( echo "EXIT=$?"; exec sleep 600)";
 
 class ScratchFolder {
  public:
@@ -102,7 +110,7 @@ class TerminalTest : public ::testing::Test {
     const std::optional<std::filesystem::path> tmux = FindOnPath("tmux");
     if (!tmux) GTEST_SKIP() << "tmux is not installed; scripts/setup-deps installs it";
     ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
-    const std::filesystem::path machine = scratch_.path() / "machine";
+    const std::filesystem::path machine = Machine();
     const std::string data_home = "XDG_DATA_HOME=" + (scratch_.path() / "data").string();
     const CommandOutcome made =
         RunCommand({ZV_BINARY, "--new-machine", machine.string()}, EnvironmentWith({data_home}));
@@ -111,8 +119,31 @@ class TerminalTest : public ::testing::Test {
     session_ = std::make_unique<TmuxSession>(
         *tmux, scratch_.path() / "tmux.socket", Pane,
         std::vector<std::string>{"env", "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", data_home, "sh",
-                                 "-c", RunScript, ZV_BINARY, machine.string()});
+                                 "-c", RunScript, ZV_BINARY, machine.string(), ProcessIdFile().string()});
     ASSERT_EQ(session_->Format("#{pane_width}x#{pane_height}"), "100x30");
+  }
+
+  std::filesystem::path Machine() const { return scratch_.path() / "machine"; }
+  std::filesystem::path ProcessIdFile() const { return scratch_.path() / "zelvanic.pid"; }
+
+  // The program's process, as the pane's shell wrote it down.
+  pid_t ProgramProcess() const {
+    std::ifstream in(ProcessIdFile());
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+
+  // The end of a run: the shell's screen back with mouse reports, the
+  // cursor and the keypad as they were, and the exit status the shell saw.
+  void ExpectEndedWithTheTerminalBack(int code) {
+    const std::string status = "EXIT=" + std::to_string(code);
+    const PaneWait ended = session_->WaitFor([](const std::string& pane) { return Contains(pane, "EXIT="); });
+    ASSERT_TRUE(ended.reached) << "the run did not end; the pane shows:\n" << ended.last;
+    EXPECT_TRUE(Contains(ended.last, status)) << ended.last;
+    EXPECT_EQ(session_->Format("alternate=#{alternate_on} cursor=#{cursor_flag} mouse=#{mouse_any_flag} "
+                               "keypad=#{keypad_flag}"),
+              "alternate=0 cursor=1 mouse=0 keypad=0");
   }
 
   // Waits with colours: `ready` is asked about the text alone, since tmux
@@ -312,6 +343,25 @@ TEST_F(TerminalTest, EndsOnAltXWithTheExitBoxAndGivesTheTerminalBack) {
   EXPECT_EQ(session_->Format("alternate=#{alternate_on} cursor=#{cursor_flag} mouse=#{mouse_any_flag} "
                              "keypad=#{keypad_flag}"),
             "alternate=0 cursor=1 mouse=0 keypad=0");
+}
+
+// Ctrl-\ is a key like any other in cbreak mode, and its SIGQUIT ends the
+// run; a closed terminal window sends SIGHUP. Neither may leave the shell
+// with the program's screen modes.
+TEST_F(TerminalTest, GivesTheTerminalBackWhenCtrlBackslashQuitsTheRun) {
+  WaitForMenu();
+  ASSERT_FALSE(HasFailure());
+  Send({"C-\\"});
+  ExpectEndedWithTheTerminalBack(131);
+}
+
+TEST_F(TerminalTest, GivesTheTerminalBackWhenTheTerminalHangsUp) {
+  WaitForMenu();
+  ASSERT_FALSE(HasFailure());
+  const pid_t program = ProgramProcess();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGHUP), 0);
+  ExpectEndedWithTheTerminalBack(129);
 }
 
 }  // namespace

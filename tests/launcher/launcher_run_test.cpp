@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +76,29 @@ TEST_F(LauncherRun, ShouldPassTheProgramsExitCodeThrough) {
       {[](Platform&) { throw MachineHalt(MachineHalt::Reason::Interrupted); }, 130},
   };
   for (const auto& row : table) EXPECT_EQ(Run({"--machine", machine_, "--headless"}, row.program), row.code);
+}
+
+// However a signal arrives, the run ends the way a shell reports a process
+// that signal ended: 128 + its number, the handlers put back afterwards.
+TEST_F(LauncherRun, ShouldEndWith128PlusTheSignalsNumberForEverySignalThatEndsARun) {
+  const struct {
+    int signal;
+    int code;
+  } table[] = {{SIGHUP, 129}, {SIGINT, 130}, {SIGQUIT, 131}, {SIGTERM, 143}};
+  for (const auto& row : table) {
+    bool came_back = false;
+    const int code = Run({"--machine", machine_, "--headless"}, [&](Platform& platform) {
+      std::raise(row.signal);
+      ReadKey(platform);
+      came_back = true;
+    });
+    EXPECT_EQ(code, row.code) << strsignal(row.signal);
+    EXPECT_FALSE(came_back) << strsignal(row.signal);
+    EXPECT_NE(err_.str().find("zelvanic: interrupted"), std::string::npos) << err_.str();
+    struct sigaction now {};
+    sigaction(row.signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << strsignal(row.signal) << " left caught after the run";
+  }
 }
 
 TEST_F(LauncherRun, ShouldFeedTheKeyScriptToTheProgramAsBiosKeys) {

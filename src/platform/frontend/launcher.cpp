@@ -137,7 +137,10 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
       result.code = ExitInputExhausted;
       result.message = InputEndMessage(pc->input(), answerer, pc->Screen());
     } else {
-      result.code = ExitInterrupted;
+      // A shell reports a process its signal ended as 128 + the number; the
+      // run ends the same way, only with the terminal given back first.
+      const int signal = InterruptSignalNumber();
+      result.code = signal != 0 ? ExitBySignal + signal : ExitInterrupted;
       result.message = "zelvanic: interrupted";
     }
   } catch (const pc::GuestCodeFault& fault) {
@@ -321,7 +324,7 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
   const uint64_t log_before = LogSize(LogPath(config, knowledge));
 
   // Installed before the terminal is taken over, so that ncurses leaves
-  // SIGINT and SIGTERM to us.
+  // the signals to us.
   InterruptGuard interrupt_guard;
   std::unique_ptr<TerminalConsole> terminal;
   std::unique_ptr<pc::Console> headless;

@@ -20,7 +20,8 @@ inline constexpr int ExitMachineUnusable = 66;
 inline constexpr int ExitInternalError = 70;  // a fault of the launcher or the virtual PC, or a dump not written
 inline constexpr int ExitGuestCodeLost = 71;  // a call of the program into guest code that did not come back
 inline constexpr int ExitInputExhausted = 124;
-inline constexpr int ExitInterrupted = 130;
+inline constexpr int ExitBySignal = 128;      // + the signal's number: 129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM
+inline constexpr int ExitInterrupted = 130;  // stopped from outside with no signal to name: as SIGINT
 
 struct LauncherHost {
   // Looks up an environment variable; nullptr when it is not set.

@@ -178,7 +178,8 @@ std::string LauncherHelp() {
          "run-time error number), or the launcher's: 64 bad options, 66 a machine\n"
          "folder that cannot be used, 70 a fault of the launcher, 124 the key script or\n"
          "the answers ran out while the program waited for a key, or the program made\n"
-         "no progress, 130 interrupted by SIGINT or SIGTERM.\n";
+         "no progress, 128 + the signal's number when a signal ended the run (129\n"
+         "SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM).\n";
 }
 
 }  // namespace zv::frontend

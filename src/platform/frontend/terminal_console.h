@@ -21,7 +21,7 @@ class TerminalConsole : public pc::Console {
  public:
   // Takes the terminal on `in` and `out` over, of type `terminal_type`
   // (nullptr: $TERM). The guard must already be installed, so that ncurses
-  // leaves SIGINT and SIGTERM to it. Throws std::runtime_error when the
+  // leaves the signals that end a run to it. Throws std::runtime_error when the
   // terminal cannot be set up.
   explicit TerminalConsole(const InterruptGuard& guard, FILE* in = stdin, FILE* out = stdout,
                            const char* terminal_type = nullptr);

@@ -61,7 +61,7 @@ class Console {
   // Real time passing in a terminal; headless consoles return at once.
   virtual void Sleep(uint32_t ms) = 0;
 
-  // SIGINT or SIGTERM arrived: the virtual PC stops the run at its next
+  // A signal that ends the run arrived: the virtual PC stops the run at its next
   // chance with MachineHalt(Interrupted).
   virtual bool InterruptRequested() const = 0;
 };
