@@ -345,6 +345,23 @@ TEST_F(TerminalTest, EndsOnAltXWithTheExitBoxAndGivesTheTerminalBack) {
             "alternate=0 cursor=1 mouse=0 keypad=0");
 }
 
+// Two runs on one machine would write its images and tables at once: the
+// second is refused while the first holds the folder, and not only by a
+// headless run.
+TEST_F(TerminalTest, RefusesASecondRunOnTheMachineWhileThisOneRuns) {
+  WaitForMenu();
+  ASSERT_FALSE(HasFailure());
+  const CommandOutcome second = RunCommand({ZV_BINARY, "--machine", Machine().string(), "--headless", "A"},
+                                           EnvironmentWith({"XDG_DATA_HOME=" + (scratch_.path() / "data").string()}));
+  EXPECT_EQ(second.exit_code, 66);
+  EXPECT_EQ(second.err, "zelvanic: " + Machine().string() + ": another run (process " +
+                            std::to_string(ProgramProcess()) + ") holds this machine folder; one run at a time\n");
+  EXPECT_EQ(second.out, "");
+  // The first run goes on as if nothing happened.
+  Send({"M-x"});
+  ExpectEndedWithTheTerminalBack(255);
+}
+
 // Ctrl-\ is a key like any other in cbreak mode, and its SIGQUIT ends the
 // run; a closed terminal window sends SIGHUP. Neither may leave the shell
 // with the program's screen modes.

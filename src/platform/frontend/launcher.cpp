@@ -28,6 +28,7 @@
 #include "platform/machine/default_machine_folder.h"
 #include "platform/machine/load_machine.h"
 #include "platform/machine/machine_error.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/machine/new_machine.h"
 #include "platform/pc/input_queue_answer.h"
 #include "platform/pc/virtual_pc.h"
@@ -321,6 +322,14 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
     return ExitMachineUnusable;
   }
   const machine::MachineConfig& config = *loaded;
+  // Held until the launcher returns: the whole run, the final dump included.
+  std::optional<machine::MachineLock> machine_lock;
+  try {
+    machine_lock.emplace(config.folder);
+  } catch (const std::exception& error) {
+    host.err << "zelvanic: " << error.what() << '\n';
+    return ExitMachineUnusable;
+  }
   const uint64_t log_before = LogSize(LogPath(config, knowledge));
 
   // Installed before the terminal is taken over, so that ncurses leaves
