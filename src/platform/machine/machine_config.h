@@ -18,6 +18,12 @@ enum class Environment { Dos, Windows, Os2, Desqview, DesqviewCheck };
 enum class IdePosition { PrimaryMaster, PrimarySlave, None };
 enum class HookTrap { Follow, Clear, Int };
 
+// Where the program lies in memory: its PSP at psp-segment, its code right
+// after it, and its own 64 KiB data segment this many paragraphs above the
+// PSP. All of it must lie in base memory.
+inline constexpr uint16_t ProgramDataParagraphsAfterPsp = 0x1000;
+inline constexpr uint32_t ProgramDataBytes = 0x10000;
+
 struct DosSettings {
   uint8_t version_major = 6;
   uint8_t version_minor = 22;

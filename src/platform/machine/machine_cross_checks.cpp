@@ -1,5 +1,7 @@
 // Checks that need more than one key.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/machine/machine_tables.h"
 #include "platform/machine/value_parsers.h"
@@ -8,6 +10,12 @@ namespace zv::machine {
 namespace {
 
 constexpr uint32_t PspBytes = 256;
+
+std::string Segment(uint32_t paragraph) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(paragraph & 0xFFFF));
+  return text;
+}
 
 std::string_view IdeName(IdePosition position) {
   return position == IdePosition::PrimaryMaster ? "primary-master" : "primary-slave";
@@ -24,11 +32,17 @@ void CheckDosPaths(const MachineToml& toml, const MachineConfig& config) {
                                     [letter](const DriveMapping& d) { return d.letter == letter; });
     if (!mapped) r.Fail(key, Quoted(path) + " is not on a mapped drive (see [drives])");
   }
-  // The program's PSP and the program after it must lie in base memory.
+  // The program's PSP and the program after it must lie in base memory,
+  // its data segment too: one cut by the end of memory or wrapped round
+  // 1 MiB makes the program's first buffer write fail.
+  const uint32_t base_end = uint32_t{config.bios.base_memory_kb} * 1024;
+  const std::string base = " ([bios] base-memory-kb = " + std::to_string(config.bios.base_memory_kb) + ")";
   const uint32_t psp_end = uint32_t{config.dos.psp_segment} * 16 + PspBytes;
-  if (psp_end > uint32_t{config.bios.base_memory_kb} * 1024) {
-    r.Fail("psp-segment", "lies above the end of base memory ([bios] base-memory-kb = " +
-                              std::to_string(config.bios.base_memory_kb) + ")");
+  if (psp_end > base_end) r.Fail("psp-segment", "lies above the end of base memory" + base);
+  const uint32_t data_start = (uint32_t{config.dos.psp_segment} + ProgramDataParagraphsAfterPsp) * 16;
+  if (data_start + ProgramDataBytes > base_end) {
+    r.Fail("psp-segment", "leaves no room for the program's 64 KiB data segment at " + Segment(data_start >> 4) +
+                              ":0000 below the end of base memory" + base);
   }
 }
 

@@ -45,10 +45,11 @@ std::string ReadIdentifyText(const TomlReader& r, std::string_view key, std::siz
 }
 
 // A missing diskette image is an empty drive; geometry then is the 1.44M
-// one, as it is for an image of no standard size.
+// one, as it is for an image of no standard size. A link to an image that
+// is not there is not an empty drive but a diskette that cannot be read.
 DisketteFormat DisketteFormatOf(const TomlReader& r, const std::filesystem::path& image) {
   std::error_code error;
-  if (!std::filesystem::exists(image, error)) return DefaultDisketteFormat();
+  if (!std::filesystem::exists(std::filesystem::symlink_status(image, error))) return DefaultDisketteFormat();
   const std::uintmax_t size = RequireFile(r, "image", image);
   return FindDisketteFormat(size).value_or(DefaultDisketteFormat());
 }

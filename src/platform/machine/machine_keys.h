@@ -22,7 +22,8 @@ std::optional<std::filesystem::path> ReadPath(const TomlReader& reader, std::str
                                               const std::filesystem::path& folder);
 std::filesystem::path ResolvePath(const std::filesystem::path& folder, std::string_view text);
 
-// The file must be a regular file, of exactly `size_bytes` when given.
+// The file must be a regular file that can be opened for reading, of
+// exactly `size_bytes` when given.
 // Returns its size.
 std::uintmax_t RequireFile(const TomlReader& reader, std::string_view key,
                            const std::filesystem::path& file,

@@ -34,5 +34,9 @@ std::string SampleCom(std::string_view message);
 void WriteHostFile(const std::filesystem::path& file, std::string_view bytes);
 void WriteHostFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
 void MakeHostFolder(const std::filesystem::path& folder);
+// Flushes a folder's entries, or a whole tree's files and folders, to the
+// host disk.
+void SyncHostFolder(const std::filesystem::path& folder);
+void SyncHostTree(const std::filesystem::path& folder);
 
 }  // namespace zv::machine

@@ -16,7 +16,8 @@ windows-version = "4.10"      # int 2Fh AX=160Ah answer when environment = windo
 recorded-int13 = "F000:EC59"  # int 2Fh AX=1300h answer; 0000:0000 is what NT gives
 program = 'C:\ZV\ZV.EXE'      # the program's own path; HomeDir is its folder
 current-directory = 'C:\'     # where the changed-file list is written
-psp-segment = "0A00"
+psp-segment = "0A00"          # the program's PSP; its 64 KiB data segment, 1000h
+                              # paragraphs above, must end in base memory
 
 [drives]
 C = "c"                       # host folder, relative to the machine folder

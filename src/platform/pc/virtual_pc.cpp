@@ -269,7 +269,9 @@ void VirtualPc::WriteBlock(FarAddress at, std::span<const uint8_t> from) {
   memory_.WriteBlock(Wrap(at.Linear()), from);
 }
 
-uint16_t VirtualPc::ProgramDataSegment() const { return static_cast<uint16_t>(config_.dos.psp_segment + 0x1000); }
+uint16_t VirtualPc::ProgramDataSegment() const {
+  return static_cast<uint16_t>(config_.dos.psp_segment + machine::ProgramDataParagraphsAfterPsp);
+}
 
 std::span<const uint8_t> VirtualPc::TextCells() const {
   const uint8_t page = memory_.Read(bda::At(bda::ActivePage)) & 7;

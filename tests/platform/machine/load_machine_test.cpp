@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -203,6 +206,10 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
       {"[dos]\npsp-segment = \"A000\"\n", "[dos] psp-segment: \"A000\" is out of range"},
       {"[dos]\npsp-segment = \"0A0G\"\n", "[dos] psp-segment: \"0A0G\" is not a segment"},
       {"[bios]\nbase-memory-kb = 32\n", "[dos] psp-segment: lies above the end of base memory"},
+      {"[dos]\npsp-segment = \"8001\"\n",
+       "[dos] psp-segment: leaves no room for the program's 64 KiB data segment at 9001:0000 below the end of base "
+       "memory ([bios] base-memory-kb = 640)"},
+      {"[bios]\nbase-memory-kb = 100\n", "[dos] psp-segment: leaves no room"},
       {"[[disk]]\nimage = \"disks/none.img\"\n", "[[disk]] #1 image:"},
       {"[[disk]]\nimage = \"c\"\n", "[[disk]] #1 image:"},
       {"[[disk]]\ndrive = 0x10\n", "[[disk]] #1 drive: 0x10 is neither"},
@@ -249,6 +256,57 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(file + ": " + c.expected, 0), 0u) << "toml:\n" << c.toml << "message: " << message;
     }
+  }
+}
+
+// The highest PSP that still leaves the program its data segment in base
+// memory, for the full 640 KB and a smaller one.
+TEST_F(LoadMachineTest, ShouldTakeThePspRightBelowTheEndOfBaseMemory) {
+  EXPECT_EQ(Load("[dos]\npsp-segment = \"8000\"\n").dos.psp_segment, 0x8000);
+  EXPECT_EQ(Load("[dos]\npsp-segment = \"6000\"\n[bios]\nbase-memory-kb = 512\n").dos.psp_segment, 0x6000);
+  EXPECT_THROW(Load("[dos]\npsp-segment = \"6001\"\n[bios]\nbase-memory-kb = 512\n"), MachineError);
+}
+
+// Found but not readable: not an empty drive or a missing disk, which would
+// set off a false alarm, but a machine that cannot be used. Root reads
+// every file, so the check runs in a child that gives its rights up.
+TEST_F(LoadMachineTest, ShouldRefuseAnImageThatExistsButCannotBeRead) {
+  for (const char* image : {"disks/hdd.img", "a.img"}) {
+    folder_.WriteSized("a.img", 1474560);
+    Load("[[disk]]\n[[disk]]\ndrive = 0x00\nimage = \"a.img\"\n");
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+    std::filesystem::permissions(folder_ / image, std::filesystem::perms::none);
+    EXPECT_EXIT(
+        {
+          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+          try {
+            LoadMachine(folder_.path());
+          } catch (const MachineError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            _exit(66);
+          }
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(66), std::string(image) + " cannot be read: Permission denied")
+        << image;
+    std::filesystem::permissions(folder_ / image, std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::others_read);
+  }
+}
+
+// A link to a diskette image that is not there: a diskette the user meant,
+// not an empty drive.
+TEST_F(LoadMachineTest, ShouldRefuseADisketteLinkThatLeadsNowhere) {
+  std::filesystem::create_symlink(folder_ / "gone.img", folder_ / "a.img");
+  try {
+    Load("[[disk]]\n[[disk]]\ndrive = 0x00\nimage = \"a.img\"\n");
+    ADD_FAILURE() << "taken as an empty drive";
+  } catch (const MachineError& e) {
+    EXPECT_NE(std::string(e.what()).find("a.img is a link to " + (folder_ / "gone.img").string() +
+                                         ", which does not exist"),
+              std::string::npos)
+        << e.what();
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <array>
 #include <sstream>
 
@@ -220,10 +224,39 @@ TEST(MakeNewMachine, ShouldRefuseAFolderThatIsNotEmpty) {
   EXPECT_EQ(ReadText(folder / "m" / "notes.txt"), "mine");
 }
 
-TEST(MakeNewMachine, ShouldUseAnEmptyFolderThatExists) {
+TEST(MakeNewMachine, ShouldUseAnEmptyFolderThatExistsAndKeepItsPermissions) {
   TestFolder folder;
-  MakeNewMachine(folder.path(), std::nullopt);
+  const auto permissions = std::filesystem::status(folder.path()).permissions();
+  MakeNewMachine(folder.path() / "", std::nullopt);
   EXPECT_NO_THROW(LoadMachine(folder.path()));
+  EXPECT_EQ(std::filesystem::status(folder.path()).permissions(), permissions);
+}
+
+// A disk that fills up half-way (a file size limit stands in for it, low
+// enough to stop machine.toml or the hard disk image, high enough for the
+// test's own messages) must leave no half-made machine, which a second try would refuse as a folder
+// in use, nor the temporary folder it was made in.
+TEST(MakeNewMachine, ShouldLeaveNothingBehindWhenTheDiskFillsUpAndMakeItOnTheNextTry) {
+  TestFolder folder;
+  const std::filesystem::path machine = folder / "m";
+  const auto make_with_limit = [&](rlim_t limit) {
+    const rlimit small{limit, limit};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+    try {
+      MakeNewMachine(machine, std::nullopt);
+    } catch (const MachineError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      _exit(std::filesystem::is_empty(folder.path()) ? 66 : 1);
+    }
+    _exit(0);
+  };
+  for (const rlim_t limit : {rlim_t{2048}, rlim_t{8192}, rlim_t{1} << 20}) {
+    EXPECT_EXIT(make_with_limit(limit), ::testing::ExitedWithCode(66), "cannot be written") << "limit " << limit;
+  }
+  MakeNewMachine(machine, std::nullopt);
+  EXPECT_NO_THROW(LoadMachine(machine));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "left beside it";
 }
 
 TEST(MakeNewMachine, ShouldCopyTheFontAsVi98Fnt) {
