@@ -3,6 +3,7 @@
 // (read back by parsing it), findings in the exit status, the log for
 // people, and the runs a headless launcher must not keep for ever.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "launcher/launcher_fixture.h"
+#include "platform/machine/machine_lock.h"
 #include "recognition/virus_base.h"
 
 namespace zv::launcher_test {
@@ -196,6 +198,19 @@ TEST_F(Unattended, ShouldReportAMachineFolderItRefused) {
   EXPECT_EQ(report["exit"]["kind"], "launcher");
   EXPECT_TRUE(Has(report["message"].get<std::string>(), "base-memory-kb"));
   EXPECT_TRUE(report["log"].empty());
+}
+
+// This process stands for a run that holds the folder: the launcher is
+// refused at once, and says so in its report too.
+TEST_F(Unattended, ShouldReportAMachineFolderThatAnotherRunHolds) {
+  const machine::MachineLock held(machine_);
+  const json report = Report({"--answer", "no", "A"});
+  EXPECT_EQ(last_code_, 66);
+  EXPECT_EQ(report["exit"]["code"], 66);
+  EXPECT_TRUE(Has(report["message"].get<std::string>(), machine_.string() + ": another run (process " +
+                                                            std::to_string(getpid()) + ") holds this machine folder"))
+      << report["message"];
+  EXPECT_FALSE(fs::exists(machine_ / "c/ZV/VI98F.TBL")) << "the refused run went on";
 }
 
 TEST_F(Unattended, ShouldExitWithTheFindingsMaskOnRequest) {

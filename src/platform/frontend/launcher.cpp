@@ -303,7 +303,18 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
 
   const std::string started = UtcNow();
   std::string refusal;
-  const auto loaded = LoadOrMakeMachine(options, host, true, &refusal);
+  auto loaded = LoadOrMakeMachine(options, host, true, &refusal);
+  // Held until the launcher returns: the whole run, the final dump included.
+  std::optional<machine::MachineLock> machine_lock;
+  if (loaded) {
+    try {
+      machine_lock.emplace(loaded->folder);
+    } catch (const std::exception& error) {
+      refusal = std::string("zelvanic: ") + error.what();
+      host.err << refusal << '\n';
+      loaded.reset();
+    }
+  }
   if (!loaded) {
     // A script that reads the report learns of a refused machine too.
     if (options.report) {
@@ -322,14 +333,6 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
     return ExitMachineUnusable;
   }
   const machine::MachineConfig& config = *loaded;
-  // Held until the launcher returns: the whole run, the final dump included.
-  std::optional<machine::MachineLock> machine_lock;
-  try {
-    machine_lock.emplace(config.folder);
-  } catch (const std::exception& error) {
-    host.err << "zelvanic: " << error.what() << '\n';
-    return ExitMachineUnusable;
-  }
   const uint64_t log_before = LogSize(LogPath(config, knowledge));
 
   // Installed before the terminal is taken over, so that ncurses leaves
