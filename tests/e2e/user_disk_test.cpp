@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -204,11 +205,19 @@ TEST(UserDisk, ShouldMakeAMachineAroundAQcow2Image) {
   const fs::path machine = scratch / "machine";
   const auto made = RunZelvanic({"--new-machine", machine.string(), "--disk", qcow.string()}, scratch.path());
   ASSERT_EQ(made.exit_code, 0) << made.err;
-  const auto pass = RunZelvanic({"--machine", machine.string(), "--answer", "yes", "A"}, scratch.path());
+  const fs::path report = scratch / "report.json";
+  const auto pass = RunZelvanic({"--machine", machine.string(), "--answer", "yes", "--report", report.string(), "A"}, scratch.path());
   EXPECT_EQ(pass.exit_code, 255) << pass.out << pass.err;
   EXPECT_NE(pass.out.find("Changes are not detected"), std::string::npos) << pass.out;
   EXPECT_EQ(fs::file_size(machine / "z" / "ZV" / "VI98F.TBL") % 87, 0u);
   EXPECT_GT(fs::file_size(machine / "z" / "ZV" / "VI98F.TBL"), 0u);
+  const auto drives = nlohmann::json::parse(ReadFile(report))["drives"];
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0]["letter"], "C");
+  EXPECT_TRUE(drives[0]["folder"].is_null());
+  EXPECT_EQ(drives[0]["disk"], 0x80);
+  EXPECT_EQ(drives[0]["partition"], 1);
+  EXPECT_EQ(drives[1]["letter"], "Z");
 }
 
 }  // namespace

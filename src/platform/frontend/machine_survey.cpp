@@ -76,7 +76,9 @@ std::vector<ChangedFileReport> ReadChangedFiles(const machine::MachineConfig& co
 
 std::vector<DriveReport> SurveyDrives(const machine::MachineConfig& config) {
   std::vector<DriveReport> drives;
-  for (const auto& drive : config.drives) drives.push_back({drive.letter, drive.host_folder.string()});
+  for (const auto& drive : config.drives) {
+    drives.push_back({drive.letter, drive.disk ? std::string() : drive.host_folder.string(), drive.disk, drive.partition});
+  }
   return drives;
 }
 

@@ -144,7 +144,15 @@ std::string ReportJson(const RunRecord& record, const ProgramKnowledge& program)
   }
   report["changed_files"] = changed;
   ordered_json drives = ordered_json::array();
-  for (const auto& drive : record.drives) drives.push_back({{"letter", std::string(1, drive.letter)}, {"folder", drive.folder}});
+  for (const auto& drive : record.drives) {
+    if (drive.disk) {
+      // A drive on a partition: its disk and partition instead of a folder.
+      drives.push_back({{"letter", std::string(1, drive.letter)}, {"folder", nullptr}, {"disk", *drive.disk},
+                        {"partition", drive.partition}});
+    } else {
+      drives.push_back({{"letter", std::string(1, drive.letter)}, {"folder", drive.folder}});
+    }
+  }
   report["drives"] = drives;
   ordered_json disks = ordered_json::array();
   for (const auto& disk : record.disks) {

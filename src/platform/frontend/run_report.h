@@ -60,7 +60,9 @@ struct DiskReport {
 
 struct DriveReport {
   char letter = 'C';
-  std::string folder;
+  std::string folder;           // empty for a drive on a disk partition
+  std::optional<uint8_t> disk;  // the BIOS drive of a drive on a partition
+  int partition = 0;
 };
 
 struct RunRecord {
