@@ -157,7 +157,9 @@ GuestEvent GuestCpu::Run(uint64_t& budget) {
   event_ = {};
   const uint16_t ip = Read16(uc_, UC_X86_REG_IP);
   // No address ends the run by itself: the hooks decide.
-  const uc_err error = uc_emu_start(uc_, ip, UINT64_MAX, 0, 0);
+  // Unicorn takes the linear address and sets IP to it less CS * 16.
+  const uint32_t begin = (uint32_t{Read16(uc_, UC_X86_REG_CS)} << 4) + ip;
+  const uc_err error = uc_emu_start(uc_, begin, UINT64_MAX, 0, 0);
   budget_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);
   // A stop before an instruction knows its address better than IP does:
