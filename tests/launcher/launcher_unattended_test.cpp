@@ -304,9 +304,14 @@ TEST_F(Unattended, ShouldRefuseAKeyScriptTooLargeForAPersonToHaveWritten) {
 }
 
 TEST_F(Unattended, ShouldEndAHeadlessRunWhoseProgramSpinsWithoutWaiting) {
-  // FFh over the vector table: every call of the program leads nowhere.
-  std::ofstream(machine_ / "ff.bin", std::ios::binary) << std::string(1024, '\xFF');
-  Append("machine.toml", "\n[[memory]]\naddress = \"0000:0000\"\nfile = \"ff.bin\"\n");
+  // Every vector at an IRET: every call of the program comes back at once
+  // having done nothing.
+  std::string vectors;
+  for (int n = 0; n < 256; ++n) vectors += std::string("\x00\x00\x50\x00", 4);  // 0050:0000
+  std::ofstream(machine_ / "vectors.bin", std::ios::binary) << vectors;
+  std::ofstream(machine_ / "iret.bin", std::ios::binary) << '\xCF';
+  Append("machine.toml", "\n[[memory]]\naddress = \"0000:0000\"\nfile = \"vectors.bin\"\n"
+                         "\n[[memory]]\naddress = \"0050:0000\"\nfile = \"iret.bin\"\n");
   const RunOutcome outcome = Run({"--answer", "default", "A"});
   EXPECT_EQ(outcome.exit_code, 124);
   EXPECT_TRUE(Has(outcome.err, "makes no progress")) << outcome.err;
