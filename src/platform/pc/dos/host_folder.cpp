@@ -155,16 +155,21 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
   });
 
   entries_.clear();
-  by_name_.clear();
+  added_.clear();
+  sorted_ = 0;
   entries_.reserve(found->size());
   for (Candidate& candidate : *found) {
-    if (by_name_.contains(candidate.dos_name)) continue;
-    Add(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory, candidate.via_link);
+    if (!entries_.empty() && entries_.back().dos_name == candidate.dos_name) continue;
+    entries_.push_back(
+        MakeEntry(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory, candidate.via_link));
   }
+  // In name order: found by a binary search, with no index beside them.
+  sorted_ = entries_.size();
+  entries_.shrink_to_fit();
   attributes_ = AttributeFile::Read(dir_fd_);
   // Lines for files that went away between runs must not pass to a new
   // file of the same name.
-  attributes_.KeepOnly([&](const std::string& name) { return by_name_.contains(name); });
+  attributes_.KeepOnly([&](const std::string& name) { return IndexOf(name).has_value(); });
   loaded_ = true;
   changed_ = false;
   appended_ = false;
@@ -174,7 +179,8 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
 void HostFolder::Unload() {
   CompactAttributes();
   std::vector<HostEntry>().swap(entries_);
-  std::unordered_map<std::string, size_t>().swap(by_name_);
+  std::unordered_map<std::string, size_t>().swap(added_);
+  sorted_ = 0;
   attributes_ = AttributeFile();
   CloseHandle();
   loaded_ = false;
@@ -200,8 +206,12 @@ DosResult<HostOpened> HostFolder::CreateNew(const std::string& host_name) const 
 }
 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
-  auto it = by_name_.find(dos_name);
-  if (it == by_name_.end()) return std::nullopt;
+  const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  auto at = std::lower_bound(entries_.begin(), listed, dos_name,
+                             [](const HostEntry& entry, const std::string& name) { return entry.dos_name < name; });
+  if (at != listed && at->dos_name == dos_name && !at->removed) return static_cast<size_t>(at - entries_.begin());
+  auto it = added_.find(dos_name);
+  if (it == added_.end()) return std::nullopt;
   return it->second;
 }
 
@@ -210,24 +220,29 @@ const HostEntry* HostFolder::Find(const std::string& dos_name) const {
   return index ? &entries_[*index] : nullptr;
 }
 
-const HostEntry& HostFolder::Add(std::string dos_name, std::string host_name, bool directory, bool via_link) {
+HostEntry HostFolder::MakeEntry(std::string dos_name, std::string host_name, bool directory, bool via_link) {
   HostEntry entry;
   entry.fcb = ToFcb(dos_name);
   entry.dos_name = std::move(dos_name);
   entry.host_name = std::move(host_name);
   entry.directory = directory;
   entry.via_link = via_link;
-  by_name_[entry.dos_name] = entries_.size();
+  return entry;
+}
+
+const HostEntry& HostFolder::Add(std::string dos_name, std::string host_name, bool directory, bool via_link) {
+  HostEntry entry = MakeEntry(std::move(dos_name), std::move(host_name), directory, via_link);
+  added_[entry.dos_name] = entries_.size();
   entries_.push_back(std::move(entry));
   if (loaded_) changed_ = true;
   return entries_.back();
 }
 
 void HostFolder::Remove(const std::string& dos_name) {
-  auto it = by_name_.find(dos_name);
-  if (it == by_name_.end()) return;
-  entries_[it->second].removed = true;
-  by_name_.erase(it);
+  auto index = IndexOf(dos_name);
+  if (!index) return;
+  entries_[*index].removed = true;
+  added_.erase(dos_name);
   changed_ = true;
 }
 

@@ -123,6 +123,7 @@ class HostFolder {
   // the path, checked.
   bool Load(int parent_fd, const std::string* name);
   bool OpenHandle(int parent_fd, const std::string* name);
+  static HostEntry MakeEntry(std::string dos_name, std::string host_name, bool directory, bool via_link);
   void CloseHandle();
 
   std::filesystem::path host_path_;
@@ -130,7 +131,8 @@ class HostFolder {
   std::filesystem::path canonical_root_;
   uint32_t id_;
   std::vector<HostEntry> entries_;
-  std::unordered_map<std::string, size_t> by_name_;
+  size_t sorted_ = 0;  // entries_ up to here came from the listing, in name order
+  std::unordered_map<std::string, size_t> added_;  // the program's own, after them
   AttributeFile attributes_;
   // The folder itself, kept open while listed: files open relative to it.
   int dir_fd_ = -1;
