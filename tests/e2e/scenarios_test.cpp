@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -772,6 +773,16 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The diskette in drive A:.
 
+// The sectors a run's writes replaced, as the machine folder keeps them.
+std::vector<Bytes> KeptSectors(const ScenarioMachine& m) {
+  std::vector<Bytes> kept;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(m.folder() / "backups", error)) {
+    if (entry.path().extension() == ".bin") kept.push_back(ReadBytes(entry.path()));
+  }
+  return kept;
+}
+
 class ScenarioDriveA : public ::testing::TestWithParam<std::pair<std::string, bool>> {};
 
 TEST_P(ScenarioDriveA, ShouldWarnAndCureOnlyOnOk) {
@@ -789,8 +800,10 @@ TEST_P(ScenarioDriveA, ShouldWarnAndCureOnlyOnOk) {
   EXPECT_EQ(Slice(after, 512, after.size()), Slice(infected, 512, infected.size())) << "only the boot sector";
   if (!cured) {
     EXPECT_EQ(after, infected);
+    EXPECT_FALSE(fs::exists(machine.folder() / "backups"));
     return;
   }
+  EXPECT_EQ(KeptSectors(machine), std::vector<Bytes>{Slice(infected, 0, 512)}) << "the cure keeps the sector it replaced";
   EXPECT_NE(Slice(after, StonedOffset, StonedSignature.size()), StonedSignature);
   EXPECT_FALSE(LogsAny(RunScenario(machine, "", {"A"}).LogTexts(), "@ ATTENTION!"));
 }
@@ -919,13 +932,25 @@ void NewMbrStored(const ScenarioMachine& m, const Before& before, const Scenario
 }
 
 void MbrWrittenBack(const ScenarioMachine& m, const Before& before, const ScenarioRun& run) {
+  const Bytes changed = m.HddSector(0);
   EXPECT_EQ(m.HddSector(0), before.mbr);
   EXPECT_TRUE(run.final.Shows("Press Reset for restarting!")) << "after a restore the program goes no further";
+  // A Yes given by mistake can be taken back: the MBR the restore replaced
+  // is kept, with a line on how to put it back.
+  const std::vector<Bytes> kept = KeptSectors(m);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].size(), 512u);
+  EXPECT_NE(kept[0], before.mbr);
+  std::ifstream log(m.folder() / "backups" / "backups.log");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_NE(line.find("drive 80h  LBA 0  1 sector of disks/hdd.img kept in backups/"), std::string::npos) << line;
 }
 
 void MbrNotWritten(const ScenarioMachine& m, const Before& before, const ScenarioRun& run) {
   EXPECT_NE(m.HddSector(0), before.mbr) << "the changed MBR stays on the disk";
   TableUnchanged(m, before, run);
+  EXPECT_TRUE(KeptSectors(m).empty()) << "nothing written, nothing kept";
 }
 
 void AnalyzerSawOnlyTheLoader(const ScenarioMachine& m, const Before& before, const ScenarioRun& run) {

@@ -31,6 +31,7 @@
 #include "platform/machine/machine_lock.h"
 #include "platform/machine/new_machine.h"
 #include "platform/pc/input_queue_answer.h"
+#include "platform/pc/disk_backups.h"
 #include "platform/pc/virtual_pc.h"
 
 namespace zv::frontend {
@@ -114,6 +115,8 @@ std::string InputEndMessage(pc::InputQueue& input, const ScreenAnswerer* answere
 RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& console, const std::string& tail,
                        const ProgramEntry& program, ScreenAnswerer* answerer) {
   RunResult result;
+  // Every sector the run writes to a disk image is kept first.
+  pc::DiskBackups backups(config.folder);
   std::optional<pc::VirtualPc> pc;
   pc::InputQueueMaker make_input;
   if (answerer) {
@@ -124,7 +127,7 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   // Powering on opens the images and files machine.toml names; one that
   // cannot be used makes the folder unusable, whatever the exception.
   try {
-    pc.emplace(config, console, tail, pc::OpenDiskImage, make_input);
+    pc.emplace(config, console, tail, pc::WithBackups(backups), make_input);
   } catch (const std::exception& error) {
     return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}};
   }

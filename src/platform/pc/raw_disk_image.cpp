@@ -56,7 +56,9 @@ bool RawDiskImage::Write(uint64_t lba, std::span<const uint8_t> from) {
     if (put <= 0) return false;
     done += static_cast<size_t>(put);
   }
-  return true;
+  // On the host disk before the program is told it is done: a restored
+  // MBR must survive a power cut right after the program says so.
+  return ::fdatasync(fd_) == 0;
 }
 
 }  // namespace zv::pc
