@@ -66,7 +66,7 @@ bool BuildMainMenu(toolkit::PullDownMenu& menu) {
   if (!built) return false;
   // There is no file scanner in this program: its item is only shown.
   menu.SetEnabled(CommandScan, false);
-  menu.SetSelectKeys({MenuExitKey});
+  menu.SetSelectKeys({toolkit::KeyAltX});
   return true;
 }
 

@@ -63,7 +63,7 @@ std::optional<MenuChoice> PullDownMenu::Activate(int index) {
 
 std::optional<MenuChoice> PullDownMenu::OnKey(uint16_t code) {
   const uint16_t key = MenuKeyCode(code);
-  if (std::find(select_keys_.begin(), select_keys_.end(), key) != select_keys_.end()) {
+  if (std::find(select_keys_.begin(), select_keys_.end(), NormalizeKey(code)) != select_keys_.end()) {
     return MenuChoice{HighlightedId(), key};
   }
   List& list = Deepest();

@@ -51,6 +51,9 @@ class PullDownMenu {
   // Every item with this identifier; false when there is none.
   bool SetEnabled(uint32_t id, bool enabled);
   // Keys in the menu's form (character, or 80h + scan code).
+  // Whole key codes (scan code and character, KeyAltX), matched as such:
+  // a character whose code is some key's menu form (н, ADh, and Alt-X,
+  // 80h + 2Dh) stays a character. The choice reports the menu form.
   void SetSelectKeys(std::vector<uint16_t> keys) { select_keys_ = std::move(keys); }
   void SetMouse(bool on) { mouse_ = on; }
   bool MouseOn() const { return mouse_; }

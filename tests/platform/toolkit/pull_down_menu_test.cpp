@@ -53,7 +53,7 @@ void BuildMainMenu(PullDownMenu& menu) {
   menu.EndList();
   ASSERT_TRUE(menu.FinishBuild());
   ASSERT_TRUE(menu.SetEnabled(100, false));
-  menu.SetSelectKeys({MenuKeyAltX});
+  menu.SetSelectKeys({KeyAltX});
 }
 
 class MainMenuTest : public ::testing::Test {
@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscClosesASubListFirst", {KeyEnter, KeyEsc, KeyEsc}, {10, 27}, 1},
         KeyCase{"AltXEndsAtTheTopList", {KeyAltX}, {10, 173}, 1},
         KeyCase{"AltXEndsInsideASetupSubList", {K('S'), KeyDown, KeyEnter, KeyDown, KeyAltX}, {42, 173}, 3},
+        // н (ADh) is 173 in the menu's form of a key, as Alt-X is: only the
+        // whole key 2D00h ends the choice, so Y on a Cyrillic layout does not.
+        KeyCase{"CyrillicEnIsNoAltX", {0x15AD, 0x00AD, KeyEsc}, {10, 27}, 1},
         KeyCase{"DownSkipsTheDisabledScan", {KeyDown, KeyDown, KeyDown, KeyEnter}, {50, 13}, 1},
         KeyCase{"UpSkipsTheDisabledScan", {KeyEnd, KeyUp, KeyUp, K('\r')}, {20, 13}, 1},
         KeyCase{"UpFromTheFirstItemWrapsToTheLast", {KeyUp, KeyEnter}, {50, 13}, 1},
