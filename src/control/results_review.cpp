@@ -174,8 +174,10 @@ void WriteStealthLine(ControlPart& program, std::string_view label, const Sector
   crt.TextColor(Black);
 }
 
-// A disk added or gone since the configuration was written.
+// A disk added or gone since the configuration was written. Without a
+// configuration file there is no count to compare with, nor to keep.
 void ReviewDiskCount(ControlPart& program, uint8_t present) {
+  if (!program.ConfigOnDisk) return;
   const uint16_t stored = run::HardDiskCount(program);
   if (stored == present) return;
   const std::string was = toolkit::IntToText(stored);

@@ -75,6 +75,7 @@ void WriteConfigurationFile(RunPart& program) {
   file.BlockWrite(program.Config, 1);
   file.Close();
   MarkHidden(program);
+  program.ConfigOnDisk = true;
 }
 
 }  // namespace
@@ -125,9 +126,13 @@ void ReadConfiguration(RunPart& program) {
   program.BiosEntry = RecordBiosEntry(program);
   file.Close();
   MarkHidden(program);
+  program.ConfigOnDisk = true;
 }
 
 void SaveConfiguration(RunPart& program) {
+  // Reset would fail on the missing file and end the run: the record is
+  // the run's alone.
+  if (!program.ConfigOnDisk) return;
   DosFile file(program.platform);
   file.Assign(ConfigPath(program));
   MarkArchive(program);

@@ -53,7 +53,8 @@ void LoadConfiguration(RunPart& program);
 void CreateConfiguration(RunPart& program);
 // The record from the file's first 635 bytes, and BiosEntry from it.
 void ReadConfiguration(RunPart& program);
-// The in-memory record over the file's first record.
+// The in-memory record over the file's first record; nothing without a
+// file (RunPart::ConfigOnDisk).
 void SaveConfiguration(RunPart& program);
 
 }  // namespace zv::run

@@ -49,6 +49,9 @@ struct RunPart : ui::ScreenPart {
   // rewrite sends back unchanged whatever it did not mean to change.
   std::array<uint8_t, ConfigRecordSize> Config{};
   bool ConfigCreated = false;
+  // A vi98.cfg was read or written in this run. Without one (the trace
+  // found no ROM entry to record) a setting holds for this run only.
+  bool ConfigOnDisk = false;
 
   // Log: the file "vi98.log" while it is open (OpenLog to the exit routine).
   bool LogOpen = false;

@@ -18,10 +18,17 @@ void ShowDisks(Program& program) {
 }
 
 // A toggle is on the disk at once, but it only steers the next control
-// pass; the lists it was chosen from are not worth reopening.
+// pass; the lists it was chosen from are not worth reopening. Without a
+// configuration file it steers this run's passes alone, and the user is
+// told.
 void SetToggle(Program& program, void (*set)(run::RunPart&, uint8_t), uint8_t value) {
   set(program, value);
-  run::SaveConfiguration(program);
+  if (program.ConfigOnDisk) {
+    run::SaveConfiguration(program);
+  } else {
+    ui::MessageDialog(program, "The configuration file is absent!", "The setting holds for this run only.",
+                      " Setup ", ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
+  }
   program.MenuPath.Clear();
 }
 

@@ -225,6 +225,24 @@ TEST(ShowResults, ShouldKeepTheStoredDiskCountOnNo) {
   EXPECT_EQ(RunWholeProgram(machine, "A", "").exit_code, 124) << "asked again";
 }
 
+// Without a configuration file (no path found the BIOS to record) there is
+// no stored count: nothing to compare, nothing to ask, nothing to keep.
+TEST(ShowResults, ShouldNotAskAboutTheDiskCountWithoutAConfiguration) {
+  TestMachine machine;
+  FirstRun(machine);
+  ReviewRun review(machine);
+  std::filesystem::remove(machine.Home("VI98.CFG"));
+  Program& program = review.program();
+  program.ConfigOnDisk = false;
+  program.Config.fill(0);
+  program.AutoMode = true;
+
+  review.Pass();
+  EXPECT_TRUE(review.Review()) << "nothing waits";
+  EXPECT_EQ(review.run().Text().find("To remember new?"), std::string::npos) << review.run().Text();
+  EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.CFG")));
+}
+
 TEST(ShowResults, ShouldRewriteOnlyTheDiskCountOfTheConfiguration) {
   TestMachine machine;
   FirstRun(machine);

@@ -69,5 +69,22 @@ TEST(ScenarioDamagedTable, ShouldRefuseToRestoreItsRandomBytesAndSaySo) {
   EXPECT_TRUE(LogsAny(run.LogTexts(), "! MBR is not restored - the copy in the table is damaged"));
 }
 
+// No configuration could be made (no path reaches the BIOS): a Setup toggle
+// holds for this run, says it cannot be kept, and the menu goes on.
+TEST(ScenarioNoConfiguration, ShouldTakeASetupToggleForThisRunAndSaySo) {
+  ScenarioMachine machine;
+  machine.SetTomlLine("recorded-int13 =", "recorded-int13 = \"C800:0256\"");
+  AddHook(machine, "trap = \"clear\"");
+
+  // Setup, IDE port, Yes; Ok; then Alt-X.
+  const ScenarioRun run = RunScenario(machine, "Down Down Enter Down Enter Enter Enter Alt-X", {});
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_TRUE(run.AnyDumpShows("The configuration file is absent!"));
+  EXPECT_TRUE(run.AnyDumpShows("The setting holds for this run only."));
+  EXPECT_FALSE(run.final.Shows("Runtime error"));
+  EXPECT_FALSE(fs::exists(machine.Home("VI98.CFG")));
+}
+
 }  // namespace
 }  // namespace zv::scenario

@@ -135,8 +135,10 @@ TEST(LoadConfiguration, ShouldWriteNoFileWhenNeitherWayFindsTheBios) {
   EXPECT_EQ(run::DriveAToggle(program), 0);
   EXPECT_EQ(run::LogToggle(program), 0);
   EXPECT_EQ(run::HardDiskCount(program), 0);
-  // A Setup command then has no file to rewrite: a run-time error.
-  EXPECT_THROW(run::SaveConfiguration(program), lowlevel::RunTimeError);
+  EXPECT_FALSE(program.ConfigOnDisk);
+  // A later save has no file to rewrite: it writes none and the run goes on.
+  EXPECT_NO_THROW(run::SaveConfiguration(program));
+  EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.CFG")));
 }
 
 TEST(LoadConfiguration, ShouldReadAnExistingFile) {
