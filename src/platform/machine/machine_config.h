@@ -24,6 +24,13 @@ enum class HookTrap { Follow, Clear, Int };
 inline constexpr uint16_t ProgramDataParagraphsAfterPsp = 0x1000;
 inline constexpr uint32_t ProgramDataBytes = 0x10000;
 
+// DOS's disk buffer, through which its drives on disk partitions read and
+// write by int 13h: 16 sectors at 0140:0000 and an LBA request's packet
+// after them. The program's PSP must lie above it when such a drive exists.
+inline constexpr uint16_t DosDiskBufferSegment = 0x0140;
+inline constexpr uint16_t DosDiskBufferSectors = 16;
+inline constexpr uint32_t DosDiskBufferEnd = DosDiskBufferSegment * 16 + DosDiskBufferSectors * 512 + 16;
+
 struct DosSettings {
   uint8_t version_major = 6;
   uint8_t version_minor = 22;

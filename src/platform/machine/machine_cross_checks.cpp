@@ -40,6 +40,13 @@ void CheckDosPaths(const MachineToml& toml, const MachineConfig& config) {
   const uint32_t psp_end = uint32_t{config.dos.psp_segment} * 16 + PspBytes;
   if (psp_end > base_end) r.Fail("psp-segment", "lies above the end of base memory" + base);
   const uint32_t data_start = (uint32_t{config.dos.psp_segment} + ProgramDataParagraphsAfterPsp) * 16;
+  const bool partition_drive =
+      std::any_of(config.drives.begin(), config.drives.end(), [](const DriveMapping& d) { return d.disk.has_value(); });
+  if (partition_drive && uint32_t{config.dos.psp_segment} * 16 < DosDiskBufferEnd) {
+    r.Fail("psp-segment", "lies in DOS's disk buffer (" + Segment(DosDiskBufferSegment) + ":0000 to " +
+                              Segment(DosDiskBufferEnd >> 4) + ":" + Segment(DosDiskBufferEnd & 0xF) +
+                              "), which a drive on a disk partition needs");
+  }
   if (data_start + ProgramDataBytes > base_end) {
     r.Fail("psp-segment", "leaves no room for the program's 64 KiB data segment at " + Segment(data_start >> 4) +
                               ":0000 below the end of base memory" + base);

@@ -230,6 +230,7 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
       {"[drives]\nC = { disk = 0x80, partition = 99 }\n", "[drives] C partition:"},
       {"[drives]\nC = { disk = 0x80, part = 1 }\n", "[drives] C: unknown key \"part\""},
       {"[drives]\nC = { disk = 0x81 }\n", "[drives] C disk: 0x81 is not a [[disk]]"},
+      {"[drives]\nC = { disk = 0x80 }\n[dos]\npsp-segment = \"0300\"\n", "[dos] psp-segment: lies in DOS's disk buffer"},
       {"[drives]\nD = \"d\"\n", "[dos] program: \"C:\\ZV\\ZV.EXE\" is not on a mapped drive"},
       {"[dos]\nprogram = 'E:\\ZV.EXE'\n", "[dos] program"},
       {"[dos]\nprogram = 'ZV.EXE'\n", "[dos] program: \"ZV.EXE\" is not a DOS path"},

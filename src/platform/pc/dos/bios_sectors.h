@@ -14,6 +14,7 @@
 
 #include "lowlevel/platform.h"
 #include "platform/fat/sector_device.h"
+#include "platform/machine/machine_config.h"
 #include "platform/pc/dos/guest_memory.h"
 
 namespace zv::pc::dos {
@@ -22,8 +23,8 @@ namespace zv::pc::dos {
 using Int13Call = std::function<void(Registers&)>;
 
 // DOS's disk buffer: 0140:0000 up, after the SFT and the environment.
-inline constexpr uint16_t DiskBufferSegment = 0x0140;
-inline constexpr uint16_t DiskBufferSectors = 16;
+inline constexpr uint16_t DiskBufferSegment = machine::DosDiskBufferSegment;
+inline constexpr uint16_t DiskBufferSectors = machine::DosDiskBufferSectors;
 // The disk address packet of an LBA request, right after the buffer.
 inline constexpr uint16_t DiskPacketOffset = DiskBufferSectors * 512;
 
