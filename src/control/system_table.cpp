@@ -200,17 +200,13 @@ void LoadSystemTable(ControlPart& program) {
 }
 
 void CreateSystemTable(ControlPart& program) {
-  DosFile file(program.platform);
-  file.Assign(TablePath(program));
-  MarkArchive(program);
-  if (file.TryRewrite(SystemTableSize) != 0) run::CriticalError(program, CannotCreateTableError);
-
-  // A failed read leaves the empty file behind; the next load turns it
-  // down as obsolete, which tells the user to delete it.
+  // The sectors first, the file after: a read that fails must leave no
+  // empty table behind, which every later run would turn down as obsolete
+  // instead of naming the read that failed.
   if (!lowlevel::ReadMbrBios(program)) run::CriticalError(program, MbrUnreadableError);
+  if (!lowlevel::ReadBootBios(program)) run::CriticalError(program, BootUnreadableError);
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
   run::Scramble(MbrImage(program));
-  if (!lowlevel::ReadBootBios(program)) run::CriticalError(program, BootUnreadableError);
   std::ranges::copy(program.Snapshot.BootBios, BootImage(program).begin());
   run::Scramble(BootImage(program));
 
@@ -224,8 +220,11 @@ void CreateSystemTable(ControlPart& program) {
   FillFiller(program, TableFiller1Offset);
   FillFiller(program, TableFiller2Offset);
 
-  file.BlockWrite(program.SystemTable, 1);
-  file.Close();
+  DosFile file(program.platform);
+  file.Assign(TablePath(program));
+  MarkArchive(program);
+  if (file.TryRewrite(SystemTableSize) != 0) run::CriticalError(program, CannotCreateTableError);
+  lowlevel::WriteWholeOrErase(file, program.SystemTable);
   run::Unscramble(MbrImage(program));
   run::Unscramble(BootImage(program));
   program.TableBootImageClear = true;

@@ -83,6 +83,7 @@ FileTableEntry DecodeFileTableRecord(const FileTableRecord& scrambled) {
 }
 
 std::string FileTablePath(const FilesPart& program) { return program.HomeDir + std::string(FileTableName); }
+std::string NewFileTablePath(const FilesPart& program) { return program.HomeDir + std::string(NewFileTableName); }
 std::string MaskListPath(const FilesPart& program) { return program.HomeDir + std::string(MaskListName); }
 
 bool ReadFileTableRecord(lowlevel::DosFile& table, FileTableEntry& entry) {
@@ -166,37 +167,57 @@ void BuildFileTable(FilesPart& program, const FileTableProgress& progress) {
   masks.Assign(MaskListPath(program));
   if (masks.TryReset(1, true) != 0) run::CriticalError(program, NoMaskListError);
 
+  // Built in a file of its own beside the table and put in its place only
+  // when whole: a run cut off half-way (a kill, Ctrl-C, a full disk) leaves
+  // the old table, never a shorter one that later passes would take for
+  // the whole and so leave the files after the cut unprotected.
   const std::string table_path = FileTablePath(program);
-  // A hidden file cannot be created over; a refusal shows in the rewrite.
-  lowlevel::SetFileAttributes(pc, table_path, lowlevel::AttrArchive);
+  const std::string new_path = NewFileTablePath(program);
+  lowlevel::SetFileAttributes(pc, new_path, lowlevel::AttrArchive);  // one a cut-off run left
   lowlevel::DosFile table(pc);
-  table.Assign(table_path);
+  table.Assign(new_path);
   table.Rewrite(FileTableRecordSize);
-
-  MaskLines lines(masks);
-  std::string line;
-  while (lines.Next(line)) {
-    std::string mask = line.substr(0, MaskMaxChars);
-    // DOS would read the name only up to a NUL; the directory must come
-    // from the same text.
-    mask.resize(std::min(mask.size(), mask.find('\0')));
-    if (mask.empty()) continue;
-    const std::string directory = SearchedDirectory(pc, mask);
-    lowlevel::DirectorySearch search(pc);
-    lowlevel::SearchRecord found;
-    for (uint16_t result = search.FindFirst(mask, NormalFiles, found); result == 0;
-         result = search.FindNext(found)) {
-      const std::string path = (directory + found.name).substr(0, CrcPathMaxChars);
-      uint16_t crc = 0;
-      uint16_t status = CrcDone;
-      FileCrc(program, path, crc, status);  // a file that fails counts with crc 0
-      if (progress) progress(program, path, crc);
-      const FileTableRecord record = EncodeFileTableRecord({path, static_cast<int32_t>(found.size), crc});
-      table.BlockWrite(record, 1);
+  try {
+    MaskLines lines(masks);
+    std::string line;
+    while (lines.Next(line)) {
+      std::string mask = line.substr(0, MaskMaxChars);
+      // DOS would read the name only up to a NUL; the directory must come
+      // from the same text.
+      mask.resize(std::min(mask.size(), mask.find('\0')));
+      if (mask.empty()) continue;
+      const std::string directory = SearchedDirectory(pc, mask);
+      lowlevel::DirectorySearch search(pc);
+      lowlevel::SearchRecord found;
+      for (uint16_t result = search.FindFirst(mask, NormalFiles, found); result == 0;
+           result = search.FindNext(found)) {
+        const std::string path = (directory + found.name).substr(0, CrcPathMaxChars);
+        uint16_t crc = 0;
+        uint16_t status = CrcDone;
+        FileCrc(program, path, crc, status);  // a file that fails counts with crc 0
+        if (progress) progress(program, path, crc);
+        const FileTableRecord record = EncodeFileTableRecord({path, static_cast<int32_t>(found.size), crc});
+        table.BlockWrite(record, 1);
+      }
     }
+    table.Close();
+  } catch (const lowlevel::RunTimeError&) {
+    // A full disk: the part-built table goes, the old one stays.
+    table.TryClose();
+    table.TryErase();
+    throw;
   }
   masks.Close();
-  table.Close();
+
+  // DOS renames only onto a free name. Between the two steps there is no
+  // table at all, which the next pass reports as such.
+  lowlevel::SetFileAttributes(pc, table_path, lowlevel::AttrArchive);
+  lowlevel::DosFile old(pc);
+  old.Assign(table_path);
+  if (const uint16_t error = old.TryErase(); error != 0 && error != lowlevel::DosFileNotFound) {
+    lowlevel::DosFile::Check(error);
+  }
+  table.Rename(table_path);
   lowlevel::SetFileAttributes(pc, table_path, lowlevel::AttrHidden);
 }
 

@@ -23,6 +23,8 @@ namespace zv::files {
 
 inline constexpr std::string_view FileTableName = "vi98f.tbl";
 inline constexpr std::string_view MaskListName = "files.dat";
+// Where a new table is built, until it is whole and takes the table's name.
+inline constexpr std::string_view NewFileTableName = "vi98f.new";
 
 // FileTableRecord, little-endian.
 inline constexpr size_t FileTableRecordSize = 87;
@@ -63,6 +65,7 @@ FileTableEntry DecodeFileTableRecord(const FileTableRecord& record);
 
 // HomeDir plus the file's name.
 std::string FileTablePath(const FilesPart& program);
+std::string NewFileTablePath(const FilesPart& program);
 std::string MaskListPath(const FilesPart& program);
 
 // The next whole record of a table opened with FileTableRecordSize; false
@@ -99,7 +102,9 @@ using FileTableProgress = std::function<void(FilesPart& program, const std::stri
 // Writes the table anew from the mask list: one record for every normal
 // file (neither hidden nor system, no directory) that each mask finds, in
 // the order found. Without a mask list it ends the run with critical error
-// 156 before the table is touched. The table is hidden afterwards.
+// 156 before the table is touched. The table is built as vi98f.new and
+// takes the table's place only when whole; a run-time error on the way
+// removes it and leaves the old table. The table is hidden afterwards.
 void BuildFileTable(FilesPart& program, const FileTableProgress& progress = {});
 
 }  // namespace zv::files

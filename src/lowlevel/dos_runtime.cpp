@@ -23,6 +23,7 @@ constexpr uint8_t DeleteFile = 0x41;
 constexpr uint8_t SeekFile = 0x42;
 constexpr uint8_t FileAttributes = 0x43;
 constexpr uint8_t FindFirstFunction = 0x4E;
+constexpr uint8_t RenameFile = 0x56;
 constexpr uint8_t FindNextFunction = 0x4F;
 constexpr uint8_t GetPsp = 0x62;
 
@@ -71,12 +72,16 @@ uint16_t ErrorOf(const Registers& regs) {
 
 // The ASCIIZ name at DS:DX for the next call; false when DOS could not take
 // it anyway.
-bool PutName(Platform& pc, std::string_view path, Registers& regs) {
+bool PutNameAt(Platform& pc, std::string_view path, uint16_t offset) {
   if (path.size() > RuntimeNameChars) return false;
   std::string asciiz(path);
   asciiz.push_back('\0');
-  pc.WriteBlock(Data(pc, RuntimeNameOffset),
-                std::span(reinterpret_cast<const uint8_t*>(asciiz.data()), asciiz.size()));
+  pc.WriteBlock(Data(pc, offset), std::span(reinterpret_cast<const uint8_t*>(asciiz.data()), asciiz.size()));
+  return true;
+}
+
+bool PutName(Platform& pc, std::string_view path, Registers& regs) {
+  if (!PutNameAt(pc, path, RuntimeNameOffset)) return false;
   regs.ds = pc.ProgramDataSegment();
   regs.dx = RuntimeNameOffset;
   return true;
@@ -155,6 +160,27 @@ uint16_t DosFile::TryErase() {
   Registers regs = Function(DeleteFile);
   if (!PutName(pc_, path_, regs)) return DosPathNotFound;
   return ErrorOf(Dos(pc_, regs));
+}
+
+uint16_t DosFile::TryRename(std::string_view new_path) {
+  Registers regs = Function(RenameFile);
+  if (!PutName(pc_, path_, regs)) return DosPathNotFound;
+  // The new name at ES:DI, in the transfer buffer beside the old one.
+  if (!PutNameAt(pc_, new_path, RuntimeBufferOffset)) return DosPathNotFound;
+  regs.es = pc_.ProgramDataSegment();
+  regs.di = RuntimeBufferOffset;
+  const uint16_t error = ErrorOf(Dos(pc_, regs));
+  if (error == 0) path_ = new_path;
+  return error;
+}
+
+void WriteWholeOrErase(DosFile& file, std::span<const uint8_t> record) {
+  uint16_t error = file.TryBlockWrite(record, 1);
+  if (error == 0) error = file.TryClose();
+  if (error == 0) return;
+  file.TryClose();
+  file.TryErase();
+  throw RunTimeError(error);
 }
 
 uint16_t DosFile::TryBlockRead(std::span<uint8_t> into, uint16_t records, uint16_t* transferred) {

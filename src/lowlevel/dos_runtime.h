@@ -90,6 +90,8 @@ class DosFile {
   uint16_t TryAppend();
   uint16_t TryClose();
   uint16_t TryErase();
+  // The file (closed) gets the name `new_path`, which must not exist yet.
+  uint16_t TryRename(std::string_view new_path);
 
   // Whole records; a short read of a record is IoReadError, a short write
   // IoWriteError. `transferred` (when given) receives the whole records
@@ -110,6 +112,7 @@ class DosFile {
   void Append() { Check(TryAppend()); }
   void Close() { Check(TryClose()); }
   void Erase() { Check(TryErase()); }
+  void Rename(std::string_view new_path) { Check(TryRename(new_path)); }
   void BlockRead(std::span<uint8_t> into, uint16_t records, uint16_t* transferred = nullptr) {
     Check(TryBlockRead(into, records, transferred));
   }
@@ -138,6 +141,11 @@ class DosFile {
   uint16_t handle_ = 0;
   uint16_t record_size_ = 1;
 };
+
+// One record into a file just made, then closed. On a failure the file is
+// closed and deleted before the run-time error, so no empty or cut file
+// stays behind to be taken for the real one.
+void WriteWholeOrErase(DosFile& file, std::span<const uint8_t> record);
 
 // Attributes of a named file (int 21h 4300h / 4301h). Results as above.
 uint16_t GetFileAttributes(Platform& pc, std::string_view path, uint16_t& attributes);

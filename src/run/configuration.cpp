@@ -46,10 +46,6 @@ FarAddress RecordBiosEntry(const RunPart& program) {
 }
 
 void WriteConfigurationFile(RunPart& program) {
-  DosFile file(program.platform);
-  file.Assign(ConfigPath(program));
-  MarkArchive(program);
-  file.Rewrite(ConfigRecordSize);
 
   const std::span<uint8_t> filler(program.Config.data() + config_field::Filler, config_field::FillerSize);
   for (uint8_t& byte : filler) byte = static_cast<uint8_t>(Random(program, FillerValues));
@@ -72,8 +68,14 @@ void WriteConfigurationFile(RunPart& program) {
   SetLong(program, config_field::BiosRomSum, program.BiosRomSum);
   SetWord(program, config_field::HardDiskCount, lowlevel::CountHardDisks(program));
 
-  file.BlockWrite(program.Config, 1);
-  file.Close();
+  // Everything asked of the machine first, the file after: a run cut off
+  // before the write leaves no empty file that every later run would turn
+  // down as obsolete.
+  DosFile file(program.platform);
+  file.Assign(ConfigPath(program));
+  MarkArchive(program);
+  file.Rewrite(ConfigRecordSize);
+  lowlevel::WriteWholeOrErase(file, program.Config);
   MarkHidden(program);
   program.ConfigOnDisk = true;
 }

@@ -1,8 +1,12 @@
 #include "control/system_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -455,9 +459,10 @@ TEST(CreateSystemTable, ShouldStopWith152WhenTheBiosEntryCannotReadTheMbr) {
     const RunResult result = RunWholeProgram(machine, "A");
     EXPECT_EQ(result.exit_code, 152);
     EXPECT_NE(result.screen.find("It is impossible to read MBR through BIOS..."), std::string::npos) << result.screen;
-    // The file was made before the read: empty, and turned down next time.
-    EXPECT_EQ(TableFile(machine).size(), 0u);
-    EXPECT_EQ(RunWholeProgram(machine, "A").exit_code, 151);
+    // The sectors are read before the file is made: no empty table is left
+    // to be turned down as obsolete next time, which would hide the cause.
+    EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.TBL")));
+    EXPECT_EQ(RunWholeProgram(machine, "A").exit_code, 152);
   }
 }
 
@@ -470,7 +475,34 @@ TEST(CreateSystemTable, ShouldStopWith153WhenTheBootRecordCannotBeRead) {
 
   EXPECT_EQ(result.exit_code, 153);
   EXPECT_NE(result.screen.find("It is impossible to read BOOT through BIOS..."), std::string::npos) << result.screen;
-  EXPECT_EQ(TableFile(machine).size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98.TBL")));
+  EXPECT_EQ(RunWholeProgram(machine, "A").exit_code, 153);
+}
+
+// A disk that fills up during the write (a file size limit below the
+// table's size stands in for it) must not leave a cut table behind, which
+// every later run would refuse with 151.
+TEST(CreateSystemTable, ShouldLeaveNoCutTableWhenTheDiskFillsUp) {
+  TestMachine machine;
+  const auto create_on_a_full_disk = [&] {
+    const rlimit full{1024, 1024};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
+    TableRun table(machine);
+    try {
+      control::LoadSystemTable(table.program());
+    } catch (const lowlevel::RunTimeError& error) {
+      const bool left = std::filesystem::exists(machine.Home("VI98.TBL"));
+      std::fprintf(stderr, "run-time error %u, %s\n", error.code(), left ? "a cut table LEFT" : "no table left");
+      _exit(left ? 1 : 101);
+    }
+    _exit(0);
+  };
+  EXPECT_EXIT(create_on_a_full_disk(), ::testing::ExitedWithCode(101), "no table left");
+
+  TableRun table(machine);
+  EXPECT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), -1);
+  EXPECT_EQ(TableFile(machine).size(), control::SystemTableSize);
 }
 
 TEST(CreateSystemTable, ShouldStopWith150WhenTheFileCannotBeMade) {

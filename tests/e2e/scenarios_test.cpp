@@ -546,21 +546,21 @@ TEST(ScenarioInt13Warning, ShouldWarnTwiceKeepTheHandlersMemoryAndGoOn) {
   EXPECT_EQ(fs::file_size(machine.Home("VI98.TBL")), TableSize);
 }
 
-// A creation that fails after the table was created leaves it empty, and
-// the next run refuses it as too short.
+// A creation whose sectors cannot be read leaves no table: the sectors are
+// read before the file is made, so the next run names the same failure
+// instead of refusing an empty table as obsolete.
 class ScenarioFailedTableCreation : public ::testing::TestWithParam<std::pair<uintmax_t, int>> {};
 
-TEST_P(ScenarioFailedTableCreation, ShouldLeaveAnEmptyTableThatTheNextRunRefuses) {
+TEST_P(ScenarioFailedTableCreation, ShouldLeaveNoTableAndNameTheFailureAgainNextRun) {
   const auto [image_size, code] = GetParam();
   ScenarioMachine machine;
   Truncate(machine.folder() / "disks" / "hdd.img", image_size);
 
   EXPECT_EQ(RunScenario(machine, "", {"A"}).exit_code, code);
-  ASSERT_TRUE(fs::is_regular_file(machine.Home("VI98.TBL")));
-  EXPECT_EQ(fs::file_size(machine.Home("VI98.TBL")), 0u);
+  EXPECT_FALSE(fs::exists(machine.Home("VI98.TBL")));
   const ScenarioRun next = RunScenario(machine, "", {"A"});
-  EXPECT_EQ(next.exit_code, 151);
-  EXPECT_EQ(Tail(next.LogTexts(), 1), Tail(Alarm(151), 1));
+  EXPECT_EQ(next.exit_code, code);
+  EXPECT_EQ(Tail(next.LogTexts(), 1), Tail(Alarm(code), 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(ScenarioImageSizes, ScenarioFailedTableCreation,

@@ -1,7 +1,11 @@
 #include "files/file_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +137,56 @@ TEST(BuildFileTable, ShouldEndWith156WithoutAMaskListAndKeepTheTableThatIsThere)
   }
   EXPECT_EQ(code, files::NoMaskListError);
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98F.TBL")), before);
+}
+
+// A build cut off half-way must leave the old table whole, never a shorter
+// one that later passes take for the whole: once by a signal or a kill
+// (the run stops where it is), once by a disk that fills up (a file size
+// limit of a few records stands in for it, so the write of a record
+// fails). The next build then puts a whole table in place.
+TEST(BuildFileTable, ShouldLeaveTheOldTableWholeWhenTheBuildIsCutOff) {
+  TestMachine machine;
+  Layout layout;
+  layout.Write(machine);
+  WriteMasks(machine, "C:\\APP\\*.*\r\nC:\\TOOLS\\*.BAT\r\n");
+  const std::vector<TableRow> old_rows = {{"C:\\APP\\ONE.COM", 3000, 0x1234}};
+  WriteTableFile(machine.Home("VI98F.TBL"), old_rows);
+  const Bytes old_table = ReadFileBytes(machine.Home("VI98F.TBL"));
+
+  {
+    FilesRun files(machine);
+    int built = 0;
+    EXPECT_THROW(files::BuildFileTable(files.program(),
+                                       [&](files::FilesPart&, const std::string&, uint16_t) {
+                                         if (++built == 2) throw MachineHalt(MachineHalt::Reason::Interrupted);
+                                       }),
+                 MachineHalt);
+    EXPECT_EQ(ReadFileBytes(machine.Home("VI98F.TBL")), old_table) << "interrupted";
+  }
+
+  const auto build_on_a_full_disk = [&] {
+    const rlimit full{3 * files::FileTableRecordSize, 3 * files::FileTableRecordSize};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
+    FilesRun files(machine);
+    try {
+      files::BuildFileTable(files.program());
+    } catch (const lowlevel::RunTimeError& error) {
+      const bool kept = ReadFileBytes(machine.Home("VI98F.TBL")) == old_table;
+      const bool cleared = !std::filesystem::exists(machine.Home("VI98F.NEW"));
+      std::fprintf(stderr, "run-time error %u, old table %s, part-built one %s\n", error.code(),
+                   kept ? "kept" : "LOST", cleared ? "removed" : "LEFT");
+      _exit(kept && cleared ? 101 : 1);
+    }
+    _exit(0);
+  };
+  EXPECT_EXIT(build_on_a_full_disk(), ::testing::ExitedWithCode(101), "old table kept, part-built one removed");
+
+  FilesRun files(machine);
+  files::BuildFileTable(files.program());
+  EXPECT_EQ(ReadTableFile(machine.Home("VI98F.TBL")).size(), 6u) << "the five files of C:\\APP and the batch file";
+  EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98F.NEW")));
+  EXPECT_EQ(files.Attributes(TableDosPath), lowlevel::AttrHidden);
 }
 
 TEST(FileTableRecord, ShouldReadADamagedRecordWithinItsPathField) {

@@ -1,8 +1,12 @@
 #include "run/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -87,6 +91,32 @@ TEST(LoadConfiguration, ShouldCreateTheFileOnTheFirstStartUp) {
 
   EXPECT_EQ(program.BiosEntry, (FarAddress{0xF000, 0xEC59}));
   EXPECT_EQ(Attributes(config.run()), lowlevel::AttrHidden);
+}
+
+// A disk that fills up during the write (a file size limit below the
+// record's size stands in for it) must not leave a cut file behind, which
+// every later run would refuse with 161.
+TEST(LoadConfiguration, ShouldLeaveNoCutFileWhenTheDiskFillsUp) {
+  TestMachine machine;
+  const auto create_on_a_full_disk = [&] {
+    const rlimit full{512, 512};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
+    ConfigRun config(machine);
+    try {
+      run::LoadConfiguration(config.program());
+    } catch (const lowlevel::RunTimeError& error) {
+      const bool left = std::filesystem::exists(machine.Home("VI98.CFG"));
+      std::fprintf(stderr, "run-time error %u, %s\n", error.code(), left ? "a cut file LEFT" : "no file left");
+      _exit(left ? 1 : 101);
+    }
+    _exit(0);
+  };
+  EXPECT_EXIT(create_on_a_full_disk(), ::testing::ExitedWithCode(101), "no file left");
+
+  ConfigRun config(machine);
+  run::LoadConfiguration(config.program());
+  EXPECT_EQ(ReadFileBytes(machine.Home("VI98.CFG")).size(), run::ConfigRecordSize);
 }
 
 TEST(LoadConfiguration, ShouldKeepDosRecordWhenBothWaysFindTheBios) {
