@@ -62,7 +62,10 @@ FatResult<size_t> Volume::Write(Directory& dir, size_t index, uint32_t offset, s
     }
   }
   const uint32_t cluster_bytes = layout_.ClusterBytes();
-  std::vector<uint8_t> buffer;
+  const uint32_t old_size = dir.entries[index].size;
+  std::vector<uint8_t> run;  // data for sectors from run_sector on, not yet written
+  uint64_t run_sector = 0;
+  uint32_t run_done = 0;     // bytes of `from` done before the run
   const auto wanted = static_cast<uint32_t>(std::min<uint64_t>(from.size(), 0xFFFFFFFFull - offset));
   uint32_t done = 0;
   FatError stop = FatError::None;
@@ -108,24 +111,46 @@ FatResult<size_t> Volume::Write(Directory& dir, size_t index, uint32_t offset, s
     const uint32_t first_sector = within / SectorBytes;
     const uint32_t sectors = (within + take + SectorBytes - 1) / SectorBytes - first_sector;
     const uint64_t sector = layout_.ClusterSector(cluster) + first_sector;
-    buffer.resize(size_t{sectors} * SectorBytes);
+    // Clusters that follow each other on the disk go in one request.
+    if (!run.empty() && (run_sector + run.size() / SectorBytes != sector || run.size() + cluster_bytes > MostRunBytes)) {
+      FatStatus written = WriteData(run_sector, run);
+      if (!written.Ok()) {
+        stop = written.Error();
+        done = run_done;
+        run.clear();
+        break;
+      }
+      run.clear();
+    }
+    if (run.empty()) {
+      run_sector = sector;
+      run_done = done;
+    }
+    const size_t at = run.size();
+    run.resize(at + size_t{sectors} * SectorBytes);
+    std::span<uint8_t> piece = std::span<uint8_t>(run).subspan(at);
     if (within % SectorBytes != 0 || take % SectorBytes != 0) {
       // Only part of a sector changes: the rest stays what it was.
-      FatStatus read = ReadData(sector, buffer);
+      FatStatus read = ReadData(sector, piece);
       if (!read.Ok()) {
         stop = read.Error();
+        run.resize(at);
         break;
       }
     }
-    std::memcpy(buffer.data() + within % SectorBytes, from.data() + done, take);
-    FatStatus written = WriteData(sector, buffer);
-    if (!written.Ok()) {
-      stop = written.Error();
-      break;
-    }
+    std::memcpy(piece.data() + within % SectorBytes, from.data() + done, take);
     done += take;
     if (position + take > file.size) file.size = position + take;
   }
+  if (!run.empty()) {
+    FatStatus written = WriteData(run_sector, run);
+    if (!written.Ok()) {
+      if (stop == FatError::None) stop = written.Error();
+      done = run_done;
+    }
+  }
+  // The size never counts bytes that did not reach the disk.
+  dir.entries[index].size = std::max(old_size, std::min(dir.entries[index].size, offset + done));
   FatStatus entry = WriteSlot(dir, dir.entries[index]);
   if (!entry.Ok()) return entry.Error();
   if (stop != FatError::None && stop != FatError::DiskFull && done == 0) return stop;

@@ -85,40 +85,50 @@ FatStatus Volume::PutSector(uint64_t sector, std::span<const uint8_t> bytes, boo
   if (!old.Ok()) return old.Error();
   Cached& cached = *cache_.at(sector);
   const uint8_t* disk = cached.on_disk ? cached.on_disk->data() : cached.bytes.data();
-  const bool same_as_disk = std::memcmp(disk, bytes.data(), SectorBytes) == 0;
-  if (later) {
-    if (same_as_disk) {
-      if (cached.on_disk) --waiting_;
-      cached.on_disk.reset();
-    } else if (!cached.on_disk) {
+  if (std::memcmp(disk, bytes.data(), SectorBytes) == 0) {
+    // Back to what the disk holds: nothing to write.
+    if (cached.on_disk) --waiting_;
+    cached.on_disk.reset();
+    cached.due = false;
+  } else {
+    if (!cached.on_disk) {
       cached.on_disk = std::make_unique<std::array<uint8_t, SectorBytes>>(cached.bytes);
       ++waiting_;
     }
-  } else {
-    if (!same_as_disk && !disk_.WriteSectors(first_sector_ + sector, bytes.first(SectorBytes))) {
-      return FatError::WriteFailed;
-    }
-    if (cached.on_disk) --waiting_;
-    cached.on_disk.reset();
+    if (!later) cached.due = true;
   }
   std::memcpy(cached.bytes.data(), bytes.data(), SectorBytes);
   return Success();
 }
 
-FatStatus Volume::Flush() {
+FatStatus Volume::WriteBack(bool all) {
+  if (waiting_ == 0) return Success();
   for (auto& [sector, cached] : cache_) {
-    if (!cached->on_disk) continue;
+    if (!cached->on_disk || (!all && !cached->due)) continue;
     if (!disk_.WriteSectors(first_sector_ + sector, cached->bytes)) return FatError::WriteFailed;
     cached->on_disk.reset();
+    cached->due = false;
     --waiting_;
   }
   return Success();
 }
 
+FatStatus Volume::Commit() { return WriteBack(false); }
+
+FatStatus Volume::Flush() { return WriteBack(true); }
+
 FatStatus Volume::ReadData(uint64_t sector, std::span<uint8_t> into) {
   const uint64_t count = into.size() / SectorBytes;
   if (sector >= layout_.sectors || count > layout_.sectors - sector) return FatError::Damaged;
   if (!disk_.ReadSectors(first_sector_ + sector, into)) return FatError::ReadFailed;
+  // A FAT or directory sector whose change waits is newer than the disk's.
+  if (waiting_ != 0) {
+    for (uint64_t i = 0; i < count; ++i) {
+      if (auto it = cache_.find(sector + i); it != cache_.end() && it->second->on_disk) {
+        std::memcpy(into.data() + i * SectorBytes, it->second->bytes.data(), SectorBytes);
+      }
+    }
+  }
   return Success();
 }
 
@@ -133,6 +143,7 @@ FatStatus Volume::WriteData(uint64_t sector, std::span<const uint8_t> from) {
       std::memcpy(it->second->bytes.data(), from.data() + i * SectorBytes, SectorBytes);
       if (it->second->on_disk) --waiting_;
       it->second->on_disk.reset();
+      it->second->due = false;
     }
   }
   return Success();

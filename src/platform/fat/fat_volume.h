@@ -6,10 +6,12 @@
 // volume has clusters, and directories at most as far as DOS lets them
 // grow, so a loop costs an error, not a hang.
 //
-// FAT and directory sectors are kept once read and written through at once,
-// only when their bytes change; file data goes to the disk each time. A
-// change of attributes alone waits in memory for the next Flush, so that a
-// program that sets attributes and puts them back writes nothing.
+// FAT and directory sectors are kept once read; their changes wait in
+// memory for the next Commit (DOS's end of a call) and go to the disk then,
+// only when their bytes differ from the disk's. File data goes to the disk
+// at once. A change of attributes alone waits for Flush, so that a program
+// that sets attributes and puts them back writes nothing. A user of the
+// volume calls Flush before letting it go.
 #pragma once
 
 #include <cstdint>
@@ -76,11 +78,13 @@ class Volume {
   // goes, as DOS's own rename drops it. Exists when the new name is taken.
   // The entry's new index in to.entries.
   FatResult<size_t> Move(Directory& dir, size_t index, Directory& to, const ShortName& name);
-  // New attributes and stamp for the entry at `index`. The disk is written
-  // only when the slot's bytes change, and for the attributes alone only at
-  // the next Flush, if they still differ from the disk's then.
+  // New attributes and stamp for the entry at `index`. For the attributes
+  // alone the change waits for Flush.
   FatStatus Update(Directory& dir, size_t index, uint8_t attributes, uint16_t time, uint16_t date);
-  // Writes what waits in memory.
+  // Writes the FAT and directory sectors changed since the last Commit,
+  // the attribute changes aside.
+  FatStatus Commit();
+  // Writes everything that waits, the attribute changes too.
   FatStatus Flush();
 
   // Bytes of the file at `offset` on, at most into.size(), fewer at its end.
@@ -100,8 +104,10 @@ class Volume {
 
   // Sectors are numbered from the volume's start.
   FatResult<const uint8_t*> Sector(uint64_t sector);
-  // `later`: keep the change in memory until the next Flush.
+  // The new bytes of a FAT or directory sector, for the next Commit, or
+  // with `later` for the next Flush.
   FatStatus PutSector(uint64_t sector, std::span<const uint8_t> bytes, bool later = false);
+  FatStatus WriteBack(bool all);
   FatStatus ReadData(uint64_t sector, std::span<uint8_t> into);
   FatStatus WriteData(uint64_t sector, std::span<const uint8_t> from);
 
@@ -142,6 +148,7 @@ class Volume {
     std::array<uint8_t, SectorBytes> bytes;
     // What the disk holds, while `bytes` holds a change that waits.
     std::unique_ptr<std::array<uint8_t, SectorBytes>> on_disk;
+    bool due = false;  // the change is for the next Commit, not only Flush
   };
   std::unordered_map<uint64_t, std::unique_ptr<Cached>> cache_;
   size_t waiting_ = 0;  // cached sectors with an `on_disk`

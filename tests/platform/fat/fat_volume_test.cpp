@@ -241,6 +241,7 @@ TEST_P(FatVolumeTest, ShouldWriteWhatFitsOnAFullDisk) {
   EXPECT_EQ(*volume->FreeClusters(), 0u);
   ASSERT_TRUE(volume->Remove(*root, *made).Ok());
   EXPECT_EQ(*volume->FreeClusters(), *free);
+  ASSERT_TRUE(volume->Flush().Ok());
   ExpectClean();
 }
 

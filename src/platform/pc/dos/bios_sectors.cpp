@@ -62,6 +62,13 @@ bool BiosSectors::Transfer(uint8_t function, uint64_t lba, uint8_t count) {
   return false;
 }
 
+// CHS requests end with their track; LBA ones go on.
+uint64_t BiosSectors::Reach(uint64_t lba) const {
+  const uint64_t track = lba / geometry_->sectors;
+  if (track / geometry_->heads > LastChsCylinder) return DiskBufferSectors;
+  return geometry_->sectors - lba % geometry_->sectors;
+}
+
 bool BiosSectors::HasLba() {
   if (!lba_) {
     Registers regs;
@@ -106,8 +113,7 @@ bool BiosSectors::ReadSectors(uint64_t lba, std::span<uint8_t> into) {
   const uint64_t count = into.size() / SectorSize;
   while (done < count) {
     const uint64_t at = lba + done;
-    const uint64_t in_track = geometry_->sectors - at % geometry_->sectors;
-    const auto n = static_cast<uint8_t>(std::min<uint64_t>({count - done, in_track, DiskBufferSectors}));
+    const auto n = static_cast<uint8_t>(std::min<uint64_t>({count - done, Reach(at), DiskBufferSectors}));
     if (!Transfer(ReadFunction, at, n)) return false;
     memory_.Read(buffer, into.subspan(done * SectorSize, size_t{n} * SectorSize));
     done += n;
@@ -122,8 +128,7 @@ bool BiosSectors::WriteSectors(uint64_t lba, std::span<const uint8_t> from) {
   const uint64_t count = from.size() / SectorSize;
   while (done < count) {
     const uint64_t at = lba + done;
-    const uint64_t in_track = geometry_->sectors - at % geometry_->sectors;
-    const auto n = static_cast<uint8_t>(std::min<uint64_t>({count - done, in_track, DiskBufferSectors}));
+    const auto n = static_cast<uint8_t>(std::min<uint64_t>({count - done, Reach(at), DiskBufferSectors}));
     memory_.Write(buffer, from.subspan(done * SectorSize, size_t{n} * SectorSize));
     if (!Transfer(WriteFunction, at, n)) return false;
     done += n;

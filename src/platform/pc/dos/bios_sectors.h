@@ -47,6 +47,8 @@ class BiosSectors : public fat::SectorDevice {
   bool Transfer(uint8_t function, uint64_t lba, uint8_t count);
   bool TransferLba(uint8_t function, uint64_t lba, uint8_t count);
   bool HasLba();
+  // How many sectors from `lba` one request may move.
+  uint64_t Reach(uint64_t lba) const;
 
   const Int13Call& int13_;
   GuestMemory& memory_;

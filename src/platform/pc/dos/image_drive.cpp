@@ -77,6 +77,8 @@ DosResult<fat::Directory*> ImageDrive::FolderById(uint32_t id) {
   return *dir;
 }
 
+bool ImageDrive::Commit() { return !volume_ || volume_->Commit().Ok(); }
+
 void ImageDrive::Flush() {
   if (volume_) volume_->Flush();
 }

@@ -39,6 +39,9 @@ class ImageDrive {
   // Directories by the small id a search keeps in the DTA.
   uint32_t IdOf(const fat::Directory& dir);
   DosResult<fat::Directory*> FolderById(uint32_t id);
+  // Writes the FAT and directory sectors a call changed, as DOS does
+  // before it returns; false when the disk refused them.
+  bool Commit();
   // Writes what the volume keeps waiting (attribute changes).
   void Flush();
 

@@ -51,6 +51,8 @@ void CurrentDirectory(KernelState& k, Registers& regs, int drive) {
   Succeed(regs);
 }
 
+bool Dispatch(KernelState& k, Registers& regs);
+
 bool AnyImageDrive(const KernelState& k) {
   return std::any_of(k.image_drives.begin(), k.image_drives.end(), [](const auto& d) { return d != nullptr; });
 }
@@ -59,6 +61,20 @@ bool AnyImageDrive(const KernelState& k) {
 
 bool ImageDriveCall(KernelState& k, Registers& regs) {
   if (!AnyImageDrive(k)) return false;
+  if (!Dispatch(k, regs)) return false;
+  // What the call changed in the FATs and directories goes to the disk
+  // before it returns; a disk that refuses makes the call fail.
+  bool committed = true;
+  for (auto& drive : k.image_drives) {
+    if (drive && !drive->Commit()) committed = false;
+  }
+  if (!committed && !regs.Carry()) Fail(regs, DosError::WriteFault);
+  return true;
+}
+
+namespace {
+
+bool Dispatch(KernelState& k, Registers& regs) {
   const FarAddress name{regs.ds, regs.dx};
   uint8_t index = 0;
   switch (regs.ah()) {
@@ -141,6 +157,8 @@ bool ImageDriveCall(KernelState& k, Registers& regs) {
     default: return false;
   }
 }
+
+}  // namespace
 
 void SetImageStartDirectory(KernelState& k) {
   CurrentDirectories none;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/pc/disk_backups.h"
 #include "platform/pc/dos/dos_errors.h"
 #include "platform/pc/virtual_pc.h"
 #include "platform/pc/pc_test_support.h"
@@ -55,7 +58,7 @@ class ImageDriveTest : public ::testing::Test {
     config_.dos.current_directory = "C:\\";
   }
 
-  void Start() { pc_ = std::make_unique<VirtualPc>(config_, console_, ""); }
+  void Start(const DiskOpener& open = OpenDiskImage) { pc_ = std::make_unique<VirtualPc>(config_, console_, "", open); }
   void Stop() { pc_.reset(); }
 
   Registers Call(Registers r) {
@@ -248,15 +251,55 @@ TEST_F(ImageDriveTest, ShouldReadThroughTheInt13ChainSoThatAHookDecidesWhatDosSe
   EXPECT_EQ(ReadAll("C:\\AUTOEXEC.BAT"), "@ECHO OFF\r\n");
 }
 
+// Every sector DOS writes goes through the machine's disk, so a backup of
+// each is kept: put back newest first, they give the disk as it was.
+TEST_F(ImageDriveTest, ShouldKeepABackupOfEverySectorItWrites) {
+  const std::vector<uint8_t> before = testing::ReadBytes(image_);
+  DiskBackups backups(folder_.path());
+  Start(WithBackups(backups));
+  Registers made = WithName(0x3C00, "C:\\DOS\\NEW.COM", 0x20);
+  ASSERT_FALSE(made.Carry());
+  Write(made.ax, std::string(9000, 'n'));
+  ASSERT_FALSE(Handle(0x3E00, made.ax).Carry());
+  ASSERT_FALSE(WithName(0x4100, "C:\\AUTOEXEC.BAT").Carry());
+  ASSERT_FALSE(WithName(0x4301, "C:\\IO.SYS", 0x20).Carry());
+  Stop();
+  ASSERT_NE(testing::ReadBytes(image_), before);
+
+  std::ifstream log(backups.log());
+  std::vector<std::pair<uint64_t, fs::path>> kept;
+  const std::regex line(R"(LBA (\d+) .* kept in (\S+);)");
+  for (std::string text; std::getline(log, text);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, line)) << text;
+    kept.emplace_back(std::stoull(m[1]), folder_.path() / m[2].str());
+  }
+  ASSERT_FALSE(kept.empty());
+  std::vector<uint8_t> image = testing::ReadBytes(image_);
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    const std::vector<uint8_t> old = testing::ReadBytes(it->second);
+    EXPECT_GE(it->first, First);
+    EXPECT_LE(it->first * 512 + old.size(), (First + Sectors) * 512);
+    std::copy(old.begin(), old.end(), image.begin() + static_cast<long>(it->first * 512));
+  }
+  EXPECT_EQ(image, before);
+}
+
 // With 2 heads of 4 sectors, cylinder 1024 starts 4 MB into the disk: what
 // lies beyond goes through the BIOS's LBA requests (AH=42h/43h).
 TEST_F(ImageDriveTest, ShouldReachSectorsBeyondCylinder1023ThroughLbaRequests) {
+  // A file that runs across the boundary, put there by mtools; a new one
+  // written by DOS lands behind it.
+  std::string filler;
+  for (int i = 0; filler.size() < 4608 * 1024; ++i) filler += "filler " + std::to_string(i) + std::string(300, static_cast<char>('A' + i % 26));
+  zv::testing::PutFile(image_, First, "::FILLER.BIN", filler);
   config_.disks = {testing::HardDisk(image_, 2, 4)};
   Start();
+  EXPECT_EQ(ReadAll("C:\\FILLER.BIN"), filler);
   Registers made = WithName(0x3C00, "C:\\BIG.BIN", 0x20);
   ASSERT_FALSE(made.Carry());
   std::string content;
-  for (int i = 0; content.size() < 6 * 1024 * 1024; ++i) content += "block " + std::to_string(i) + std::string(500, static_cast<char>('a' + i % 26));
+  for (int i = 0; content.size() < 1024 * 1024; ++i) content += "block " + std::to_string(i) + std::string(500, static_cast<char>('a' + i % 26));
   for (size_t at = 0; at < content.size(); at += 30000) Write(made.ax, content.substr(at, 30000));
   ASSERT_FALSE(Handle(0x3E00, made.ax).Carry());
   EXPECT_EQ(ReadAll("C:\\BIG.BIN"), content);
