@@ -124,6 +124,8 @@ class LogCannotBeCreated : public ::testing::TestWithParam<Unwritable> {};
 TEST_P(LogCannotBeCreated, ShouldRingSayItWaitForAKeyAndEndWithZero) {
   TestMachine machine;
   machine.SetTomlLine("start =", "start = \"1999-12-31T12:00:00\"");
+  // Without a boot, whose message would stand above the program's lines.
+  machine.SetTomlLine("enabled =", "enabled = false");
   GetParam().prepare(machine);
   TestRun run(machine, "Enter");
   run.program().HomeDir = GetParam().home;

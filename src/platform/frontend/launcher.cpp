@@ -93,6 +93,7 @@ struct RunResult {
   bool launcher_code = false;     // the code is the launcher's, not the program's
   std::string message;            // for standard error, empty when there is none
   std::vector<std::string> rows;  // the last screen's text
+  pc::BootReport boot;            // how the boot before DOS went
 };
 
 // Why input ran out, for the message of a 124.
@@ -129,8 +130,9 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   try {
     pc.emplace(config, console, tail, pc::WithBackups(backups), make_input);
   } catch (const std::exception& error) {
-    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}};
+    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}, {}};
   }
+  result.boot = pc->boot();
   try {
     program(*pc);
   } catch (const ProgramEnd& end) {
@@ -408,6 +410,8 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
         .drives = SurveyDrives(config),
         .disks = SurveyDisks(config, knowledge),
         .findings = findings,
+        .boot = BootSummary{pc::BootEndName(result.boot.end), result.boot.drive, pc::AddressText(result.boot.at),
+                            result.boot.Describe()},
     };
     if (!WriteReport(*options.report, ReportJson(record, knowledge), host)) return ExitInternalError;
   }

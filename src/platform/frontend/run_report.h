@@ -65,6 +65,14 @@ struct DriveReport {
   int partition = 0;
 };
 
+// Where the boot before DOS ended and why.
+struct BootSummary {
+  std::string end;  // "off", "no-boot-sector", "handed-over", "key-wait", ...
+  int drive = 0;
+  std::string at;   // SSSS:OOOO
+  std::string text; // one line for people
+};
+
 struct RunRecord {
   std::string launcher_version;
   std::string machine;
@@ -79,6 +87,7 @@ struct RunRecord {
   std::vector<DriveReport> drives;
   std::vector<DiskReport> disks;
   Findings findings;
+  BootSummary boot;
 };
 
 // The time now, ISO 8601 in UTC to the second: "2026-12-24T21:36:45Z".

@@ -110,6 +110,16 @@ struct ClockSettings {
   friend bool operator==(const ClockSettings&, const ClockSettings&) = default;
 };
 
+// What the machine does before DOS starts: a BIOS's boot from the first
+// drive of `order` that holds a boot sector.
+struct BootSettings {
+  bool enabled = true;
+  std::vector<uint8_t> order = {0x80, 0x00};  // BIOS drive numbers, tried in turn
+  uint64_t budget = 2'000'000;                 // instructions before the stage gives up
+
+  friend bool operator==(const BootSettings&, const BootSettings&) = default;
+};
+
 struct MachineConfig {
   std::filesystem::path folder;  // the machine folder itself, absolute
   DosSettings dos;
@@ -119,6 +129,7 @@ struct MachineConfig {
   std::vector<Int13Hook> int13_hooks;  // outermost first
   std::vector<MemoryBlock> memory;
   ClockSettings clock;
+  BootSettings boot;
 
   friend bool operator==(const MachineConfig&, const MachineConfig&) = default;
 };

@@ -127,6 +127,24 @@ BiosSettings ReadBios(const MachineToml& toml) {
   return bios;
 }
 
+BootSettings ReadBoot(const MachineToml& toml) {
+  const TomlReader r = TableReader(toml, "boot");
+  r.RefuseUnknownKeys({"enabled", "order", "budget"});
+  BootSettings boot;
+  if (const auto enabled = r.Flag("enabled")) boot.enabled = *enabled;
+  constexpr uint8_t HardDiskFirst[] = {0x80, 0x00};
+  constexpr uint8_t DisketteFirst[] = {0x00, 0x80};
+  const size_t order = r.Choice("order", {"C, A", "A, C", "C", "A"}, 0);
+  switch (order) {
+    case 0: boot.order.assign(std::begin(HardDiskFirst), std::end(HardDiskFirst)); break;
+    case 1: boot.order.assign(std::begin(DisketteFirst), std::end(DisketteFirst)); break;
+    case 2: boot.order = {0x80}; break;
+    default: boot.order = {0x00}; break;
+  }
+  boot.budget = static_cast<uint64_t>(r.IntegerInRange("budget", 1, 1'000'000'000, static_cast<int64_t>(boot.budget)));
+  return boot;
+}
+
 ClockSettings ReadClock(const MachineToml& toml) {
   const TomlReader r = TableReader(toml, "clock");
   r.RefuseUnknownKeys({"start"});

@@ -32,6 +32,7 @@ std::string DriveNumberText(unsigned drive);
 DosSettings ReadDos(const MachineToml& toml);
 std::vector<DriveMapping> ReadDrives(const MachineToml& toml);
 BiosSettings ReadBios(const MachineToml& toml);
+BootSettings ReadBoot(const MachineToml& toml);
 std::vector<DiskSettings> ReadDisks(const MachineToml& toml);
 std::vector<Int13Hook> ReadInt13Hooks(const MachineToml& toml);
 std::vector<MemoryBlock> ReadMemory(const MachineToml& toml);

@@ -14,7 +14,7 @@ namespace {
 constexpr std::uintmax_t MaxTomlBytes = 1 << 20;
 
 constexpr std::string_view KnownTables[] = {"dos",        "drives", "bios",  "disk",
-                                            "int13-hook", "memory", "clock"};
+                                            "int13-hook", "memory", "clock", "boot"};
 
 std::filesystem::path MachineFolder(const std::filesystem::path& folder) {
   std::error_code error;
@@ -74,6 +74,7 @@ MachineConfig LoadMachine(const std::filesystem::path& folder) {
   config.int13_hooks = ReadInt13Hooks(toml);
   config.memory = ReadMemory(toml);
   config.clock = ReadClock(toml);
+  config.boot = ReadBoot(toml);
   CheckAcrossTables(toml, config);
   return config;
 }

@@ -22,6 +22,11 @@ psp-segment = "0A00"          # the program's PSP; its 64 KiB data segment, 1000
 [drives]
 C = "c"                       # host folder, relative to the machine folder
 
+[boot]
+enabled = true                # false: DOS starts at once, as if nothing were on the disks
+order = "C, A"                # "C, A" | "A, C" | "C" | "A": drives tried, the first with a boot sector boots
+budget = 2000000              # instructions the boot may run before it counts as stuck
+
 [bios]
 entry = "F000:EC59"           # the ROM disk service: where the int 13h chain ends
 rom = ""                      # 65536-byte file for F000:0000-FFFF; empty = built-in

@@ -169,6 +169,15 @@ GuestEvent Cpu::RunGuest(GuestState& state, uint64_t budget) {
   }
 }
 
+FarAddress Cpu::ServiceCaller() const {
+  if (guest_stacks_.empty()) return ProgramReturn();
+  const FarAddress stack = guest_stacks_.back();
+  const auto word = [&](uint16_t offset) {
+    return memory_.ReadWord(Wrap(FarAddress{stack.segment, static_cast<uint16_t>(stack.offset + offset)}.Linear()));
+  };
+  return {word(2), word(0)};
+}
+
 void Cpu::Unsupported(Registers& regs) {
   regs.set_ah(0x01);
   regs.SetCarry(true);

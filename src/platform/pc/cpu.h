@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,9 @@ class Cpu {
   void SetHostStack(FarAddress top) { host_stack_ = top; }
 
   void SetCallBudget(uint64_t instructions) { call_budget_ = instructions; }
+  void WatchSegments(std::span<const uint16_t> segments) { guest_.WatchSegments(segments); }
+  // Where guest code called the service that runs now (its frame's CS:IP).
+  FarAddress ServiceCaller() const;
 
  private:
   struct Code {

@@ -42,6 +42,7 @@ std::string DescribeStop(const GuestEvent& event) {
     case GuestStop::Halted: return "halted at " + AddressText(event.at);
     case GuestStop::InvalidOpcode: return "invalid instruction at " + AddressText(event.at);
     case GuestStop::MemoryFault: return "wrote into the ROM or outside memory at " + AddressText(event.at);
+    case GuestStop::Watched: return "entered " + AddressText(event.at);
     case GuestStop::BudgetSpent: return "still running at " + AddressText(event.at) + " when its instruction budget ran out";
   }
   return "stopped";
@@ -223,6 +224,15 @@ void GuestCpu::OnCode(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   if (linear >= RomStart && linear < AddressSpaceSize && !cpu.rom_code_[linear - RomStart]) {
     cpu.Stop(linear == ResetAddress ? GuestStop::Reboot : GuestStop::Unassigned, here());
     return;
+  }
+  if (!cpu.watched_.empty()) {
+    const FarAddress at = here();
+    for (uint16_t segment : cpu.watched_) {
+      if (at.segment == segment) {
+        cpu.Stop(GuestStop::Watched, at);
+        return;
+      }
+    }
   }
   cpu.memory_.MarkCode(linear);
   if (*cpu.budget_ == 0) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ enum class GuestStop {
   InvalidOpcode,  // an instruction the processor does not know
   MemoryFault,    // a write into the ROM, or an access outside the address space
   BudgetSpent,    // ran out of instructions
+  Watched,        // about to run code in one of the watched segments
 };
 
 struct GuestEvent {
@@ -85,6 +87,9 @@ class GuestCpu {
   void MarkRomCode(uint32_t linear, uint32_t size);
   bool IsRomCode(uint32_t linear) const { return linear >= RomStart && linear < RomStart + RomSize && rom_code_[linear - RomStart]; }
 
+  // Stops before any instruction run with CS one of these; empty: none.
+  void WatchSegments(std::span<const uint16_t> segments) { watched_.assign(segments.begin(), segments.end()); }
+
   // Pushes a word on the guest stack, as the processor would.
   void Push(GuestState& state, uint16_t value);
   uint16_t Pop(GuestState& state);
@@ -107,6 +112,7 @@ class GuestCpu {
   IsCallback is_callback_;
   std::vector<bool> service_at_;
   std::vector<bool> rom_code_;
+  std::vector<uint16_t> watched_;
   uc_struct* uc_ = nullptr;
   uint64_t* budget_ = nullptr;
   bool stopped_ = false;

@@ -23,6 +23,7 @@ inline constexpr FarAddress TimeService{BiosSegment, 0xFE6E};       // int 1Ah
 inline constexpr FarAddress TimerTick{BiosSegment, 0xFEA5};         // int 08h
 inline constexpr FarAddress KeyboardIrq{BiosSegment, 0xE987};       // int 09h
 inline constexpr FarAddress Bootstrap{BiosSegment, 0xE6F2};         // int 19h
+inline constexpr FarAddress RomBasic{0xF600, 0x0000};               // int 18h: no system to boot
 // A lone IRET: every vector nobody serves points here, int 1 included, so a
 // single-step trap that the program has not claimed costs nothing.
 inline constexpr FarAddress DummyIret{BiosSegment, 0xFF53};

@@ -63,6 +63,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
       video_(memory_, vga_, [this] { Bell(); }),
       system_(memory_, clock_, config_.dos.environment, [this](uint64_t us) { Delay(us); }),
       dos_(memory_, clock_, config_, std::move(command_tail)),
+      boot_(cpu_, memory_, bios_disk_, config_.boot),
       last_working_show_(std::chrono::steady_clock::now()) {
   memory_.Load(RomStart, SystemRom(config_.bios.rom));
   InitBiosDataArea(memory_, {config_.bios.base_memory_kb, bios_disk_.HardDiskCount(), bios_disk_.DisketteDriveCount()});
@@ -71,6 +72,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   int13_.Install();
   video_.SetMode(0x03);
   LoadMemoryBlocks();
+  boot_report_ = boot_.Run();
   // DOS reads its drives on disk images through the vector, as on a PC:
   // whatever sits on the chain sees each of its requests.
   dos_.UseBios([this](Registers& r) { cpu_.Interrupt(0x13, r); });
@@ -99,14 +101,32 @@ void VirtualPc::PlaceServices() {
   place(0x11, EquipmentService, [this](Registers& r) { system_.Int11(r); });
   place(0x12, MemorySizeService, [this](Registers& r) { system_.Int12(r); });
   place(0x15, SystemService, [this](Registers& r) { system_.Int15(r); });
-  place(0x16, KeyboardService, [this](Registers& r) { keyboard_.Int16(r); });
-  place(0x19, Bootstrap, nothing);
+  place(0x16, KeyboardService, [this](Registers& r) { Keyboard16(r); });
+  place(0x18, RomBasic, [this](Registers&) { EndBootStage(BootEnd::NoSystem); });
+  place(0x19, Bootstrap, [this](Registers&) { EndBootStage(BootEnd::Bootstrap); });
   place(0x1A, TimeService, [this](Registers& r) { system_.Int1A(r); });
   for (int vector = 0x20; vector <= 0x2F; ++vector) place(static_cast<uint8_t>(vector), DosVector(vector), nothing);
   place(0x20, DosVector(0x20), [](Registers&) { throw ProgramEnd(0); });
   place(0x21, DosVector(0x21), [this](Registers& r) { DosCall(r); });
   place(0x2F, DosVector(0x2F), [this](Registers& r) { Multiplex(r); });
   place(0x33, MouseService, [this](Registers& r) { mouse_.Int33(r); });
+}
+
+// A boot program that asks for a key waits for a user who is not there yet:
+// key scripts begin with the program, so the boot ends here, the key not
+// taken.
+void VirtualPc::Keyboard16(Registers& regs) {
+  constexpr uint8_t KeyWaits[] = {0x00, 0x01, 0x10, 0x11};
+  if (boot_.Running()) {
+    for (uint8_t function : KeyWaits) {
+      if (regs.ah() == function) EndBootStage(BootEnd::KeyWait);
+    }
+  }
+  keyboard_.Int16(regs);
+}
+
+void VirtualPc::EndBootStage(BootEnd end) {
+  if (boot_.Running()) throw BootStageEnd{end, cpu_.ServiceCaller()};
 }
 
 void VirtualPc::LoadMemoryBlocks() {

@@ -13,6 +13,7 @@
 #include "lowlevel/platform.h"
 #include "platform/machine/machine_config.h"
 #include "platform/pc/bios_disk.h"
+#include "platform/pc/boot_stage.h"
 #include "platform/pc/bios_system.h"
 #include "platform/pc/bios_video.h"
 #include "platform/pc/console.h"
@@ -85,10 +86,14 @@ class VirtualPc final : public Platform, private PortBus {
   InputQueue& input() { return *input_; }
   const MouseState& mouse() const { return mouse_.State(); }
   DosKernel& dos() { return dos_; }
+  // How the boot before DOS went.
+  const BootReport& boot() const { return boot_report_; }
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
  private:
   void PlaceServices();
+  void Keyboard16(Registers& regs);
+  void EndBootStage(BootEnd end);
   void LoadMemoryBlocks();
   void CheckInterrupted();
   void ShowWhileWorking();
@@ -115,6 +120,8 @@ class VirtualPc final : public Platform, private PortBus {
   BiosVideo video_;
   BiosSystem system_;
   DosKernel dos_;
+  BootStage boot_;
+  BootReport boot_report_;
   bool interrupts_enabled_ = true;
   uint64_t delay_debt_us_ = 0;  // terminal delays shorter than a millisecond, summed up
   std::chrono::steady_clock::time_point last_working_show_;

@@ -138,6 +138,26 @@ start = "2000-02-29T23:59:58"
   EXPECT_EQ(config.clock.start, "2000-02-29T23:59:58");
 }
 
+TEST_F(LoadMachineTest, ShouldReadTheBootOrderAndTheSwitch) {
+  struct Case {
+    const char* toml;
+    bool enabled;
+    std::vector<uint8_t> order;
+  } cases[] = {
+      {"", true, {0x80, 0x00}},
+      {"[boot]\nenabled = false\n", false, {0x80, 0x00}},
+      {"[boot]\norder = \"A, C\"\n", true, {0x00, 0x80}},
+      {"[boot]\norder = \"C\"\n", true, {0x80}},
+      {"[boot]\norder = \"A\"\n", true, {0x00}},
+  };
+  for (const Case& c : cases) {
+    const MachineConfig config = Load(c.toml);
+    EXPECT_EQ(config.boot.enabled, c.enabled) << c.toml;
+    EXPECT_EQ(config.boot.order, c.order) << c.toml;
+  }
+  EXPECT_EQ(Load("[boot]\nbudget = 1234\n").boot.budget, 1234u);
+}
+
 TEST_F(LoadMachineTest, ShouldResolveImagesOutsideTheFolderToo) {
   TestFolder elsewhere;
   const auto image = elsewhere.WriteSized("big.img", 512);
@@ -190,6 +210,10 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
       {"[dos]\nenvironment = \"dosbox\"\n", "[dos] environment: \"dosbox\" is not one of"},
       {"[[disk]]\nide = \"secondary-master\"\n", "[[disk]] #1 ide: \"secondary-master\""},
       {"[[int13-hook]]\ntrap = \"ignore\"\n", "[[int13-hook]] #1 trap"},
+      {"[boot]\norder = \"C, D\"\n", "[boot] order: \"C, D\" is not one of"},
+      {"[boot]\nenabled = 1\n", "[boot] enabled: expected true or false"},
+      {"[boot]\nbudget = 0\n", "[boot] budget: 0 is out of range"},
+      {"[boot]\nspeed = 1\n", "[boot]"},
       {"[bios]\nentry = \"F000-EC59\"\n", "[bios] entry: \"F000-EC59\" is not an address"},
       {"[dos]\nrecorded-int13 = \"F0000:0\"\n", "[dos] recorded-int13"},
       {"[[int13-hook]]\naddress = \"9F00:\"\n", "[[int13-hook]] #1 address"},

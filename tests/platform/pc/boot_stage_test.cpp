@@ -1,0 +1,130 @@
+// The boot before DOS: each way a boot sector can end the stage, the drive
+// it boots from, and what it leaves in memory and on the screen.
+#include <gtest/gtest.h>
+
+#include "pc_test_support.h"
+
+namespace zv::pc {
+namespace {
+
+using namespace testing;
+
+using Bytes = std::vector<uint8_t>;
+
+// `code` at the start of a sector that ends in the boot signature.
+Bytes BootSector(const Bytes& code, bool signature = true) {
+  Bytes sector(512, 0x00);
+  std::copy(code.begin(), code.end(), sector.begin());
+  if (signature) {
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+  }
+  return sector;
+}
+
+void PutSector(const std::filesystem::path& image, uint64_t lba, const Bytes& sector) {
+  Bytes bytes = ReadBytes(image);
+  std::copy(sector.begin(), sector.end(), bytes.begin() + static_cast<std::ptrdiff_t>(lba * 512));
+  WriteBytes(image, bytes);
+}
+
+std::string TopRow(VirtualPc& pc) {
+  const ScreenView screen = pc.Screen();
+  std::string row;
+  for (int column = 0; column < 80; ++column) row += static_cast<char>(screen.cells[column * 2]);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+TEST(BootStageTest, ShouldEndWhereTheBootSectorStops) {
+  struct Case {
+    const char* what;
+    Bytes code;
+    BootEnd end;
+    FarAddress at;
+  } cases[] = {
+      {"asks for a key", {0x31, 0xC0, 0xCD, 0x16}, BootEnd::KeyWait, {0x0000, 0x7C04}},
+      {"jumps to IO.SYS", {0xEA, 0x00, 0x00, 0x70, 0x00}, BootEnd::HandedOver, {0x0070, 0x0000}},
+      {"calls int 19h", {0x90, 0xCD, 0x19}, BootEnd::Bootstrap, {0x0000, 0x7C03}},
+      {"calls int 18h", {0xCD, 0x18}, BootEnd::NoSystem, {0x0000, 0x7C02}},
+      {"halts", {0x90, 0xF4}, BootEnd::Halted, {0x0000, 0x7C01}},
+      {"an invalid instruction", {0x0F, 0xFF}, BootEnd::InvalidOpcode, {0x0000, 0x7C00}},
+      {"writes into the ROM", {0xB8, 0x00, 0xF0, 0x8E, 0xD8, 0xA2, 0x00, 0x00}, BootEnd::MemoryFault, {0x0000, 0x7C05}},
+      {"jumps to the reset address", {0xEA, 0x00, 0x00, 0xFF, 0xFF}, BootEnd::Reboot, {0xFFFF, 0x0000}},
+      {"returns", {0xCB}, BootEnd::Returned, {0x0A10, 0x0000}},
+      {"never ends", {0xEB, 0xFE}, BootEnd::BudgetSpent, {0x0000, 0x7C00}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    machine::MachineConfig config = SmallMachine(folder);
+    config.boot.budget = 50'000;
+    PutSector(folder / "hdd.img", 0, BootSector(c.code));
+    FakeConsole console;
+    VirtualPc pc(config, console, "");
+    EXPECT_EQ(pc.boot().end, c.end) << c.what << ": " << pc.boot().Describe();
+    EXPECT_EQ(pc.boot().at, c.at) << c.what << ": " << pc.boot().Describe();
+    EXPECT_EQ(pc.boot().drive, 0x80) << c.what;
+    // DOS starts after it whatever the boot did.
+    Registers regs;
+    regs.ax = 0x3000;
+    pc.Interrupt(0x21, regs);
+    EXPECT_EQ(regs.al(), 6) << c.what;
+  }
+}
+
+TEST(BootStageTest, ShouldRunTheBootWithTheBiosServicesAndLeaveWhatItDid) {
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  // MOV [0500h],DL; MOV AH,0Eh; MOV AL,'H'; INT 10h; MOV AL,'i'; INT 10h;
+  // MOV AX,0201h; MOV CX,0002h; MOV DH,0; MOV BX,8000h; INT 13h;
+  // JMP 0000:8000, where the second sector stores 77h at 0501h and halts.
+  PutSector(folder / "hdd.img", 0,
+            BootSector({0x88, 0x16, 0x00, 0x05, 0xB4, 0x0E, 0xB0, 0x48, 0xCD, 0x10, 0xB0, 0x69, 0xCD, 0x10,
+                        0xB8, 0x01, 0x02, 0xB9, 0x02, 0x00, 0xB6, 0x00, 0xBB, 0x00, 0x80, 0xCD, 0x13, 0xEA,
+                        0x00, 0x80, 0x00, 0x00}));
+  PutSector(folder / "hdd.img", 1, BootSector({0xC6, 0x06, 0x01, 0x05, 0x77, 0xF4}, false));
+  FakeConsole console;
+  VirtualPc pc(config, console, "");
+  EXPECT_EQ(pc.boot().end, BootEnd::Halted) << pc.boot().Describe();
+  EXPECT_EQ(pc.boot().at, (FarAddress{0x0000, 0x8005}));
+  EXPECT_EQ(pc.ReadByte({0, 0x0500}), 0x80) << "DL is the boot drive";
+  EXPECT_EQ(pc.ReadByte({0, 0x0501}), 0x77) << "the sector int 13h read ran";
+  EXPECT_EQ(TopRow(pc), "Hi") << "the boot's text stays on the screen";
+}
+
+TEST(BootStageTest, ShouldBootFromTheFirstDriveOfTheOrderThatHasABootSector) {
+  struct Case {
+    const char* what;
+    bool disk_signature;
+    bool diskette;
+    std::vector<uint8_t> order;
+    bool enabled;
+    BootEnd end;
+    uint8_t drive;
+  } cases[] = {
+      {"the hard disk", true, true, {0x80, 0x00}, true, BootEnd::Halted, 0x80},
+      {"A: first with a diskette in it", true, true, {0x00, 0x80}, true, BootEnd::Halted, 0x00},
+      {"A: first but no diskette", true, false, {0x00, 0x80}, true, BootEnd::Halted, 0x80},
+      {"a hard disk without the signature", false, true, {0x80, 0x00}, true, BootEnd::Halted, 0x00},
+      {"nothing to boot", false, false, {0x80, 0x00}, true, BootEnd::NoBootSector, 0x00},
+      {"switched off", true, true, {0x80, 0x00}, false, BootEnd::Off, 0x00},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    machine::MachineConfig config = SmallMachine(folder);
+    PutSector(folder / "hdd.img", 0, BootSector({0xF4}, c.disk_signature));
+    if (c.diskette) {
+      WriteBytes(folder / "floppy.img", Bytes(1474560, 0));
+      PutSector(folder / "floppy.img", 0, BootSector({0xF4}));
+    }
+    config.disks.push_back(Diskette(folder / "floppy.img"));
+    config.boot.order = c.order;
+    config.boot.enabled = c.enabled;
+    FakeConsole console;
+    VirtualPc pc(config, console, "");
+    EXPECT_EQ(pc.boot().end, c.end) << c.what << ": " << pc.boot().Describe();
+    EXPECT_EQ(pc.boot().drive, c.drive) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zv::pc
