@@ -152,13 +152,15 @@ std::vector<std::string> ScenarioRun::LogTexts() const {
   return texts;
 }
 
-ScenarioRun RunScenario(const ScenarioMachine& machine, std::string_view keys, const std::vector<std::string>& words) {
+ScenarioRun RunScenario(const ScenarioMachine& machine, std::string_view keys, const std::vector<std::string>& words,
+                        const std::vector<std::string>& options) {
   const ScratchFolder scratch;
   const fs::path script = scratch.path() / "keys.txt";
   const fs::path screens = scratch.path() / "screens";
   WriteText(script, keys);
   std::vector<std::string> args = {"--machine", machine.folder().string(), "--keys", script.string(),
                                    "--screens", screens.string()};
+  args.insert(args.end(), options.begin(), options.end());
   if (!words.empty()) args.push_back("--");
   args.insert(args.end(), words.begin(), words.end());
 

@@ -79,8 +79,9 @@ struct ScenarioRun {
 };
 
 // Runs the launcher headless on `machine` with `keys` as its key script and
-// `words` as the program's command line.
-ScenarioRun RunScenario(const ScenarioMachine& machine, std::string_view keys, const std::vector<std::string>& words);
+// `words` as the program's command line; `options` go to the launcher too.
+ScenarioRun RunScenario(const ScenarioMachine& machine, std::string_view keys, const std::vector<std::string>& words,
+                        const std::vector<std::string>& options = {});
 
 // The automatic first run of a new machine: the file table is absent and its
 // creation is answered Yes. Gives the exit code.

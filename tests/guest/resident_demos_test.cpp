@@ -70,7 +70,7 @@ TEST_P(ResidentDemoTest, ShouldGoResidentAndBootOnAsTheOriginalDoes) {
   const Stop stop = pc_.Boot(0x80);
   EXPECT_EQ(stop.end, StageEnd::WaitedForKey) << stop.fault;
   EXPECT_EQ(pc_.Teletype(), NoSystemText);
-  EXPECT_EQ(pc_.Vector(0x13) >> 16, ExpectedSegment());
+  EXPECT_EQ(pc_.Vector(0x13), uint32_t{ExpectedSegment()} << 16 | GetParam().handler_offset);
   EXPECT_EQ(pc_.ReadWord(0x413), GetParam().resident_segment != 0 ? 640 : 639);
   const uint16_t handler = static_cast<uint16_t>(pc_.Vector(0x13));
   const auto planted_handler = planted_.begin() + HiddenLba() * 512 + handler;
