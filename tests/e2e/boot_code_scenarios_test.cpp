@@ -5,6 +5,8 @@
 // boot stage ended; the program runs after it whatever the boot did.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,12 +62,17 @@ void MkfsFatDisketteFirst(const ScenarioMachine& machine) {
 
 void GrubFirstStage(const ScenarioMachine& machine) { PutLoader(machine, "/usr/lib/grub/i386-pc/boot.img"); }
 
+const std::vector<std::string> NoSystemScreen = {"Non-System disk or disk error", "Replace and press any key when ready"};
+const std::vector<std::string> MkfsFatScreen = {"This is not a bootable disk.  Please insert a bootable floppy and",
+                                                "press any key to try again ..."};
+
 struct BootCase {
   const char* name;
   std::function<void(const ScenarioMachine&)> prepare;
   std::string end;   // as --report names it
   std::string at;
   int drive;
+  std::vector<std::string> screen;  // the rows of text it left there
 };
 void PrintTo(const BootCase& c, std::ostream* out) { *out << c.name; }
 
@@ -77,24 +84,28 @@ TEST_P(BootScenario, ShouldReportWhereTheBootEndedAndStartTheProgram) {
   c.prepare(machine);
   const ScenarioRun run = RunScenario(machine, "Enter", {"A"}, {"--report", "-"});
   EXPECT_EQ(run.exit_code, 255) << run.err;
-  EXPECT_NE(run.out.find("\"end\": \"" + c.end + "\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"at\": \"" + c.at + "\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"drive\": " + std::to_string(c.drive)), std::string::npos) << run.out;
+  const nlohmann::json boot = nlohmann::json::parse(run.out, nullptr, false)["boot"];
+  ASSERT_TRUE(boot.is_object()) << run.out;
+  EXPECT_EQ(boot["end"], c.end);
+  EXPECT_EQ(boot["at"], c.at);
+  EXPECT_EQ(boot["drive"], c.drive);
+  EXPECT_EQ(boot["screen"].get<std::vector<std::string>>(), c.screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boots, BootScenario,
     ::testing::Values(
         // Our MBR starts our boot record, which finds no system files.
-        BootCase{"NewMachine", [](const ScenarioMachine&) {}, "key-wait", "0000:7CF5", 0x80},
+        BootCase{"NewMachine", [](const ScenarioMachine&) {}, "key-wait", "0000:7CF5", 0x80,
+                 NoSystemScreen},
         // syslinux's MBR starts the partition's boot record, whose code
         // (mkfs.fat's) says the disk is not bootable and waits for a key.
-        BootCase{"SyslinuxMbr", SyslinuxBeforeMkfsFat, "key-wait", "0000:7C57", 0x80},
-        BootCase{"MkfsFatDiskette", MkfsFatDisketteFirst, "key-wait", "0000:7C57", 0x00},
+        BootCase{"SyslinuxMbr", SyslinuxBeforeMkfsFat, "key-wait", "0000:7C57", 0x80, MkfsFatScreen},
+        BootCase{"MkfsFatDiskette", MkfsFatDisketteFirst, "key-wait", "0000:7C57", 0x00, MkfsFatScreen},
         // GRUB's first stage reads its second from LBA 1, which holds
         // nothing here, and jumps to it at 0000:8000: zeros, run until they
         // write into the ROM.
-        BootCase{"GrubBootImg", GrubFirstStage, "rom-write", "0000:FEF0", 0x80}),
+        BootCase{"GrubBootImg", GrubFirstStage, "rom-write", "0000:FEF0", 0x80, {"GRUB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

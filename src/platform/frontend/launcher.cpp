@@ -94,6 +94,7 @@ struct RunResult {
   std::string message;            // for standard error, empty when there is none
   std::vector<std::string> rows;  // the last screen's text
   pc::BootReport boot;            // how the boot before DOS went
+  std::vector<std::string> boot_screen;  // and what it left on the screen
 };
 
 // Why input ran out, for the message of a 124.
@@ -130,9 +131,10 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   try {
     pc.emplace(config, console, tail, pc::WithBackups(backups), make_input);
   } catch (const std::exception& error) {
-    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}, {}};
+    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}, {}, {}};
   }
   result.boot = pc->boot();
+  result.boot_screen = NonBlankRows(pc->Screen());
   try {
     program(*pc);
   } catch (const ProgramEnd& end) {
@@ -411,7 +413,7 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
         .disks = SurveyDisks(config, knowledge),
         .findings = findings,
         .boot = BootSummary{pc::BootEndName(result.boot.end), result.boot.drive, pc::AddressText(result.boot.at),
-                            result.boot.Describe()},
+                            result.boot.Describe(), result.boot_screen},
     };
     if (!WriteReport(*options.report, ReportJson(record, knowledge), host)) return ExitInternalError;
   }

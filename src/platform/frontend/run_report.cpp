@@ -133,7 +133,8 @@ std::string ReportJson(const RunRecord& record, const ProgramKnowledge& program)
   report["message"] = record.message.empty() ? ordered_json(nullptr) : ordered_json(record.message);
   report["log"] = record.log_lines;
   report["results_screen"] = record.results_screen ? ordered_json(*record.results_screen) : ordered_json(nullptr);
-  report["boot"] = {{"end", record.boot.end}, {"drive", record.boot.drive}, {"at", record.boot.at}, {"text", record.boot.text}};
+  report["boot"] = {{"end", record.boot.end}, {"drive", record.boot.drive}, {"at", record.boot.at}, {"text", record.boot.text},
+                    {"screen", record.boot.screen}};
   ordered_json changed = ordered_json::array();
   for (const auto& file : record.changed_files) {
     changed.push_back({{"path", Utf8FromCp866(file.path)},

@@ -71,6 +71,7 @@ struct BootSummary {
   int drive = 0;
   std::string at;   // SSSS:OOOO
   std::string text; // one line for people
+  std::vector<std::string> screen;  // the text rows it left on the screen, as they were
 };
 
 struct RunRecord {
