@@ -22,6 +22,10 @@ psp-segment = "0A00"          # the program's PSP; its 64 KiB data segment, 1000
 [drives]
 C = "c"                       # host folder, relative to the machine folder
 
+# Before DOS the machine boots as a BIOS does. The disks of a new machine
+# hold our own boot code: the MBR starts the active partition's boot record,
+# which finds no IO.SYS and MSDOS.SYS (DOS comes from the virtual PC), shows
+# "Non-System disk or disk error" and waits for a key; then DOS starts.
 [boot]
 enabled = true                # false: DOS starts at once, as if nothing were on the disks
 order = "C, A"                # "C, A" | "A, C" | "C" | "A": drives tried, the first with a boot sector boots
