@@ -73,6 +73,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   video_.SetMode(0x03);
   LoadMemoryBlocks();
   boot_report_ = boot_.Run();
+  PlaceDosServices();
   // DOS reads its drives on disk images through the vector, as on a PC:
   // whatever sits on the chain sees each of its requests.
   dos_.UseBios([this](Registers& r) { cpu_.Interrupt(0x13, r); });
@@ -105,6 +106,16 @@ void VirtualPc::PlaceServices() {
   place(0x18, RomBasic, [this](Registers&) { EndBootStage(BootEnd::NoSystem); });
   place(0x19, Bootstrap, [this](Registers&) { EndBootStage(BootEnd::Bootstrap); });
   place(0x1A, TimeService, [this](Registers& r) { system_.Int1A(r); });
+}
+
+// DOS and its mouse driver come after the boot, as they do on a PC: boot
+// code that calls int 20h or 21h reaches a plain IRET, not a DOS.
+void VirtualPc::PlaceDosServices() {
+  auto nothing = [](Registers&) {};
+  auto place = [&](uint8_t vector, FarAddress at, Cpu::Routine routine) {
+    cpu_.Place(at, 1, std::move(routine));
+    cpu_.SetVector(vector, at);
+  };
   for (int vector = 0x20; vector <= 0x2F; ++vector) place(static_cast<uint8_t>(vector), DosVector(vector), nothing);
   place(0x20, DosVector(0x20), [](Registers&) { throw ProgramEnd(0); });
   place(0x21, DosVector(0x21), [this](Registers& r) { DosCall(r); });

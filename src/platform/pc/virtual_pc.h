@@ -92,6 +92,7 @@ class VirtualPc final : public Platform, private PortBus {
 
  private:
   void PlaceServices();
+  void PlaceDosServices();
   void Keyboard16(Registers& regs);
   void EndBootStage(BootEnd end);
   void LoadMemoryBlocks();

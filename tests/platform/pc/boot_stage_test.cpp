@@ -52,6 +52,8 @@ TEST(BootStageTest, ShouldEndWhereTheBootSectorStops) {
       {"jumps to the reset address", {0xEA, 0x00, 0x00, 0xFF, 0xFF}, BootEnd::Reboot, {0xFFFF, 0x0000}},
       {"returns", {0xCB}, BootEnd::Returned, {0x0A10, 0x0000}},
       {"never ends", {0xEB, 0xFE}, BootEnd::BudgetSpent, {0x0000, 0x7C00}},
+      // No DOS yet: int 20h and int 21h AH=4Ch return at once.
+      {"ends a DOS program", {0xCD, 0x20, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xF4}, BootEnd::Halted, {0x0000, 0x7C07}},
   };
   for (const Case& c : cases) {
     TempFolder folder;

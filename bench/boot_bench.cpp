@@ -1,0 +1,92 @@
+// The real processor's costs: powering on a new machine with and without
+// its boot (the MBR and boot record run to the "Non-System disk" key
+// wait), and int 13h reads of the MBR through the vector straight into the
+// ROM's service. Compare the pairs' times.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "platform/machine/load_machine.h"
+#include "platform/machine/new_machine.h"
+#include "platform/pc/console.h"
+#include "platform/pc/virtual_pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zv::FarAddress;
+using zv::Registers;
+
+class QuietConsole : public zv::pc::Console {
+ public:
+  bool Interactive() const override { return false; }
+  std::optional<zv::pc::InputEvent> NextInput(int) override { return std::nullopt; }
+  bool Exhausted() const override { return true; }
+  void Show(const zv::pc::ScreenView&, zv::pc::ShowReason) override {}
+  void Tone(uint32_t) override {}
+  void Sleep(uint32_t) override {}
+  bool InterruptRequested() const override { return false; }
+};
+
+// A new machine in a private folder, made once for the whole run.
+class Machine {
+ public:
+  Machine() {
+    std::string name = (fs::temp_directory_path() / "zv-boot-bench-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    parent_ = name;
+    zv::machine::MakeNewMachine(parent_ / "m", std::nullopt, std::nullopt);
+    config_ = zv::machine::LoadMachine(parent_ / "m");
+  }
+  ~Machine() {
+    std::error_code ignored;
+    fs::remove_all(parent_, ignored);
+  }
+  zv::machine::MachineConfig Config(bool boot) const {
+    zv::machine::MachineConfig config = config_;
+    config.boot.enabled = boot;
+    return config;
+  }
+
+ private:
+  fs::path parent_;
+  zv::machine::MachineConfig config_;
+};
+
+const Machine& TheMachine() {
+  static const Machine machine;
+  return machine;
+}
+
+void PowerOn(benchmark::State& state) {
+  const auto config = TheMachine().Config(state.range(0) != 0);
+  for (auto _ : state) {
+    QuietConsole console;
+    zv::pc::VirtualPc pc(config, console, "");
+    benchmark::DoNotOptimize(pc.boot().end);
+  }
+}
+BENCHMARK(PowerOn)->ArgName("boot")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void Int13Reads(benchmark::State& state) {
+  QuietConsole console;
+  zv::pc::VirtualPc pc(TheMachine().Config(state.range(0) != 0), console, "");
+  for (auto _ : state) {
+    Registers regs;
+    regs.ax = 0x0201;
+    regs.cx = 0x0001;
+    regs.dx = 0x0080;
+    regs.es = pc.ProgramDataSegment();
+    pc.Interrupt(0x13, regs);
+    if (regs.Carry()) state.SkipWithError("the read failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Int13Reads)->ArgName("booted")->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
