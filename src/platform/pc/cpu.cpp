@@ -76,6 +76,13 @@ bool Cpu::Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t
       return false;
     }
     // Guest code: it returns through the frame, its IRET sets the flags.
+    // A lone IRET (a vector nobody uses) is answered without the
+    // processor, unless a trap would see it.
+    constexpr uint8_t Iret = 0xCF;
+    if (!(regs.flags & FlagTrap) && memory_.Read(Wrap(target.Linear())) == Iret) {
+      regs.flags = pushed_flags;
+      return true;
+    }
     CallGuest(target, regs, pushed_flags, regs.flags);
     return true;
   }

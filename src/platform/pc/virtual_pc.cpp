@@ -71,9 +71,11 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   PlaceServices();
   int13_.Install();
   video_.SetMode(0x03);
-  LoadMemoryBlocks();
   boot_report_ = boot_.Run();
   PlaceDosServices();
+  // What machine.toml puts in memory is what the program finds there,
+  // whatever the boot did.
+  LoadMemoryBlocks();
   // DOS reads its drives on disk images through the vector, as on a PC:
   // whatever sits on the chain sees each of its requests.
   dos_.UseBios([this](Registers& r) { cpu_.Interrupt(0x13, r); });
