@@ -27,6 +27,7 @@ toolkit::WindowSpec ProgressWindow(const toolkit::Rect& rect, const char* header
   spec.clear = true;
   spec.colours = {ProgressWindowColour, ProgressWindowColour, ProgressWindowColour};
   spec.header = header;
+  spec.shadow = true;
   return spec;
 }
 
@@ -34,14 +35,9 @@ toolkit::WindowSpec ProgressWindow(const toolkit::Rect& rect, const char* header
 
 ControlWindows OpenControlWindows(ControlPart& program) {
   toolkit::WindowStack& stack = program.kit.windows();
-  // Only these two windows are shadowed on purpose; whoever opens windows
-  // after the pass gets the shadow switch as it was.
-  const bool shadow_before = stack.Shadow();
-  stack.SetShadow(true);
   ControlWindows windows;
   windows.advanced = stack.OpenWindow(ProgressWindow(AdvancedWindowRect, "[ Advanced analyze ]")).id;
   windows.analyze = stack.OpenWindow(ProgressWindow(AnalyzeWindowRect, "[ Analyze disk ]")).id;
-  stack.SetShadow(shadow_before);
   return windows;
 }
 

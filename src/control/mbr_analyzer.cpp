@@ -64,10 +64,8 @@ void AnalyzeMbr(ControlPart& program) {
   spec.rect = AnalyzerWindowRect;
   spec.colours = {AnalyzerWindowColour, AnalyzerFrameColour, AnalyzerFrameColour};
   spec.header = "[ Analyzer ]";
-  const bool shadow_before = kit.windows().Shadow();
-  kit.windows().SetShadow(true);
+  spec.shadow = true;
   const toolkit::WindowResult window = kit.windows().OpenWindow(spec);
-  kit.windows().SetShadow(shadow_before);
   const toolkit::Rect interior = toolkit::InteriorOf(AnalyzerWindowRect, true);
 
   WriteAt(program, interior, 1, 6, "[MBR]", AnalyzerLabelColour);

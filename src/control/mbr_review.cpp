@@ -151,10 +151,8 @@ void ReviewMbrChange(ControlPart& program) {
   spec.rect = WarningWindowRect;
   spec.colours = {WarningWindowColour, WarningFrameColour, WarningFrameColour};
   spec.header = " Warning! ";
-  const bool shadow_before = kit.windows().Shadow();
-  kit.windows().SetShadow(true);
+  spec.shadow = true;
   const toolkit::WindowResult window = kit.windows().OpenWindow(spec);
-  kit.windows().SetShadow(shadow_before);
 
   WriteStatus(program, std::string(" Esc - exit") + std::string(40, ' '), 51);
   WriteWarningText(program);

@@ -297,12 +297,9 @@ void LogChangedFile(ControlPart& program, const files::ChangedFileEntry& entry) 
   if (entry.OldCrc != entry.NewCrc) run::WriteLog(program, "! " + name + " CHANGED CRC!");
 }
 
-toolkit::WindowId OpenShadowedWindow(ControlPart& program, const toolkit::WindowSpec& spec) {
-  toolkit::WindowStack& stack = program.kit.windows();
-  const bool shadow_before = stack.Shadow();
-  stack.SetShadow(true);
-  const toolkit::WindowResult opened = stack.OpenWindow(spec);
-  stack.SetShadow(shadow_before);
+toolkit::WindowId OpenShadowedWindow(ControlPart& program, toolkit::WindowSpec spec) {
+  spec.shadow = true;
+  const toolkit::WindowResult opened = program.kit.windows().OpenWindow(spec);
   return opened ? opened.id : 0;
 }
 
@@ -359,6 +356,11 @@ void NoChangedFiles(ControlPart& program) {
 // the files as they are now into the table.
 void ReviewFiles(ControlPart& program) {
   program.kit.crt().Write(" (FILE) Files analyze          ");
+  if (!program.FilesChecked) {
+    program.kit.FastWrite(FilesNotCheckedText, FilesVerdictRow, VerdictColumn, VerdictChangedColour);
+    run::WriteLog(program, "! FILE       :  The files are not checked");
+    return;
+  }
   DropEmptyChangedList(program);
   files::ChangedFileList list(program.platform);
   if (!list.Open()) {

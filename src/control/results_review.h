@@ -28,6 +28,8 @@ inline constexpr uint8_t VerdictOkColour = 0x7A;       // light green on grey
 inline constexpr uint8_t VerdictChangedColour = 0x74;  // red on grey
 inline constexpr std::string_view NoChangesText = "Ok! Changes are not detected...   ";
 inline constexpr std::string_view ChangesFoundText = "Changes of data are found!       ";
+inline constexpr std::string_view FilesNotCheckedText = "Files are not checked!            ";
+static_assert(FilesNotCheckedText.size() == NoChangesText.size());
 inline constexpr std::string_view MbrNotReadText = "MBR is not read - not compared!  ";
 static_assert(MbrNotReadText.size() == NoChangesText.size() - 1);
 

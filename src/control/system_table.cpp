@@ -101,10 +101,8 @@ void Int13Guard(ControlPart& program) {
   spec.clear = true;
   spec.colours = {Int13WarningWindowColour, Int13WarningFrameColour, Int13WarningHeaderColour};
   spec.header = " Warning! ";
-  const bool shadow_before = stack.Shadow();
-  stack.SetShadow(true);
+  spec.shadow = true;
   const toolkit::WindowId window = stack.OpenWindow(spec).id;
-  stack.SetShadow(shadow_before);
 
   toolkit::TextWindow& crt = program.kit.crt();
   crt.TextColor(Yellow);

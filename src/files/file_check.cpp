@@ -90,6 +90,7 @@ class FileCheck {
   }
 
   void Run() {
+    program_.FilesChecked = false;
     OpenWindow();
     if (TableUsable()) {
       CheckAgainstTable();
@@ -100,18 +101,19 @@ class FileCheck {
   }
 
  private:
+  // The window keeps nothing of what it covers: its last word ("Table
+  // created!", "Check Done!", " Check interrupt! ") stays on the screen
+  // until something is drawn over it.
   void OpenWindow() {
-    toolkit::WindowStack& stack = program_.kit.windows();
-    const bool shadow_before = stack.Shadow();
-    stack.SetShadow(false);
     toolkit::WindowSpec spec;
     spec.rect = CheckWindowRect;
     spec.framed = true;
     spec.clear = true;
     spec.colours = {CheckWindowColour, CheckWindowColour, CheckHeaderColour};
     spec.header = CheckHeader;
-    window_ = stack.OpenWindow(spec).id;
-    stack.SetShadow(shadow_before);
+    spec.shadow = false;
+    spec.save_under = false;
+    window_ = program_.kit.windows().OpenWindow(spec).id;
   }
 
   void RemoveWindow() {
@@ -145,6 +147,7 @@ class FileCheck {
                                              ui::ButtonsYesNo, ui::ButtonYes, program_.DefaultDialogFrame);
     if (answer != ui::ButtonYes) return;
     BuildFileTable(program_, ShowBuildProgress);
+    program_.FilesChecked = true;
     WriteProgressLine(program_, PadRight("Table created!", MessageWidth), ProgressColour);
     run::WriteLog(program_, "# The file table is created!");
   }
@@ -166,6 +169,7 @@ class FileCheck {
       if (!CheckOne(entry)) return;
     }
     list_.Close();
+    program_.FilesChecked = true;
     WriteProgressLine(program_, toolkit::Center("Check Done!", DoneWidth), DoneColour);
     run::WriteLog(program_, "# The check of files is finished!");
     table_.Close();

@@ -20,6 +20,11 @@ struct FilesPart : run::RunPart {
   std::array<uint16_t, 256> CrcTable{};
   uint16_t SavedAttribute = 0;
 
+  // The last file check compared every file of the file table, or made the
+  // table anew. Without a table (and none made), or when the user broke
+  // the check off, the files were not checked, which is not "no change".
+  bool FilesChecked = false;
+
   // Recognition's findings: the names of the last boot virus and the last
   // boot loader that a classification found (code page 866). A look that
   // finds nothing leaves them as they were.

@@ -233,6 +233,7 @@ TEST(ShowResults, ShouldTakeAnEmptyOrCutShortListForNoChangedFilesAndDeleteIt) {
     FirstRun(machine);
     WriteFileBytes(machine.OnC("VI98F.TMP"), std::vector<uint8_t>(size, 0x41));
     ReviewRun review(machine);
+    review.program().FilesChecked = true;  // as the check that left the list
     EXPECT_FALSE(review.Review());
     EXPECT_EQ(ScreenBytes(review.run(), 16, 36, 34), "Ok! Changes are not detected...   ");
     EXPECT_EQ(review.run().Attr(16, 36), Green);
@@ -259,6 +260,7 @@ TEST(ShowResults, ShouldShowAndLogADamagedRecordWithoutOverflow) {
   WriteFileBytes(machine.OnC("VI98F.TMP"), bytes);
 
   ReviewRun review(machine, "Esc Right Enter");
+  review.program().FilesChecked = true;  // as the check that left the list
   EXPECT_FALSE(review.Review());
   EXPECT_EQ(ScreenBytes(review.run(), 16, 36, 16), "Changed 1 files!");
   const std::string name(100, 'X');

@@ -86,5 +86,24 @@ TEST(ScenarioNoConfiguration, ShouldTakeASetupToggleForThisRunAndSaySo) {
   EXPECT_FALSE(fs::exists(machine.Home("VI98.CFG")));
 }
 
+// Files not checked are not files without a change: with no file table
+// and its creation declined, the screen and the log say they were not
+// checked.
+TEST(ScenarioNoFileTable, ShouldSayTheFilesWereNotChecked) {
+  ScenarioMachine machine;
+  ASSERT_EQ(FirstRun(machine), 255);
+  fs::remove(machine.Home("VI98F.TBL"));
+
+  // No to "Create table ?"; Esc at the results (menu mode), then Alt-X.
+  const ScenarioRun run = RunScenario(machine, "Down Enter Right Enter Esc Alt-X", {});
+
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_TRUE(run.AnyDumpShows("Files are not checked!"));
+  EXPECT_FALSE(run.AnyDumpShows("Files analyze          Ok!"));
+  EXPECT_TRUE(LogsAny(run.LogTexts(), "! FILE       :  The files are not checked"));
+  EXPECT_FALSE(LogsAny(run.LogTexts(), "FILE       :  There are no changed files"));
+  EXPECT_FALSE(fs::exists(machine.Home("VI98F.TBL")));
+}
+
 }  // namespace
 }  // namespace zv::scenario

@@ -622,12 +622,13 @@ TEST_P(ScenarioFileCheckInterrupt, ShouldGoOnAsAnswered) {
 INSTANTIATE_TEST_SUITE_P(
     ScenarioAnswers, ScenarioFileCheckInterrupt,
     ::testing::Values(
-        // An interrupted check leaves no list, so the grown file goes unreported.
+        // An interrupted check leaves no list: the files were not checked,
+        // which the log says rather than "no changed files".
         InterruptCase{"Yes",
                       "wait:0 Esc Enter",
                       {"# The check of files is begin", "# The check of files is interrupted!",
-                       "FILE       :  There are no changed files"},
-                      "# The check of files is finished!"},
+                       "! FILE       :  The files are not checked"},
+                      "FILE       :  There are no changed files"},
         InterruptCase{"No",
                       "wait:0 Esc Right Enter Esc Right Enter",
                       {"# The check of files is begin", "# The check of files is finished!",

@@ -256,8 +256,17 @@ TEST_F(CheckFixture, ShouldAskOnEscAndStopAfterYesLeavingNoListAndTheScreenAsItW
   EXPECT_EQ(files.Attributes(TableDosPath), lowlevel::AttrHidden);
   EXPECT_NE(Log().find("# The check of files is interrupted!\r\n"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("# The check of files is finished!"), std::string::npos) << Log();
-  // Everything but the hint's row is as before; that row is blanked.
+  // The check window keeps nothing of what it covered: its last word
+  // stays. Everything else but the hint's row is as before; that row is
+  // blanked.
+  EXPECT_NE(run.Row(21).find("Check interrupt!"), std::string::npos) << run.Row(21);
   Bytes after = Screen(run);
+  for (int row = files::CheckWindowRect.top; row <= files::CheckWindowRect.bottom; ++row) {
+    const size_t from = static_cast<size_t>((row - 1) * 160 + (files::CheckWindowRect.left - 1) * 2);
+    const size_t to = static_cast<size_t>((row - 1) * 160 + files::CheckWindowRect.right * 2);
+    std::copy(before.begin() + static_cast<std::ptrdiff_t>(from), before.begin() + static_cast<std::ptrdiff_t>(to),
+              after.begin() + static_cast<std::ptrdiff_t>(from));
+  }
   for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(run.Char(24, column), ' ');
     EXPECT_EQ(run.Attr(24, column), 0x1F);

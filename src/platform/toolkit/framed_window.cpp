@@ -49,9 +49,10 @@ WindowStatus WindowStack::DisplayWindow(WindowId id) {
   if (record->displayed) return WindowStatus::AlreadyShown;
   Mouse::PointerHidden hidden(mouse_);
   const Rect& r = record->spec.rect;
-  record->shadowed = shadow_;
-  const Rect covered{r.left, r.top, shadow_ ? r.right + 1 : r.right, shadow_ ? r.bottom + 1 : r.bottom};
-  record->under = screen_.Save(covered);
+  record->shadowed = record->spec.shadow.value_or(shadow_);
+  const bool shadowed = record->shadowed;
+  const Rect covered{r.left, r.top, shadowed ? r.right + 1 : r.right, shadowed ? r.bottom + 1 : r.bottom};
+  if (record->spec.save_under) record->under = screen_.Save(covered);
   record->cursor = cursor_.Save();
   record->text = text_.Save();
   Draw(*record);
@@ -105,7 +106,7 @@ WindowStatus WindowStack::DisposeWindow(WindowId id) {
   if (record->displayed) {
     if (shown_.empty() || shown_.back() != id) return WindowStatus::NotOnTop;
     Mouse::PointerHidden hidden(mouse_);
-    screen_.Restore(record->under);
+    if (record->spec.save_under) screen_.Restore(record->under);
     text_.Restore(record->text);
     cursor_.Restore(record->cursor);
     shown_.pop_back();

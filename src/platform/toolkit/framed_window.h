@@ -1,6 +1,7 @@
 // Framed windows: a rectangle with an optional frame and header, its
 // interior cleared, drawn over the screen and taken away again with the
-// screen under it put back exactly as it was. Windows stack: the last one
+// screen under it put back exactly as it was (or left as the window drew
+// it, for a window that keeps nothing). Windows stack: the last one
 // displayed is the only one that can be disposed of while displayed, which
 // keeps every saved background valid.
 #pragma once
@@ -34,6 +35,14 @@ struct WindowSpec {
   // The window's own frame characters; otherwise the toolkit's set as it
   // stands when the window is made.
   std::optional<FrameChars> frame_chars;
+  // With or without the shadow (see WindowStack::SetShadow); unset, the
+  // stack's switch as it stands when the window is displayed.
+  std::optional<bool> shadow;
+  // Whether what the window covers is kept to be put back when it goes. A
+  // window that keeps nothing leaves its last picture on the screen until
+  // something draws over it; the cursor and the text window come back all
+  // the same.
+  bool save_under = true;
 };
 
 using WindowId = int;  // 1, 2, ...; 0 is no window
@@ -73,8 +82,9 @@ class WindowStack {
   // goes to the interior's top left.
   WindowStatus DisplayWindow(WindowId id);
   WindowResult OpenWindow(const WindowSpec& spec);
-  // Takes a displayed window away (the screen, cursor and text window come
-  // back as they were when it was displayed) and forgets it.
+  // Takes a displayed window away (the screen, unless the window keeps
+  // nothing, the cursor and text window come back as they were when it was
+  // displayed) and forgets it.
   WindowStatus DisposeWindow(WindowId id);
 
   bool Exists(WindowId id) const { return Find(id) != nullptr; }

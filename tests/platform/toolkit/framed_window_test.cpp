@@ -108,6 +108,46 @@ TEST_F(FramedWindowTest, DisposePutsBackScreenShadowCursorAndTextWindow) {
   EXPECT_FALSE(windows.Exists(w.id));
 }
 
+// A window's own shadow setting wins over the stack's switch, both ways,
+// and leaves the switch as it was.
+TEST_F(FramedWindowTest, ShadowOfTheWindowsOwnDescriptionWinsOverTheSwitch) {
+  for (const bool switch_on : {false, true}) {
+    SCOPED_TRACE(switch_on);
+    pc.FillPage(0xB0, 0x71);
+    windows.SetShadow(switch_on);
+    WindowSpec spec = Results();
+    spec.rect = Rect{15, 5, 65, 12};
+    spec.shadow = !switch_on;
+    const WindowResult w = windows.OpenWindow(spec);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(pc.Attr(66, 8), switch_on ? 0x71 : ShadowAttribute);
+    EXPECT_EQ(windows.Shadow(), switch_on);
+    EXPECT_EQ(windows.DisposeWindow(w.id), WindowStatus::Ok);
+    EXPECT_EQ(pc.Attr(66, 8), 0x71) << "the shadow goes with a window that kept its background";
+  }
+}
+
+// A window that keeps nothing of what it covers leaves its picture behind
+// when it goes; the cursor and the text window still come back.
+TEST_F(FramedWindowTest, WindowThatKeepsNothingLeavesItsPictureBehind) {
+  pc.PatternPage();
+  tk.crt().Window(10, 10, 20, 12);
+  const CursorState cursor_before = tk.cursor().Save();
+  WindowSpec spec = Results();
+  spec.save_under = false;
+  const WindowResult w = windows.OpenWindow(spec);
+  ASSERT_TRUE(w);
+  tk.crt().Write("Check Done!");
+  const std::vector<uint8_t> drawn = pc.Page();
+
+  EXPECT_EQ(windows.DisposeWindow(w.id), WindowStatus::Ok);
+  EXPECT_EQ(pc.Page(), drawn);
+  EXPECT_EQ(pc.Text(4, 4, 11), "Check Done!");
+  EXPECT_EQ(tk.cursor().Save(), cursor_before);
+  EXPECT_EQ(tk.crt().Bounds(), (Rect{10, 10, 20, 12}));
+  EXPECT_FALSE(windows.Exists(w.id));
+}
+
 TEST_F(FramedWindowTest, StackedWindowsComeOffInTurnAndOnlyFromTheTop) {
   pc.PatternPage();
   const std::vector<uint8_t> before = pc.Page();
