@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "lowlevel/bios_data.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_read.h"
 #include "lowlevel/sector_paths.h"
@@ -36,8 +37,6 @@ using ui::WriteAdvancedCaption;
 
 namespace {
 
-// 0040:0013, the conventional memory size in KiB as the BIOS counted it.
-constexpr FarAddress BaseMemorySizeKb{0x0040, 0x0013};
 
 constexpr uint16_t StealthTwoError = 170;
 
@@ -158,8 +157,8 @@ void StepIdeAndStealth(ControlPart& program) {
 
 void StepMemory(ControlPart& program) {
   BeginStep(program, "  Check memory                   [ ]");
-  const uint16_t kb = program.platform.ReadWord(BaseMemorySizeKb);
-  MarkStep(program, kb == NormalBaseMemoryKb ? Mark::Ok : Mark::Warn);
+  const uint16_t kb = program.platform.ReadWord(lowlevel::BiosBaseMemoryKb);
+  MarkStep(program, kb == lowlevel::StandardBaseMemoryKb ? Mark::Ok : Mark::Warn);
   // The next caption has a single leading blank and needs a fresh row.
   program.kit.crt().WriteLn();
 }

@@ -17,9 +17,6 @@ inline constexpr int StealthTwoRow = 6;
 inline constexpr int FlashRow = 7;
 inline constexpr int CmosRow = 8;
 
-// Base memory that counts as normal, in KiB.
-inline constexpr uint16_t NormalBaseMemoryKb = 640;
-
 // Dumps of the last sectors the BIOS entry gave, in HomeDir, for the user
 // to look at; the program never reads them back. biosmbr.sec is the master
 // boot record followed by a note of the DOS it was taken under,

@@ -10,10 +10,12 @@
 #include "control/system_table.h"
 #include "files/changed_files.h"
 #include "files/file_table.h"
+#include "lowlevel/bios_data.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/sector_paths.h"
 #include "platform/toolkit/key_codes.h"
 #include "platform/toolkit/text_strings.h"
+#include "recognition/base_counts.h"
 #include "recognition/boot_patterns.h"
 #include "recognition/classify_mbr.h"
 #include "run/configuration.h"
@@ -53,15 +55,10 @@ constexpr uint8_t AnyPlainFile =
 constexpr int AreaTop = ResultsWindowRect.top;
 constexpr int AreaLeft = ResultsWindowRect.left;
 
-// The size of the built-in bases, as the exit screen shows them too.
-constexpr int SectorSignatures = 19;
-constexpr int VirusSignatures = 41;
 
 constexpr char HorizontalLine = '\xC4';
 constexpr int RuleLength = 71;
 
-// The BIOS data area's word with the conventional memory size in KB.
-constexpr FarAddress BiosMemorySize{0x0040, 0x0013};
 
 constexpr std::array<std::string_view, 7> DayNames = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
 constexpr std::array<std::string_view, 12> MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -103,8 +100,8 @@ void WriteHeading(ControlPart& program) {
   toolkit::TextWindow& crt = program.kit.crt();
   crt.WriteLn(TableDateLine(program));
   crt.TextColor(Black);
-  crt.WriteLn("  Virus bases:   [sectors - " + toolkit::IntToText(SectorSignatures) + "] [viruses - " +
-              toolkit::IntToText(VirusSignatures) + "]");
+  crt.WriteLn("  Virus bases:   [sectors - " + toolkit::IntToText(recognition::ShownSectorCount) + "] [viruses - " +
+              toolkit::IntToText(recognition::ShownVirusCount) + "]");
   crt.TextColor(Black);
   crt.WriteLn(Rule());
 }
@@ -112,9 +109,9 @@ void WriteHeading(ControlPart& program) {
 // The machine's figures, in the top right corner of the text area.
 void WriteMemoryAndDisks(ControlPart& program, uint8_t disks) {
   WriteAtArea(program, "RAM:", 1, 62, ResultsWindowColour);
-  const uint16_t kb = program.platform.ReadWord(BiosMemorySize);
+  const uint16_t kb = program.platform.ReadWord(lowlevel::BiosBaseMemoryKb);
   const std::string size = toolkit::LeftPad(toolkit::IntToText(kb), 5) + " Kb";
-  if (kb == StandardMemoryKb) {
+  if (kb == lowlevel::StandardBaseMemoryKb) {
     WriteAtArea(program, size, 1, 67, RamOkColour);
   } else {
     WriteAtArea(program, size, 1, 67, RamOddColour);

@@ -38,9 +38,6 @@ static_assert(MbrNotReadText.size() == NoChangesText.size() - 1);
 inline constexpr std::string_view NotReadText = " it could not be read!";
 inline constexpr std::string_view NotComparedText = " not compared - a copy is not read";
 
-// The memory size a standard machine reports, in kilobytes.
-inline constexpr uint16_t StandardMemoryKb = 640;
-
 // " Table from:     [We 3 Jun 1998]": the system table's creation date.
 std::string TableDateLine(const ControlPart& program);
 

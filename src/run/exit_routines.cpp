@@ -7,6 +7,7 @@
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
+#include "recognition/base_counts.h"
 #include "run/log_file.h"
 #include "ui/screen_font.h"
 
@@ -28,9 +29,6 @@ constexpr char BottomLeft = '\xD4';   // ╘
 constexpr char DoubleHorizontal = '\xCD';  // ═
 constexpr char BottomRight = '\xBC';  // ╝
 
-// The signature counts the results screen shows as well.
-constexpr int KnownViruses = 41;
-constexpr int StandardSectors = 19;
 
 constexpr std::array<std::pair<uint16_t, std::string_view>, 9> CriticalMessages{{
     {150, "It is impossible to create the table! "},
@@ -109,8 +107,8 @@ void ExitProgram(RunPart& program, uint16_t code) {
   crt.WriteLn(TopLeft + std::string(ExitBoxColumns - 2, Horizontal) + TopRight);
   crt.WriteLn(ExitBoxTitle());
   crt.WriteLn(BottomLeft + std::string(ExitBoxColumns - 2, DoubleHorizontal) + BottomRight);
-  crt.WriteLn("Known viruses: [" + std::to_string(KnownViruses) + "] Standart sectors: [" +
-              std::to_string(StandardSectors) + "]");
+  crt.WriteLn("Known viruses: [" + std::to_string(recognition::ShownVirusCount) + "] Standart sectors: [" +
+              std::to_string(recognition::ShownSectorCount) + "]");
   if (program.UseScreenFont) ui::RestoreScreenFont(program);
   if (failure) {
     WriteRunTimeError(program, *failure);

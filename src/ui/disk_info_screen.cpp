@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lowlevel/bios_data.h"
 #include "lowlevel/ide_identify.h"
 #include "platform/toolkit/text_strings.h"
 #include "ui/message_dialog.h"
@@ -27,7 +28,6 @@ constexpr uint8_t DiskInfoDialogBottom = 22;
 constexpr int DiskInfoHintRow = 24;
 constexpr uint8_t DiskInfoHintAttr = 0x1F;
 
-constexpr FarAddress BiosHardDiskCount{0x0040, 0x0075};
 
 constexpr uint8_t White = 15;
 constexpr uint8_t Yellow = 14;
@@ -73,7 +73,7 @@ void WriteIdeDiskInfo(ScreenPart& program) {
   crt.Write("Information on disks IDE:\r\n");
   crt.WriteLn();
 
-  const int disks = pc.ReadByte(BiosHardDiskCount);
+  const int disks = pc.ReadByte(lowlevel::BiosHardDiskCount);
   lowlevel::IdentifyBuffer buffer{};
   lowlevel::IdeBusState state = lowlevel::IdeBusState::Ready;
   for (int i = 1; i <= disks; ++i) {
