@@ -32,6 +32,7 @@ struct PartitionFinding {
 
 // What booting the image on a throwaway virtual PC showed.
 struct BootFinding {
+  std::string ended;             // where and why the boot stage ended, for people
   bool int13_vector_changed = false;
   uint16_t memory_taken_kb = 0;  // from 0040:0013
   bool mbr_hidden = false;       // int 13h returned another MBR than the disk holds

@@ -125,6 +125,7 @@ std::string JsonRecord(const ImageReport& report) {
   record["boot_record"] = OptionalSector(report.boot_record);
   if (report.boot) {
     Json boot;
+    boot["ended"] = report.boot->ended;
     boot["int13_vector_changed"] = report.boot->int13_vector_changed;
     boot["memory_taken_kb"] = report.boot->memory_taken_kb;
     boot["mbr_hidden"] = report.boot->mbr_hidden;

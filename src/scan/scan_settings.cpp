@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/pc/nbd_disk.h"
+#include "scan/boot_check.h"
 
 namespace zv::scan {
 namespace {
@@ -94,11 +95,15 @@ std::unique_ptr<ImageBytes> OpenContainer(machine::ContainerFormat format, const
 
 }  // namespace
 
-// The virtual PC cannot run a boot sector's code yet, so there is no boot
-// stage and --no-boot changes nothing.
-ScanSettings MakeScanSettings(const ScanOptions&) {
+ScanSettings MakeScanSettings(const ScanOptions& options) {
   ScanSettings settings;
   settings.containers = OpenContainer;
+  if (options.boot) {
+    const BootBaseline baseline = FindBootBaseline();
+    settings.boot = [baseline](const ImageBytes& disk, const ImageReport& report) {
+      return BootAndCompare(disk, report, baseline);
+    };
+  }
   return settings;
 }
 
