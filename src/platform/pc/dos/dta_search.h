@@ -1,0 +1,28 @@
+// A search of find first / find next as it lives in the DTA's reserved
+// bytes: drive, pattern, attribute mask, the folder's id and the next entry
+// to look at. Host-folder and image drives keep it the same way, so a DTA
+// means the same on both.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc/dos/kernel_state.h"
+
+namespace zv::pc::dos {
+
+struct DtaSearch {
+  int drive = 0;
+  FcbName pattern{};
+  uint8_t mask = 0;
+  uint32_t index = 0;
+  uint32_t folder = dta::NoFolder;
+};
+
+void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search);
+DtaSearch LoadSearch(const GuestMemory& m, FarAddress at);
+
+// Normal files always match; hidden, system and directory entries only
+// when the mask asks for each of their bits.
+inline bool SearchWants(uint8_t attributes, uint8_t mask) { return (attributes & attr::Special & ~mask) == 0; }
+
+}  // namespace zv::pc::dos
