@@ -1,8 +1,7 @@
 // What can go wrong on a FAT volume, and a value-or-error to carry it.
 #pragma once
 
-#include <optional>
-#include <utility>
+#include "platform/value_or_error.h"
 
 namespace zv::fat {
 
@@ -20,22 +19,7 @@ enum class FatError {
 };
 
 template <class T>
-class FatResult {
- public:
-  FatResult(T value) : value_(std::move(value)) {}
-  FatResult(FatError error) : error_(error) {}
-
-  bool Ok() const { return value_.has_value(); }
-  FatError Error() const { return error_; }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-
- private:
-  std::optional<T> value_;
-  FatError error_ = FatError::None;
-};
+using FatResult = ValueOrError<T, FatError>;
 
 struct Done {};
 using FatStatus = FatResult<Done>;

@@ -35,6 +35,22 @@ std::optional<BiosSectors::Geometry> BiosSectors::Ask() {
   return geometry_;
 }
 
+// A request the BIOS refuses is tried again after a reset of the drive, as
+// DOS does for a disk that needs a moment.
+template <class Request>
+bool BiosSectors::WithRetries(Request request) {
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    Registers regs = request();
+    int13_(regs);
+    if (!regs.Carry()) return true;
+    Registers reset;
+    reset.set_ah(Reset);
+    reset.set_dl(drive_);
+    int13_(reset);
+  }
+  return false;
+}
+
 bool BiosSectors::Transfer(uint8_t function, uint64_t lba, uint8_t count) {
   const Geometry g = *geometry_;
   const uint64_t track = lba / g.sectors;
@@ -42,7 +58,7 @@ bool BiosSectors::Transfer(uint8_t function, uint64_t lba, uint8_t count) {
   if (cylinder > LastChsCylinder) {
     return HasLba() && TransferLba(function == ReadFunction ? ExtendedRead : ExtendedWrite, lba, count);
   }
-  for (int attempt = 0; attempt < Attempts; ++attempt) {
+  return WithRetries([&] {
     Registers regs;
     regs.set_ah(function);
     regs.set_al(count);
@@ -52,14 +68,8 @@ bool BiosSectors::Transfer(uint8_t function, uint64_t lba, uint8_t count) {
     regs.set_dl(drive_);
     regs.es = DiskBufferSegment;
     regs.bx = 0;
-    int13_(regs);
-    if (!regs.Carry()) return true;
-    Registers reset;
-    reset.set_ah(Reset);
-    reset.set_dl(drive_);
-    int13_(reset);
-  }
-  return false;
+    return regs;
+  });
 }
 
 // CHS requests end with their track; LBA ones go on.
@@ -83,7 +93,9 @@ bool BiosSectors::HasLba() {
 
 bool BiosSectors::TransferLba(uint8_t function, uint64_t lba, uint8_t count) {
   const FarAddress packet{DiskBufferSegment, DiskPacketOffset};
-  for (int attempt = 0; attempt < Attempts; ++attempt) {
+  // The packet is written again for each try: a BIOS may leave in it how
+  // much it moved.
+  return WithRetries([&] {
     memory_.SetByte(packet, 0x10);
     memory_.SetByte(At(packet, 1), 0);
     memory_.SetWord(At(packet, 2), count);
@@ -96,14 +108,8 @@ bool BiosSectors::TransferLba(uint8_t function, uint64_t lba, uint8_t count) {
     regs.set_dl(drive_);
     regs.ds = packet.segment;
     regs.si = packet.offset;
-    int13_(regs);
-    if (!regs.Carry()) return true;
-    Registers reset;
-    reset.set_ah(Reset);
-    reset.set_dl(drive_);
-    int13_(reset);
-  }
-  return false;
+    return regs;
+  });
 }
 
 bool BiosSectors::ReadSectors(uint64_t lba, std::span<uint8_t> into) {

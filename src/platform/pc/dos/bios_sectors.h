@@ -46,6 +46,8 @@ class BiosSectors : public fat::SectorDevice {
   // One request of `count` sectors at `lba`, within one track.
   bool Transfer(uint8_t function, uint64_t lba, uint8_t count);
   bool TransferLba(uint8_t function, uint64_t lba, uint8_t count);
+  template <class Request>
+  bool WithRetries(Request request);
   bool HasLba();
   // How many sectors from `lba` one request may move.
   uint64_t Reach(uint64_t lba) const;

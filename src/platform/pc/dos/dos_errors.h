@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <utility>
 
 #include "lowlevel/platform.h"
+#include "platform/value_or_error.h"
 
 namespace zv::pc::dos {
 
@@ -40,21 +39,6 @@ inline void Succeed(Registers& regs) { regs.SetCarry(false); }
 
 // A value or the DOS error that prevented it.
 template <class T>
-class DosResult {
- public:
-  DosResult(T value) : value_(std::move(value)) {}
-  DosResult(DosError error) : error_(error) {}
-
-  bool Ok() const { return value_.has_value(); }
-  DosError Error() const { return error_; }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-
- private:
-  std::optional<T> value_;
-  DosError error_ = DosError::None;
-};
+using DosResult = ValueOrError<T, DosError>;
 
 }  // namespace zv::pc::dos
