@@ -6,6 +6,7 @@
 #include "control/option_bar.h"
 #include "control/system_table.h"
 #include "lowlevel/sector_paths.h"
+#include "platform/toolkit/colours.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/classify_mbr.h"
 #include "run/log_file.h"
@@ -14,9 +15,9 @@
 namespace zv::control {
 namespace {
 
-constexpr uint8_t White = 15;
-constexpr uint8_t Yellow = 14;
-constexpr uint8_t LightCyan = 11;
+using toolkit::White;
+using toolkit::Yellow;
+using toolkit::LightCyan;
 constexpr uint8_t BlinkingYellow = 0x8E;
 
 // Every master boot record ends in 55h AAh.

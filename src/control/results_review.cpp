@@ -13,6 +13,7 @@
 #include "lowlevel/bios_data.h"
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/sector_paths.h"
+#include "platform/toolkit/colours.h"
 #include "platform/toolkit/key_codes.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/base_counts.h"
@@ -29,10 +30,10 @@ namespace {
 using recognition::Classification;
 using recognition::MbrKind;
 
-constexpr uint8_t Black = 0;
-constexpr uint8_t Cyan = 3;
-constexpr uint8_t Red = 4;
-constexpr uint8_t LightGreen = 10;
+using toolkit::Black;
+using toolkit::Cyan;
+using toolkit::Red;
+using toolkit::LightGreen;
 
 constexpr uint8_t RamOkColour = 0x7A;       // light green on grey
 constexpr uint8_t RamOddColour = 0xF4;      // blinking red on grey

@@ -7,6 +7,7 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "lowlevel/sector_paths.h"
+#include "platform/toolkit/colours.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/virus_base.h"
 #include "run/exit_routines.h"
@@ -36,9 +37,9 @@ constexpr uint8_t Int13WarningWindowColour = 0x4F;  // white on red
 constexpr uint8_t Int13WarningFrameColour = 0x4E;   // yellow on red
 constexpr uint8_t Int13WarningHeaderColour = 0x4B;  // light cyan on red
 constexpr int Int13WarningColumns = 68;
-constexpr uint8_t Yellow = 14;
-constexpr uint8_t White = 15;
-constexpr uint8_t Blink = 0x80;
+using toolkit::Yellow;
+using toolkit::White;
+using toolkit::Blink;
 constexpr int HintRow = 24;
 constexpr uint8_t HintAttribute = 0x1F;
 

@@ -7,6 +7,7 @@
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
+#include "platform/toolkit/colours.h"
 #include "recognition/base_counts.h"
 #include "run/log_file.h"
 #include "ui/screen_font.h"
@@ -14,8 +15,8 @@
 namespace zv::run {
 namespace {
 
-constexpr uint8_t LightGrey = 7;
-constexpr uint8_t Black = 0;
+using toolkit::LightGrey;
+using toolkit::Black;
 constexpr size_t ExitBoxColumns = 77;
 constexpr std::string_view ExitBoxVersion = "1.50 [034]";  // as on the title bar
 

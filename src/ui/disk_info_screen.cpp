@@ -4,6 +4,7 @@
 
 #include "lowlevel/bios_data.h"
 #include "lowlevel/ide_identify.h"
+#include "platform/toolkit/colours.h"
 #include "platform/toolkit/text_strings.h"
 #include "ui/message_dialog.h"
 
@@ -29,9 +30,9 @@ constexpr int DiskInfoHintRow = 24;
 constexpr uint8_t DiskInfoHintAttr = 0x1F;
 
 
-constexpr uint8_t White = 15;
-constexpr uint8_t Yellow = 14;
-constexpr uint8_t LightGreen = 10;
+using toolkit::White;
+using toolkit::Yellow;
+using toolkit::LightGreen;
 
 constexpr int ScreenColumns = 80;
 

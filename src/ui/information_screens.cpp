@@ -1,5 +1,6 @@
 #include "ui/information_screens.h"
 
+#include "platform/toolkit/colours.h"
 #include "platform/toolkit/text_strings.h"
 #include "ui/credits_text.h"
 #include "ui/message_dialog.h"
@@ -7,7 +8,7 @@
 namespace zv::ui {
 namespace {
 
-constexpr uint8_t White = 15;
+using toolkit::White;
 
 }  // namespace
 
