@@ -37,9 +37,6 @@ using ui::WriteAdvancedCaption;
 
 namespace {
 
-
-constexpr uint16_t StealthTwoError = 170;
-
 // Attribute changes report through their result and never end the run: a
 // dump that is not there yet simply has none to change.
 void MarkArchive(ControlPart& program, const std::string& path) {
@@ -90,7 +87,7 @@ void AppendDosVersion(ControlPart& program, const std::string& path) {
                     ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
   run::WriteLog(program, "! Active Stealth II virus!");
   run::WriteLog(program, "! The further operation represents danger!");
-  run::CriticalError(program, StealthTwoError);
+  run::CriticalError(program, run::StealthTwoError);
 }
 
 }  // namespace

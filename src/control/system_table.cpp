@@ -80,7 +80,7 @@ void ProtectorGuard(ControlPart& program) {
   if (!recognition::FindResidentProtector(sector, name)) return;
   ui::MessageDialog(program, "Installed protect " + name, "The further operation is impossible!", " Warning! ",
                     ui::ButtonsOk, ui::ButtonOk, program.DefaultDialogFrame);
-  run::CriticalError(program, ProtectorInstalledError);
+  run::CriticalError(program, run::ProtectorInstalledError);
 }
 
 void WriteCentred(toolkit::TextWindow& crt, std::string_view line) {
@@ -188,7 +188,7 @@ void LoadSystemTable(ControlPart& program) {
       // Closed, but without the hidden mark: the message asks the user to
       // delete the file, and DEL passes hidden files by.
       file.TryClose();
-      run::CriticalError(program, ObsoleteTableError);
+      run::CriticalError(program, run::ObsoleteTableError);
     }
     run::Unscramble(MbrImage(program));
     program.TableBootImageClear = false;
@@ -202,8 +202,8 @@ void CreateSystemTable(ControlPart& program) {
   // The sectors first, the file after: a read that fails must leave no
   // empty table behind, which every later run would turn down as obsolete
   // instead of naming the read that failed.
-  if (!lowlevel::ReadMbrBios(program)) run::CriticalError(program, MbrUnreadableError);
-  if (!lowlevel::ReadBootBios(program)) run::CriticalError(program, BootUnreadableError);
+  if (!lowlevel::ReadMbrBios(program)) run::CriticalError(program, run::MbrUnreadableError);
+  if (!lowlevel::ReadBootBios(program)) run::CriticalError(program, run::BootUnreadableError);
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
   run::Scramble(MbrImage(program));
   std::ranges::copy(program.Snapshot.BootBios, BootImage(program).begin());
@@ -222,7 +222,7 @@ void CreateSystemTable(ControlPart& program) {
   DosFile file(program.platform);
   file.Assign(TablePath(program));
   MarkArchive(program);
-  if (file.TryRewrite(SystemTableSize) != 0) run::CriticalError(program, CannotCreateTableError);
+  if (file.TryRewrite(SystemTableSize) != 0) run::CriticalError(program, run::CannotCreateTableError);
   lowlevel::WriteWholeOrErase(file, program.SystemTable);
   run::Unscramble(MbrImage(program));
   run::Unscramble(BootImage(program));
@@ -237,7 +237,7 @@ void RewriteTableMbr(ControlPart& program) {
   DosFile file(program.platform);
   file.Assign(TablePath(program));
   MarkArchive(program);
-  if (file.TryReset(SystemTableSize) != 0) run::CriticalError(program, CannotOpenTableError);
+  if (file.TryReset(SystemTableSize) != 0) run::CriticalError(program, run::CannotOpenTableError);
 
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
   // The record goes out as the file last had it, but for the new image:

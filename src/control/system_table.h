@@ -46,13 +46,6 @@ static_assert(TableHeaderText.size() == 27);
 // The same version mark as in the configuration.
 inline constexpr uint16_t TableFormatStamp = run::ConfigFormatStamp;
 
-// The critical errors of the table (their messages are the exit routine's).
-inline constexpr uint16_t CannotCreateTableError = 150;
-inline constexpr uint16_t ObsoleteTableError = 151;
-inline constexpr uint16_t MbrUnreadableError = 152;
-inline constexpr uint16_t BootUnreadableError = 153;
-inline constexpr uint16_t CannotOpenTableError = 154;
-inline constexpr uint16_t ProtectorInstalledError = 155;
 // The exit code when int 13h is found outside the BIOS on a first run.
 inline constexpr uint16_t Int13NotInBiosExit = 25;
 

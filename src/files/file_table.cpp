@@ -165,7 +165,7 @@ void BuildFileTable(FilesPart& program, const FileTableProgress& progress) {
   // table that exists must not be emptied for nothing.
   lowlevel::DosFile masks(pc);
   masks.Assign(MaskListPath(program));
-  if (masks.TryReset(1, true) != 0) run::CriticalError(program, NoMaskListError);
+  if (masks.TryReset(1, true) != 0) run::CriticalError(program, run::NoMaskListError);
 
   // Built in a file of its own beside the table and put in its place only
   // when whole: a run cut off half-way (a kill, Ctrl-C, a full disk) leaves

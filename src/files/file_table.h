@@ -45,9 +45,6 @@ inline constexpr uint32_t FileTableMinBytes = 55;
 inline constexpr size_t MaskLineMaxChars = 255;
 inline constexpr size_t MaskMaxChars = 79;
 
-// Critical error when a table is to be built and there is no mask list.
-inline constexpr uint16_t NoMaskListError = 156;
-
 struct FileTableEntry {
   std::string Path;  // at most 79 characters
   int32_t Size = 0;

@@ -33,8 +33,6 @@ inline constexpr size_t HardDiskCount = 633;  // 2
 inline constexpr uint16_t ConfigFormatStamp = 5428;
 // The signature text of every file this program writes.
 inline constexpr std::string_view ConfigHeaderText = "Zelvanic '98 configuration 1.50";
-// Critical error of a file too short for the record, or a rewrite that fails.
-inline constexpr uint16_t ObsoleteConfigError = 161;
 
 uint8_t IdeToggle(const RunPart& program);
 void SetIdeToggle(RunPart& program, uint8_t value);

@@ -1,9 +1,7 @@
 #include "run/exit_routines.h"
 
-#include <array>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
@@ -31,17 +29,6 @@ constexpr char DoubleHorizontal = '\xCD';  // ═
 constexpr char BottomRight = '\xBC';  // ╝
 
 
-constexpr std::array<std::pair<uint16_t, std::string_view>, 9> CriticalMessages{{
-    {150, "It is impossible to create the table! "},
-    {151, "The table is obsolete. Delete the file vi98.tbl !!! "},
-    {152, "It is impossible to read MBR through BIOS..."},
-    {153, "It is impossible to read BOOT through BIOS..."},
-    {154, "It is impossible to open table!..."},
-    {155, "Installed VirusHalt ... It is recommended to delete it!"},
-    {156, "Error open files.dat"},
-    {161, "Version of table or configuration is obsolete! Delete the file VI98.CFG"},
-    {170, "Is active Stealth II virus! The further operation is impossible!"},
-}};
 
 // The log's last lines are written and the file closed; a failure there is
 // a run-time error, whose code then ends the run. The log counts as closed
@@ -89,13 +76,6 @@ std::string ExitBoxTitle() {
 }
 
 }  // namespace
-
-std::string_view CriticalErrorMessage(uint16_t number) {
-  for (const auto& [n, message] : CriticalMessages) {
-    if (n == number) return message;
-  }
-  return {};
-}
 
 void ExitProgram(RunPart& program, uint16_t code) {
   const std::optional<uint16_t> failure = CloseLog(program, "# Log file closed", true);

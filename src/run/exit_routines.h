@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "run/critical_errors.h"
 #include "run/run_part.h"
 
 namespace zv::run {
-
-// The message line under a critical error's heading; empty for a number
-// that has none.
-std::string_view CriticalErrorMessage(uint16_t number);
 
 // Closes the log with its closing lines, restores DOS's video mode and
 // font and writes the exit box.

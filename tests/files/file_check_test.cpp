@@ -12,6 +12,7 @@
 #include "files/file_table.h"
 #include "files_fixture.h"
 #include "platform/toolkit/text_strings.h"
+#include "run/critical_errors.h"
 
 namespace zv::testing {
 namespace {
@@ -415,7 +416,7 @@ TEST(CheckFiles, ShouldEndWith156WhenTheTableIsToBeBuiltWithoutAMaskList) {
   } catch (const ProgramEnd& end) {
     code = end.code();
   }
-  EXPECT_EQ(code, files::NoMaskListError);
+  EXPECT_EQ(code, run::NoMaskListError);
 }
 
 // The program as AUTOEXEC.BAT starts it: the first run builds the table of

@@ -12,6 +12,7 @@
 #include "lowlevel/platform.h"
 #include "files/file_crc.h"
 #include "files_fixture.h"
+#include "run/critical_errors.h"
 
 namespace zv::testing {
 namespace {
@@ -135,7 +136,7 @@ TEST(BuildFileTable, ShouldEndWith156WithoutAMaskListAndKeepTheTableThatIsThere)
   } catch (const ProgramEnd& end) {
     code = end.code();
   }
-  EXPECT_EQ(code, files::NoMaskListError);
+  EXPECT_EQ(code, run::NoMaskListError);
   EXPECT_EQ(ReadFileBytes(machine.Home("VI98F.TBL")), before);
 }
 
