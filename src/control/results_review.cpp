@@ -194,28 +194,6 @@ bool MbrMatchesTable(const ControlPart& program) {
   return TableMbrEquals(program, program.Snapshot.MbrBios);
 }
 
-// The dialog frame's rows for one question, put back whatever happens in
-// between.
-class DialogRows {
- public:
-  DialogRows(ControlPart& program, uint8_t top, uint8_t bottom)
-      : program_(program), top_(program.DefaultDialogFrame.Top), bottom_(program.DefaultDialogFrame.Bottom) {
-    program.DefaultDialogFrame.Top = top;
-    program.DefaultDialogFrame.Bottom = bottom;
-  }
-  ~DialogRows() {
-    program_.DefaultDialogFrame.Top = top_;
-    program_.DefaultDialogFrame.Bottom = bottom_;
-  }
-  DialogRows(const DialogRows&) = delete;
-  DialogRows& operator=(const DialogRows&) = delete;
-
- private:
-  ControlPart& program_;
-  uint8_t top_;
-  uint8_t bottom_;
-};
-
 // Which part of the sector differs from the table's copy; the two parts
 // cover the whole sector.
 std::string MbrChangeLogLine(const SectorBuffer& stored, const SectorBuffer& now) {
@@ -242,13 +220,10 @@ void ReviewMbr(ControlPart& program) {
     return;
   }
   run::WriteLog(program, MbrChangeLogLine(TableMbrImage(program), program.Snapshot.MbrBios));
-  uint8_t answer = ui::ButtonNone;
-  {
-    const DialogRows rows(program, 18, 20);
-    ui::AlarmSound(program);
-    answer = ui::MessageDialog(program, "Changes in MasterBootRecord are found!!!", "To map explicitly?", "[ Changes ]",
-                               ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame);
-  }
+  ui::AlarmSound(program);
+  const uint8_t answer =
+      ui::MessageDialog(program, "Changes in MasterBootRecord are found!!!", "To map explicitly?", "[ Changes ]",
+                        ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame.WithRows(18, 20));
   if (answer == ui::ButtonYes) {
     program.kit.cursor().Hide();
     ReviewMbrChange(program);
@@ -333,12 +308,11 @@ void ShowUpdateProgress(files::FilesPart& program, const std::string&, uint16_t)
 // The question stands high (rows 8-10), clear of the verdicts at the foot
 // of the window.
 void OfferTableUpdate(ControlPart& program) {
-  const DialogRows rows(program, 8, 10);
   program.kit.FastWrite(
       " \"Yes\" - to update data in the table, \"No\" - to continue without updating" + std::string(7, ' '),
       ResultsStatusRow, 1, StatusLineColour);
   const uint8_t answer = ui::MessageDialog(program, "You want to update data in the table?", "", " Update table ? ",
-                                           ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame);
+                                           ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame.WithRows(8, 10));
   if (answer != ui::ButtonYes) return;
   files::BuildFileTable(program, ShowUpdateProgress);
   run::WriteLog(program, "# Table is updated...");

@@ -61,27 +61,6 @@ std::string InterruptHint() {
   return std::string(" \"Yes\" - break, \"No\" - continue, \"Cancel\" - exit to OS") + std::string(26, ' ');
 }
 
-// The default dialog's rows changed for one question and put back on
-// every way out of it.
-class DialogRows {
- public:
-  DialogRows(ui::DialogFrame& frame, uint8_t top, uint8_t bottom) : frame_(frame), top_(frame.Top), bottom_(frame.Bottom) {
-    frame_.Top = top;
-    frame_.Bottom = bottom;
-  }
-  ~DialogRows() {
-    frame_.Top = top_;
-    frame_.Bottom = bottom_;
-  }
-  DialogRows(const DialogRows&) = delete;
-  DialogRows& operator=(const DialogRows&) = delete;
-
- private:
-  ui::DialogFrame& frame_;
-  uint8_t top_;
-  uint8_t bottom_;
-};
-
 class FileCheck {
  public:
   explicit FileCheck(FilesPart& program)
@@ -232,10 +211,10 @@ class FileCheck {
   }
 
   uint8_t AskToInterrupt() {
-    const DialogRows rows(program_.DefaultDialogFrame, InterruptDialogTop, InterruptDialogBottom);
     program_.kit.FastWrite(InterruptHint(), InterruptHintRow, 1, InterruptHintColour);
     return ui::MessageDialog(program_, "You want to interrupt check of files?", "", " To interrupt check? ",
-                             ui::ButtonsYesNoCancel, ui::ButtonYes, program_.DefaultDialogFrame);
+                             ui::ButtonsYesNoCancel, ui::ButtonYes,
+                             program_.DefaultDialogFrame.WithRows(InterruptDialogTop, InterruptDialogBottom));
   }
 
   // The list of a check not finished would tell the review of changes that

@@ -48,16 +48,10 @@ void WriteField(toolkit::TextWindow& crt, std::string_view label, uint8_t colour
 }  // namespace
 
 void ShowDiskInfo(ScreenPart& program) {
-  DialogFrame& frame = program.DefaultDialogFrame;
-  const uint8_t saved_top = frame.Top;
-  const uint8_t saved_bottom = frame.Bottom;
-  frame.Top = DiskInfoDialogTop;
-  frame.Bottom = DiskInfoDialogBottom;
   program.kit.FastWrite(toolkit::PadRight(" Ok - continue", ScreenColumns), DiskInfoHintRow, 1, DiskInfoHintAttr);
-  MessageDialog(program, "", "", " Disk Info! ", ButtonsOk, ButtonOk, frame);
+  MessageDialog(program, "", "", " Disk Info! ", ButtonsOk, ButtonOk,
+                program.DefaultDialogFrame.WithRows(DiskInfoDialogTop, DiskInfoDialogBottom));
   program.kit.FastWrite(toolkit::CharStr(' ', ScreenColumns), DiskInfoHintRow, 1, DiskInfoHintAttr);
-  frame.Top = saved_top;
-  frame.Bottom = saved_bottom;
 }
 
 void WriteDiskInfoBody(ScreenPart& program, const std::string& /*line1*/, const std::string& /*line2*/,

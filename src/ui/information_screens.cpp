@@ -19,17 +19,11 @@ void RunCreditsCommand(ScreenPart& program) {
 }
 
 void ShowCredits(ScreenPart& program) {
-  DialogFrame& frame = program.DefaultDialogFrame;
-  const uint8_t top = frame.Top;
-  const uint8_t bottom = frame.Bottom;
-  frame.Top = CreditsDialogTop;
-  frame.Bottom = CreditsDialogBottom;
   program.kit.FastWrite(toolkit::PadRight(" Ok - continue", toolkit::ScreenColumns), CreditsHintRow, 1,
                         CreditsHintAttr);
-  MessageDialog(program, "", "", " [RU'98 Ridu] ", ButtonsOk, ButtonOk, frame);
+  MessageDialog(program, "", "", " [RU'98 Ridu] ", ButtonsOk, ButtonOk,
+                program.DefaultDialogFrame.WithRows(CreditsDialogTop, CreditsDialogBottom));
   program.kit.FastWrite(std::string(toolkit::ScreenColumns, ' '), CreditsHintRow, 1, CreditsHintAttr);
-  frame.Top = top;
-  frame.Bottom = bottom;
 }
 
 std::string CenterCreditsLine(std::string_view line) {

@@ -14,7 +14,8 @@
 
 namespace zv::ui {
 
-// The message box's shared rectangle and colours.
+// The message box's rectangle and colours. The run keeps one shared frame;
+// a question that must stand higher or lower passes its own copy.
 struct DialogFrame {
   uint8_t Left = 15;
   uint8_t Top = 5;
@@ -22,6 +23,14 @@ struct DialogFrame {
   uint8_t Bottom = 15;
   uint8_t WindowColour = 0x1F;
   uint8_t TextColour = 0x1C;
+
+  // The same frame between other rows.
+  constexpr DialogFrame WithRows(uint8_t top, uint8_t bottom) const {
+    DialogFrame frame = *this;
+    frame.Top = top;
+    frame.Bottom = bottom;
+    return frame;
+  }
 };
 
 struct ScreenPart;

@@ -162,8 +162,8 @@ void WatchDialogs(TestRun& run, SeenInDialog& seen) {
                                               const ui::DialogFrame& frame) {
     seen.first_lines.push_back(line1);
     seen.screen = Screen(run);
-    seen.frame_top = program.DefaultDialogFrame.Top;
-    seen.frame_bottom = program.DefaultDialogFrame.Bottom;
+    seen.frame_top = frame.Top;
+    seen.frame_bottom = frame.Bottom;
     ui::WriteDialogBody(program, line1, line2, frame);
   };
 }
@@ -299,8 +299,10 @@ TEST_F(CheckFixture, ShouldShowTheFileInHandTheHintAndTheHigherDialogWhileAsking
     for (int c = column; c < column + count; ++c) t += static_cast<char>(cell(row, c));
     return t;
   };
-  EXPECT_EQ(seen.frame_top, 8);
-  EXPECT_EQ(seen.frame_bottom, 10);
+  // Rows 8-10, widened to the dialog's least height: 5-13, not the shared
+  // frame's 5-15.
+  EXPECT_EQ(seen.frame_top, 5);
+  EXPECT_EQ(seen.frame_bottom, 13);
   // The check window: frame in 1Bh, header in 1Fh, no shadow.
   EXPECT_EQ(attr(20, 2), 0x1B);
   EXPECT_EQ(attr(22, 79), 0x1B);

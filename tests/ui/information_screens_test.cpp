@@ -223,7 +223,7 @@ TEST_F(CreditsTest, ShouldShowTheTallBoxWithTheHintAndNoPointerWhileWaiting) {
   EXPECT_EQ(run.Attr(24, 1), 0x1F);
   EXPECT_EQ(run.Attr(24, 80), 0x1F);
   EXPECT_FALSE(run.kit().mouse().PointerVisible());
-  EXPECT_EQ(run.program().DefaultDialogFrame.Top, 2) << "the tall frame while the box is up";
+  EXPECT_EQ(run.program().DefaultDialogFrame.Top, 5) << "the tall box has its own frame; the shared one stays";
 }
 
 TEST_F(CreditsTest, ShouldCloseOnEnterOrOkAndLeaveEverythingAsItWas) {
