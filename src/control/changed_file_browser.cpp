@@ -77,6 +77,7 @@ void ChangedFileBrowser::Open() {
   Init(static_cast<uint8_t>(ChangedListRect.left), static_cast<uint8_t>(ChangedListRect.top),
        static_cast<uint8_t>(ChangedListRect.right), static_cast<uint8_t>(ChangedListRect.bottom), 1);
   Header = " Results of check files ";
+  Shadowed = true;
   toolkit::PickKeyTable& keys = kit().pick_list().Keys();
   keys.Add(toolkit::KeyIns, InsertCommand);
   keys.Add(toolkit::KeyDel, DeleteCommand);

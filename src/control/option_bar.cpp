@@ -53,11 +53,6 @@ ReviewOption ChooseReviewOption(ControlPart& program) {
   if (!BuildBar(bar)) return ReviewOption::Continue;
   bar.SetMouse(kit.mouse().Present());
 
-  // The bar lies flat on the warning window: no shadow under it, whatever
-  // the switch says for the windows around it.
-  toolkit::WindowStack& windows = kit.windows();
-  const bool shadow_before = windows.Shadow();
-  windows.SetShadow(false);
   toolkit::MenuChoice choice;
   do {
     choice = bar.Choose();
@@ -65,7 +60,6 @@ ReviewOption ChooseReviewOption(ControlPart& program) {
     // here it is not a way out, so the bar simply goes on.
   } while (choice.key == toolkit::MenuKeyEsc);
   bar.Close();
-  windows.SetShadow(shadow_before);
 
   // A bar that cannot be shown would leave the user with nothing to press:
   // the review then ends as "Continue" does, which still asks before it

@@ -289,11 +289,7 @@ toolkit::WindowId OpenFileDataWindow(ControlPart& program) {
 void BrowseChangedFiles(ControlPart& program, files::ChangedFileList& list) {
   ChangedFileBrowser browser(program, list);
   browser.Open();
-  toolkit::WindowStack& stack = program.kit.windows();
-  const bool shadow_before = stack.Shadow();
-  stack.SetShadow(true);
   browser.Run();
-  stack.SetShadow(shadow_before);
   browser.Done();
 }
 

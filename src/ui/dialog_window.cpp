@@ -19,7 +19,6 @@ void PutBackSettings(toolkit::Toolkit& kit, const DialogWindowState& state) {
                              PackedColumn(state.WindowLowerRight), PackedRow(state.WindowLowerRight)};
   kit.crt().Restore(toolkit::TextWindowState{window, state.TextAttribute});
   kit.cursor().Restore(toolkit::CursorState{state.CursorPosition, state.CursorShape});
-  kit.windows().SetShadow(state.ShadowWas);
 }
 
 }  // namespace
@@ -33,8 +32,6 @@ bool OpenDialogWindow(toolkit::Toolkit& kit, const toolkit::Rect& rect, uint8_t 
   state.TextAttribute = crt.TextAttr();
   crt.TextColor(foreground);
   crt.TextBackground(background);
-  state.ShadowWas = kit.windows().Shadow();
-  kit.windows().SetShadow(true);
   const toolkit::Rect& window = crt.Bounds();
   state.WindowUpperLeft = Packed(window.left, window.top);
   state.WindowLowerRight = Packed(window.right, window.bottom);
@@ -45,6 +42,7 @@ bool OpenDialogWindow(toolkit::Toolkit& kit, const toolkit::Rect& rect, uint8_t 
   spec.clear = true;
   spec.colours = {crt.TextAttr(), crt.TextAttr(), crt.TextAttr()};
   spec.header = std::string(title);
+  spec.shadow = true;
   const toolkit::WindowResult made = kit.windows().MakeWindow(spec);
   if (!made) {
     // The caller goes on as if no dialog had been asked for.

@@ -19,7 +19,6 @@ struct DialogWindowState {
   uint16_t WindowLowerRight = 0;
   uint16_t WindowUpperLeft = 0;
   toolkit::WindowId Window = 0;
-  bool ShadowWas = false;
 };
 
 // Opens a framed, shadowed window over `rect` in `foreground` on
@@ -29,8 +28,8 @@ struct DialogWindowState {
 bool OpenDialogWindow(toolkit::Toolkit& kit, const toolkit::Rect& rect, uint8_t foreground, uint8_t background,
                       std::string_view title, DialogWindowState& state);
 
-// Takes the window away and puts back the text window, the attribute, the
-// cursor and the shadow switch recorded by the opening.
+// Takes the window away and puts back the text window, the attribute and
+// the cursor recorded by the opening.
 void CloseDialogWindow(toolkit::Toolkit& kit, const DialogWindowState& state);
 
 }  // namespace zv::ui

@@ -79,6 +79,7 @@ toolkit::PickRequest ListBrowser::Request() const {
   request.count = ItemCount;
   request.area = toolkit::Rect{Left, Top, Right, Bottom};
   request.framed = Framed != 0;
+  request.shadow = Shadowed;
   request.header = Header.substr(0, BrowserHeaderMax);
   request.colours = {Colours[0], Colours[1], Colours[2], Colours[3], Colours[4], Colours[5], Colours[6]};
   return request;

@@ -83,6 +83,7 @@ class ListBrowser {
   uint8_t Right = 80;
   uint8_t Bottom = 25;
   uint8_t Framed = 0;
+  bool Shadowed = false;  // the list's window casts the toolkit's shadow
   BrowserItemSource ItemSource;
   bool Active = false;
   toolkit::PickKeyBytes SavedKeyTable{};

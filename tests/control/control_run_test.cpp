@@ -265,7 +265,6 @@ TEST(ControlRun, ShouldGiveTheScreenBackByteForByteAndComputeTheSkipFlags) {
   EXPECT_EQ(after, before);
   EXPECT_EQ(run.kit().crt().Save(), text_before);
   EXPECT_EQ(run.kit().cursor().Save(), cursor_before);
-  EXPECT_FALSE(run.kit().windows().Shadow());
   EXPECT_EQ(run.kit().windows().Count(), 0u);
   // The switches given on the command line count for this pass.
   EXPECT_TRUE(program.SkipIdeRead);

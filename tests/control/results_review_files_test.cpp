@@ -179,6 +179,8 @@ TEST(ShowResults, ShouldShowTheChangedFilesInTheBrowserWithThePanelOfTheFirst) {
   }
   EXPECT_EQ(ScreenBytes(run, 21, 3, 1), "\xC8") << "four items: the list's window ends on row 21";
   EXPECT_EQ(run.Attr(10, 78), toolkit::ShadowAttribute) << "the file-data window is shadowed";
+  EXPECT_EQ(run.Attr(19, 78), toolkit::ShadowAttribute) << "and so is the list's";
+  EXPECT_EQ(run.Attr(22, 40), toolkit::ShadowAttribute);
 }
 
 TEST(ShowResults, ShouldAskAboutTheUpdateWithItsHintAndComeBackToTheEnd) {

@@ -315,15 +315,14 @@ TEST_F(MessageDialogTest, ShouldNeverChangeTheCallersFrame) {
 
 struct RestoreCase {
   const char* keys;
-  bool shadow_before;
   uint8_t expected;
 };
 
-TEST_F(MessageDialogTest, ShouldPutScreenCursorTextWindowAttributeAndShadowBack) {
+TEST_F(MessageDialogTest, ShouldPutScreenCursorTextWindowAndAttributeBack) {
   const RestoreCase cases[] = {
-      {"Enter", false, ButtonYes},
-      {"Right Enter", true, ButtonNo},
-      {"Esc Left click:42,13", false, ButtonNo},
+      {"Enter", ButtonYes},
+      {"Right Enter", ButtonNo},
+      {"Esc Left click:42,13", ButtonNo},
   };
   for (const RestoreCase& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -335,7 +334,6 @@ TEST_F(MessageDialogTest, ShouldPutScreenCursorTextWindowAttributeAndShadowBack)
     kit.crt().SetTextAttr(0x1F);
     kit.cursor().GotoXYAbs(7, 20);
     kit.cursor().SetShape(toolkit::CursorNormalColour);
-    kit.windows().SetShadow(c.shadow_before);
     const std::vector<uint8_t> screen = VideoBytes(run);
     const toolkit::CursorState cursor = kit.cursor().Save();
     const toolkit::TextWindowState text = kit.crt().Save();
@@ -350,7 +348,6 @@ TEST_F(MessageDialogTest, ShouldPutScreenCursorTextWindowAttributeAndShadowBack)
     EXPECT_EQ(kit.cursor().Column(), 7);
     EXPECT_EQ(kit.cursor().Row(), 20);
     EXPECT_EQ(kit.crt().Save(), text);
-    EXPECT_EQ(kit.windows().Shadow(), c.shadow_before);
     EXPECT_EQ(kit.windows().Count(), windows);
     EXPECT_FALSE(kit.mouse().PointerVisible());
   }
@@ -503,7 +500,6 @@ TEST_F(MessageDialogTest, ShouldAnswerNoneWithoutDrawingOrReadingWhenTheWindowCa
     EXPECT_EQ(VideoBytes(run), screen);
     EXPECT_EQ(kit.cursor().Save(), cursor);
     EXPECT_EQ(kit.crt().Save(), text);
-    EXPECT_FALSE(kit.windows().Shadow());
     EXPECT_EQ(kit.windows().Count(), 0u);
   }
 }

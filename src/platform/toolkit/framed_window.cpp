@@ -49,8 +49,7 @@ WindowStatus WindowStack::DisplayWindow(WindowId id) {
   if (record->displayed) return WindowStatus::AlreadyShown;
   Mouse::PointerHidden hidden(mouse_);
   const Rect& r = record->spec.rect;
-  record->shadowed = record->spec.shadow.value_or(shadow_);
-  const bool shadowed = record->shadowed;
+  const bool shadowed = record->spec.shadow;
   const Rect covered{r.left, r.top, shadowed ? r.right + 1 : r.right, shadowed ? r.bottom + 1 : r.bottom};
   if (record->spec.save_under) record->under = screen_.Save(covered);
   record->cursor = cursor_.Save();
@@ -94,7 +93,7 @@ void WindowStack::Draw(const Record& record) {
       screen_.FastWrite(text, r.top, column, spec.colours.header);
     }
   }
-  if (record.shadowed) {
+  if (spec.shadow) {
     screen_.FillAttribute(Rect{r.right + 1, r.top + 1, r.right + 1, r.bottom + 1}, ShadowAttribute);
     screen_.FillAttribute(Rect{r.left + 1, r.bottom + 1, r.right, r.bottom + 1}, ShadowAttribute);
   }

@@ -35,9 +35,9 @@ struct WindowSpec {
   // The window's own frame characters; otherwise the toolkit's set as it
   // stands when the window is made.
   std::optional<FrameChars> frame_chars;
-  // With or without the shadow (see WindowStack::SetShadow); unset, the
-  // stack's switch as it stands when the window is displayed.
-  std::optional<bool> shadow;
+  // The shadow darkens the cells one column to the right of the window and
+  // one row below it (attribute 08h, characters kept).
+  bool shadow = false;
   // Whether what the window covers is kept to be put back when it goes. A
   // window that keeps nothing leaves its last picture on the screen until
   // something draws over it; the cursor and the text window come back all
@@ -68,12 +68,6 @@ class WindowStack {
 
   void SetFrameChars(const FrameChars& chars) { frame_chars_ = chars; }
   const FrameChars& GetFrameChars() const { return frame_chars_; }
-  // The shadow darkens the cells one column to the right of the window and
-  // one row below it (attribute 08h, characters kept). The switch counts
-  // for windows displayed while it is on.
-  void SetShadow(bool on) { shadow_ = on; }
-  bool Shadow() const { return shadow_; }
-
   // Checks the rectangle and records the window; draws nothing.
   WindowResult MakeWindow(const WindowSpec& spec);
   // Saves what the window (and its shadow) will cover, the cursor and the
@@ -99,7 +93,6 @@ class WindowStack {
     WindowSpec spec;
     FrameChars chars;
     bool displayed = false;
-    bool shadowed = false;
     SavedArea under;
     CursorState cursor;
     TextWindowState text;
@@ -113,7 +106,6 @@ class WindowStack {
   TextWindow& text_;
   Mouse& mouse_;
   FrameChars frame_chars_ = SingleFrame;
-  bool shadow_ = false;
   WindowId next_id_ = 1;
   std::vector<Record> windows_;  // in the order made
   std::vector<WindowId> shown_;  // in the order displayed

@@ -92,6 +92,7 @@ PickOutcome PickList::Show(const PickRequest& request, PickPosition& position) {
   spec.framed = request.framed;
   spec.colours = {request.colours.window, request.colours.frame, request.colours.header};
   spec.header = request.header;
+  spec.shadow = request.shadow;
   const WindowResult opened = windows_.OpenWindow(spec);
   if (!opened) return {};
   View view{outer, InteriorOf(outer, request.framed), {}, {}};

@@ -45,6 +45,7 @@ struct PickRequest {
   bool framed = true;
   std::string header;
   PickColours colours;
+  bool shadow = false;  // see WindowSpec
 };
 
 // Kept by the owner from one showing to the next. `current` out of 1..count

@@ -18,6 +18,7 @@
 // Mouse (left button): an item of an open list is highlighted and treated
 // as Enter (lists below it close first); a click outside every open list
 // closes the sub-lists; the right button acts as Esc.
+// The lists lie flat on the screen: no shadow under them.
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ TEST_F(FramedWindowTest, DrawsTheFrameWithTheToolkitsCharactersAndClearsTheInter
   EXPECT_EQ(pc.Attr(3, 3), 0x70);
   EXPECT_EQ(pc.Text(4, 4, 73), std::string(73, ' '));
   EXPECT_EQ(pc.Attr(40, 12), 0x70);
-  EXPECT_EQ(pc.Char(78, 12), 0xB0) << "no shadow while the switch is off";
+  EXPECT_EQ(pc.Char(78, 12), 0xB0) << "no shadow unless the window asks for one";
   EXPECT_EQ(pc.Attr(78, 12), 0x71);
 }
 
@@ -60,9 +60,9 @@ TEST_F(FramedWindowTest, HeaderWiderThanTheFrameIsCutBetweenTheCorners) {
 
 TEST_F(FramedWindowTest, ShadowDarkensTheCellsRightAndBelowKeepingTheirCharacters) {
   pc.FillPage(0xB0, 0x71);
-  windows.SetShadow(true);
   WindowSpec spec = Results();
   spec.rect = Rect{15, 5, 65, 12};
+  spec.shadow = true;
   ASSERT_TRUE(windows.OpenWindow(spec));
   for (int row = 6; row <= 13; ++row) {
     EXPECT_EQ(pc.Attr(66, row), ShadowAttribute) << row;
@@ -75,9 +75,9 @@ TEST_F(FramedWindowTest, ShadowDarkensTheCellsRightAndBelowKeepingTheirCharacter
 }
 
 TEST_F(FramedWindowTest, ShadowAtTheScreenEdgeIsCutOff) {
-  windows.SetShadow(true);
   WindowSpec spec = Results();
   spec.rect = Rect{60, 20, 80, 25};
+  spec.shadow = true;
   ASSERT_TRUE(windows.OpenWindow(spec));
   EXPECT_EQ(pc.Attr(1, 1), 0x07);
 }
@@ -90,9 +90,10 @@ TEST_F(FramedWindowTest, DisposePutsBackScreenShadowCursorAndTextWindow) {
   tk.cursor().GotoXYAbs(12, 11);
   tk.cursor().SetShape(0x0E0F);
   const CursorState cursor_before = tk.cursor().Save();
-  windows.SetShadow(true);
+  WindowSpec spec = Results();
+  spec.shadow = true;
 
-  const WindowResult w = windows.OpenWindow(Results());
+  const WindowResult w = windows.OpenWindow(spec);
   ASSERT_TRUE(w);
   EXPECT_EQ(tk.crt().Bounds(), (Rect{4, 4, 76, 21})) << "the interior is the text window while it is open";
   EXPECT_EQ(tk.crt().TextAttr(), 0x70);
@@ -108,23 +109,24 @@ TEST_F(FramedWindowTest, DisposePutsBackScreenShadowCursorAndTextWindow) {
   EXPECT_FALSE(windows.Exists(w.id));
 }
 
-// A window's own shadow setting wins over the stack's switch, both ways,
-// and leaves the switch as it was.
-TEST_F(FramedWindowTest, ShadowOfTheWindowsOwnDescriptionWinsOverTheSwitch) {
-  for (const bool switch_on : {false, true}) {
-    SCOPED_TRACE(switch_on);
-    pc.FillPage(0xB0, 0x71);
-    windows.SetShadow(switch_on);
-    WindowSpec spec = Results();
-    spec.rect = Rect{15, 5, 65, 12};
-    spec.shadow = !switch_on;
-    const WindowResult w = windows.OpenWindow(spec);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(pc.Attr(66, 8), switch_on ? 0x71 : ShadowAttribute);
-    EXPECT_EQ(windows.Shadow(), switch_on);
-    EXPECT_EQ(windows.DisposeWindow(w.id), WindowStatus::Ok);
-    EXPECT_EQ(pc.Attr(66, 8), 0x71) << "the shadow goes with a window that kept its background";
-  }
+// Each window casts the shadow its own description asks for, whatever the
+// windows under it do.
+TEST_F(FramedWindowTest, ShadowIsEachWindowsOwn) {
+  pc.FillPage(0xB0, 0x71);
+  WindowSpec shadowed = Results();
+  shadowed.rect = Rect{15, 5, 65, 12};
+  shadowed.shadow = true;
+  WindowSpec flat = Results();
+  flat.rect = Rect{20, 15, 40, 18};
+  const WindowResult lower = windows.OpenWindow(shadowed);
+  const WindowResult upper = windows.OpenWindow(flat);
+  ASSERT_TRUE(lower && upper);
+  EXPECT_EQ(pc.Attr(66, 8), ShadowAttribute);
+  EXPECT_EQ(pc.Attr(41, 16), 0x71);
+  EXPECT_EQ(pc.Attr(30, 19), 0x71);
+  EXPECT_EQ(windows.DisposeWindow(upper.id), WindowStatus::Ok);
+  EXPECT_EQ(windows.DisposeWindow(lower.id), WindowStatus::Ok);
+  EXPECT_EQ(pc.Attr(66, 8), 0x71) << "the shadow goes with a window that kept its background";
 }
 
 // A window that keeps nothing of what it covers leaves its picture behind
@@ -151,10 +153,11 @@ TEST_F(FramedWindowTest, WindowThatKeepsNothingLeavesItsPictureBehind) {
 TEST_F(FramedWindowTest, StackedWindowsComeOffInTurnAndOnlyFromTheTop) {
   pc.PatternPage();
   const std::vector<uint8_t> before = pc.Page();
-  windows.SetShadow(true);
-  const WindowResult lower = windows.OpenWindow(Results());
+  WindowSpec results = Results();
+  results.shadow = true;
+  const WindowResult lower = windows.OpenWindow(results);
   const std::vector<uint8_t> with_lower = pc.Page();
-  WindowSpec dialog = Results();
+  WindowSpec dialog = results;
   dialog.rect = Rect{15, 18, 65, 20};
   const WindowResult upper = windows.OpenWindow(dialog);
   ASSERT_TRUE(lower && upper);
