@@ -8,6 +8,7 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/ide_port_read.h"
 #include "lowlevel/sector_paths.h"
+#include "run/data_file.h"
 #include "run/exit_routines.h"
 #include "run/log_file.h"
 #include "ui/message_dialog.h"
@@ -15,9 +16,6 @@
 
 namespace zv::control {
 
-using lowlevel::AttrArchive;
-using lowlevel::AttrHidden;
-using lowlevel::DosFile;
 using lowlevel::DosVersion;
 using lowlevel::DosVersionNumber;
 using lowlevel::IdeReadOutcome;
@@ -27,7 +25,6 @@ using lowlevel::ReadMbrBios;
 using lowlevel::ReadMbrIde;
 using lowlevel::ReadMbrInt13;
 using lowlevel::ReadMbrInt25;
-using lowlevel::SetFileAttributes;
 using ui::BeginStep;
 using ui::Mark;
 using ui::MarkColumnAdvanced;
@@ -37,25 +34,13 @@ using ui::WriteAdvancedCaption;
 
 namespace {
 
-// Attribute changes report through their result and never end the run: a
-// dump that is not there yet simply has none to change.
-void MarkArchive(ControlPart& program, const std::string& path) {
-  SetFileAttributes(program.platform, path, AttrArchive);
-}
-void MarkHidden(ControlPart& program, const std::string& path) {
-  SetFileAttributes(program.platform, path, AttrHidden);
-}
-
 // A new dump of one sector in HomeDir, replacing an older one; a failure
 // is the run time's error and ends the run.
 void WriteSectorDump(ControlPart& program, const std::string& path, const SectorBuffer& sector) {
-  DosFile file(program.platform);
-  file.Assign(path);
-  MarkArchive(program, path);
+  run::DataFile file(program.platform, path);
   file.Rewrite(1);
-  file.BlockWrite(sector, static_cast<uint16_t>(sector.size()));
+  file.file().BlockWrite(sector, static_cast<uint16_t>(sector.size()));
   file.Close();
-  MarkHidden(program, path);
 }
 
 // Which DOS the dump was taken under, for whoever reads the file later.
@@ -69,13 +54,10 @@ std::string DosVersionTail(DosVersionNumber version) {
 }
 
 void AppendDosVersion(ControlPart& program, const std::string& path) {
-  DosFile file(program.platform);
-  file.Assign(path);
-  MarkArchive(program, path);
+  run::DataFile file(program.platform, path);
   file.Append();
-  file.Write(DosVersionTail(DosVersion(program.platform)));
+  file.file().Write(DosVersionTail(DosVersion(program.platform)));
   file.Close();
-  MarkHidden(program, path);
 }
 
 [[noreturn]] void StealthTwoAlarm(ControlPart& program) {

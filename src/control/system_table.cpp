@@ -10,6 +10,7 @@
 #include "platform/toolkit/colours.h"
 #include "platform/toolkit/text_strings.h"
 #include "recognition/virus_base.h"
+#include "run/data_file.h"
 #include "run/exit_routines.h"
 #include "run/log_file.h"
 #include "run/random.h"
@@ -24,7 +25,6 @@ using ui::MarkStep;
 using ui::StepCaptionColour;
 namespace {
 
-using lowlevel::DosFile;
 
 constexpr uint16_t FillerValues = 255;  // each filler byte is 0-254
 
@@ -56,15 +56,6 @@ void SetWord(ControlPart& program, size_t at, uint16_t value) {
 
 void SetLong(ControlPart& program, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) program.SystemTable[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Attribute changes report through their result and never end the run;
-// a file that is not there simply keeps none.
-void MarkArchive(ControlPart& program) {
-  lowlevel::SetFileAttributes(program.platform, TablePath(program), lowlevel::AttrArchive);
-}
-void MarkHidden(ControlPart& program) {
-  lowlevel::SetFileAttributes(program.platform, TablePath(program), lowlevel::AttrHidden);
 }
 
 // A resident protector that owns the MBR would fight every write the
@@ -176,24 +167,19 @@ void LoadSystemTable(ControlPart& program) {
   program.kit.crt().TextColor(StepCaptionColour);
   BeginStep(program, " Load and check table           [ ]");
 
-  DosFile file(program.platform);
-  file.Assign(TablePath(program));
-  // Archive first: a read-only or hidden table opens all the same.
-  MarkArchive(program);
+  run::DataFile file(program.platform, TablePath(program));
   if (file.TryReset(SystemTableSize) != 0) {
     Int13Guard(program);
     CreateSystemTable(program);
   } else {
-    if (file.TryBlockRead(program.SystemTable, 1) != 0) {
-      // Closed, but without the hidden mark: the message asks the user to
-      // delete the file, and DEL passes hidden files by.
-      file.TryClose();
+    if (file.file().TryBlockRead(program.SystemTable, 1) != 0) {
+      // The message asks the user to delete the file.
+      file.TryCloseLeavingVisible();
       run::CriticalError(program, run::ObsoleteTableError);
     }
     run::Unscramble(MbrImage(program));
     program.TableBootImageClear = false;
     file.Close();
-    MarkHidden(program);
   }
   MarkStep(program, Mark::Ok);
 }
@@ -219,24 +205,19 @@ void CreateSystemTable(ControlPart& program) {
   FillFiller(program, TableFiller1Offset);
   FillFiller(program, TableFiller2Offset);
 
-  DosFile file(program.platform);
-  file.Assign(TablePath(program));
-  MarkArchive(program);
+  run::DataFile file(program.platform, TablePath(program));
   if (file.TryRewrite(SystemTableSize) != 0) run::CriticalError(program, run::CannotCreateTableError);
-  lowlevel::WriteWholeOrErase(file, program.SystemTable);
+  file.WriteWholeOrErase(program.SystemTable);
   run::Unscramble(MbrImage(program));
   run::Unscramble(BootImage(program));
   program.TableBootImageClear = true;
-  MarkHidden(program);
 }
 
 void RewriteTableMbr(ControlPart& program) {
   // A copy this pass could not read is whatever an earlier pass or nothing
   // left: never the new reference.
   if (!program.Snapshot.MbrBiosRead) return;
-  DosFile file(program.platform);
-  file.Assign(TablePath(program));
-  MarkArchive(program);
+  run::DataFile file(program.platform, TablePath(program));
   if (file.TryReset(SystemTableSize) != 0) run::CriticalError(program, run::CannotOpenTableError);
 
   std::ranges::copy(program.Snapshot.MbrBios, MbrImage(program).begin());
@@ -245,9 +226,8 @@ void RewriteTableMbr(ControlPart& program) {
   std::array<uint8_t, SystemTableSize> record = program.SystemTable;
   run::Scramble(std::span(record).subspan(TableMbrImageOffset, TableImageSize));
   if (program.TableBootImageClear) run::Scramble(std::span(record).subspan(TableBootImageOffset, TableImageSize));
-  file.BlockWrite(record, 1);
+  file.file().BlockWrite(record, 1);
   file.Close();
-  MarkHidden(program);
 }
 
 }  // namespace zv::control

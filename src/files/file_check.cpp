@@ -5,6 +5,7 @@
 #include "files/file_table.h"
 #include "lowlevel/dos_runtime.h"
 #include "platform/toolkit/text_strings.h"
+#include "run/data_file.h"
 #include "run/exit_routines.h"
 #include "run/log_file.h"
 #include "ui/message_dialog.h"
@@ -12,7 +13,6 @@
 namespace zv::files {
 namespace {
 
-using lowlevel::AttrArchive;
 using lowlevel::AttrHidden;
 using lowlevel::AttrSystem;
 using toolkit::PadRight;
@@ -64,9 +64,8 @@ std::string InterruptHint() {
 class FileCheck {
  public:
   explicit FileCheck(FilesPart& program)
-      : program_(program), pc_(program.platform), table_path_(FileTablePath(program)), table_(pc_), list_(pc_) {
-    table_.Assign(table_path_);
-  }
+      : program_(program), pc_(program.platform), table_path_(FileTablePath(program)), table_(pc_, table_path_),
+        list_(pc_) {}
 
   void Run() {
     program_.FilesChecked = false;
@@ -100,23 +99,19 @@ class FileCheck {
     window_ = 0;
   }
 
-  void HideTable() { lowlevel::SetFileAttributes(pc_, table_path_, AttrHidden); }
-
   // A table that cannot be opened, or is too short to hold a record, is no
-  // table. The look leaves the file hidden unless the check goes on to use
-  // it.
+  // table. The look leaves the file hidden.
   bool TableUsable() {
-    lowlevel::SetFileAttributes(pc_, table_path_, AttrArchive);
-    lowlevel::DosFile probe(pc_);
-    probe.Assign(table_path_);
+    run::DataFile probe(pc_, table_path_);
     const bool opened = probe.TryReset(FileTableRecordSize, true) == 0;
     if (opened) probe.Close();
     lowlevel::DirectorySearch search(pc_);
     lowlevel::SearchRecord found;
-    // Hidden too: a disk that refused the archive attribute still has it.
+    // Hidden too: the close has hidden it again, and a disk that refused
+    // the archive attribute never took it off.
     const bool listed = search.FindFirst(table_path_, HiddenAndSystemToo, found) == 0;
     const bool usable = opened && listed && found.size >= FileTableMinBytes;
-    if (!usable && (opened || listed)) HideTable();
+    if (!opened && listed) probe.Hide();
     return usable;
   }
 
@@ -135,16 +130,15 @@ class FileCheck {
     list_.Create();
     WriteProgressLine(program_, PadRight(" Wait... ", MessageWidth), WaitColour);
     run::WriteLog(program_, "# The check of files is begin");
-    lowlevel::SetFileAttributes(pc_, table_path_, AttrArchive);
     if (table_.TryReset(FileTableRecordSize, true) != 0) {
       // Gone since the look: nothing was checked, so no list is left.
       list_.Close();
       list_.Erase();
-      HideTable();
+      table_.Hide();
       return;
     }
     FileTableEntry entry;
-    while (ReadFileTableRecord(table_, entry)) {
+    while (ReadFileTableRecord(table_.file(), entry)) {
       if (!CheckOne(entry)) return;
     }
     list_.Close();
@@ -152,7 +146,6 @@ class FileCheck {
     WriteProgressLine(program_, toolkit::Center("Check Done!", DoneWidth), DoneColour);
     run::WriteLog(program_, "# The check of files is finished!");
     table_.Close();
-    HideTable();
   }
 
   // False when the user broke the check off.
@@ -223,7 +216,6 @@ class FileCheck {
     table_.Close();
     list_.Close();
     list_.Erase();
-    HideTable();
     RemoveWindow();
     ClearInterruptHint(program_);
   }
@@ -242,7 +234,7 @@ class FileCheck {
   FilesPart& program_;
   Platform& pc_;
   std::string table_path_;
-  lowlevel::DosFile table_;
+  run::DataFile table_;
   ChangedFileList list_;
   toolkit::WindowId window_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "files/file_crc.h"
+#include "run/data_file.h"
 #include "run/exit_routines.h"
 #include "run/scrambler.h"
 
@@ -172,10 +173,7 @@ void BuildFileTable(FilesPart& program, const FileTableProgress& progress) {
   // the old table, never a shorter one that later passes would take for
   // the whole and so leave the files after the cut unprotected.
   const std::string table_path = FileTablePath(program);
-  const std::string new_path = NewFileTablePath(program);
-  lowlevel::SetFileAttributes(pc, new_path, lowlevel::AttrArchive);  // one a cut-off run left
-  lowlevel::DosFile table(pc);
-  table.Assign(new_path);
+  run::DataFile table(pc, NewFileTablePath(program));  // replacing one a cut-off run left
   table.Rewrite(FileTableRecordSize);
   try {
     MaskLines lines(masks);
@@ -197,28 +195,24 @@ void BuildFileTable(FilesPart& program, const FileTableProgress& progress) {
         FileCrc(program, path, crc, status);  // a file that fails counts with crc 0
         if (progress) progress(program, path, crc);
         const FileTableRecord record = EncodeFileTableRecord({path, static_cast<int32_t>(found.size), crc});
-        table.BlockWrite(record, 1);
+        table.file().BlockWrite(record, 1);
       }
     }
     table.Close();
   } catch (const lowlevel::RunTimeError&) {
     // A full disk: the part-built table goes, the old one stays.
-    table.TryClose();
-    table.TryErase();
+    table.Discard();
     throw;
   }
   masks.Close();
 
   // DOS renames only onto a free name. Between the two steps there is no
   // table at all, which the next pass reports as such.
-  lowlevel::SetFileAttributes(pc, table_path, lowlevel::AttrArchive);
-  lowlevel::DosFile old(pc);
-  old.Assign(table_path);
+  run::DataFile old(pc, table_path);
   if (const uint16_t error = old.TryErase(); error != 0 && error != lowlevel::DosFileNotFound) {
     lowlevel::DosFile::Check(error);
   }
   table.Rename(table_path);
-  lowlevel::SetFileAttributes(pc, table_path, lowlevel::AttrHidden);
 }
 
 }  // namespace zv::files

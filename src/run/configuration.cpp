@@ -6,6 +6,7 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "lowlevel/sector_paths.h"
+#include "run/data_file.h"
 #include "run/exit_routines.h"
 #include "run/random.h"
 #include "run/scrambler.h"
@@ -31,15 +32,6 @@ void SetLong(RunPart& program, size_t at, uint32_t value) {
 }
 
 std::string ConfigPath(const RunPart& program) { return program.HomeDir + std::string(ConfigFileName); }
-
-// Attribute changes report through their result and never end the run;
-// a file that is not there simply keeps none.
-void MarkArchive(RunPart& program) {
-  lowlevel::SetFileAttributes(program.platform, ConfigPath(program), lowlevel::AttrArchive);
-}
-void MarkHidden(RunPart& program) {
-  lowlevel::SetFileAttributes(program.platform, ConfigPath(program), lowlevel::AttrHidden);
-}
 
 FarAddress RecordBiosEntry(const RunPart& program) {
   return {Word(program, config_field::BiosEntrySegment), Word(program, config_field::BiosEntryOffset)};
@@ -71,12 +63,9 @@ void WriteConfigurationFile(RunPart& program) {
   // Everything asked of the machine first, the file after: a run cut off
   // before the write leaves no empty file that every later run would turn
   // down as obsolete.
-  DosFile file(program.platform);
-  file.Assign(ConfigPath(program));
-  MarkArchive(program);
+  DataFile file(program.platform, ConfigPath(program));
   file.Rewrite(ConfigRecordSize);
-  lowlevel::WriteWholeOrErase(file, program.Config);
-  MarkHidden(program);
+  file.WriteWholeOrErase(program.Config);
   program.ConfigOnDisk = true;
 }
 
@@ -115,19 +104,15 @@ void CreateConfiguration(RunPart& program) {
 }
 
 void ReadConfiguration(RunPart& program) {
-  DosFile file(program.platform);
-  file.Assign(ConfigPath(program));
-  MarkArchive(program);
+  DataFile file(program.platform, ConfigPath(program));
   file.Reset(ConfigRecordSize);
-  if (file.TryBlockRead(program.Config, 1) != 0) {
-    // Closed, but without the hidden mark: the message asks the user to
-    // delete the file, and DEL passes hidden files by.
-    file.TryClose();
+  if (file.file().TryBlockRead(program.Config, 1) != 0) {
+    // The message asks the user to delete the file.
+    file.TryCloseLeavingVisible();
     CriticalError(program, ObsoleteConfigError);
   }
   program.BiosEntry = RecordBiosEntry(program);
   file.Close();
-  MarkHidden(program);
   program.ConfigOnDisk = true;
 }
 
@@ -135,16 +120,13 @@ void SaveConfiguration(RunPart& program) {
   // Reset would fail on the missing file and end the run: the record is
   // the run's alone.
   if (!program.ConfigOnDisk) return;
-  DosFile file(program.platform);
-  file.Assign(ConfigPath(program));
-  MarkArchive(program);
+  DataFile file(program.platform, ConfigPath(program));
   file.Reset(ConfigRecordSize);
-  if (file.TryBlockWrite(program.Config, 1) != 0) {
-    file.TryClose();
+  if (file.file().TryBlockWrite(program.Config, 1) != 0) {
+    file.TryCloseLeavingVisible();
     CriticalError(program, ObsoleteConfigError);
   }
   file.Close();
-  MarkHidden(program);
 }
 
 }  // namespace zv::run

@@ -4,6 +4,7 @@
 
 #include "control/system_table.h"
 #include "lowlevel/dos_runtime.h"
+#include "run/data_file.h"
 #include "run/log_file.h"
 #include "ui/message_dialog.h"
 
@@ -53,12 +54,8 @@ void CreateTableCommand(Program& program) {
                                            ui::ButtonsYesNo, ui::ButtonYes, program.DefaultDialogFrame);
   if (answer != ui::ButtonYes) return;
 
-  lowlevel::DosFile file(program.platform);
-  file.Assign(control::TablePath(program));
-  // The table's attributes are the program's own business, as before every
-  // open: a read-only table is replaced as readily as it is loaded.
-  lowlevel::SetFileAttributes(program.platform, control::TablePath(program), lowlevel::AttrArchive);
-  file.Erase();
+  // A read-only table is replaced as readily as it is loaded.
+  run::DataFile(program.platform, control::TablePath(program)).Erase();
   if (CreateAndReport(program)) {
     run::WriteLog(program, "# The new system table is created");
   } else {

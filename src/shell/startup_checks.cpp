@@ -6,6 +6,7 @@
 #include "lowlevel/dos_runtime.h"
 #include "lowlevel/int13_trace.h"
 #include "platform/toolkit/text_strings.h"
+#include "run/data_file.h"
 #include "run/exit_routines.h"
 #include "run/log_file.h"
 #include "ui/alarm_sound.h"
@@ -66,15 +67,10 @@ void WriteMemoryDump(Program& program) {
   const std::string path = program.HomeDir + std::string(MemoryDumpName);
   std::array<uint8_t, MemoryDumpBytes> bytes{};
   program.platform.ReadBlock({program.Int13BeforeOs.segment, 0}, bytes);
-  lowlevel::DosFile file(program.platform);
-  file.Assign(path);
-  // Attribute changes report through their result: a first dump has none
-  // to change, and a hidden old one must be made replaceable.
-  lowlevel::SetFileAttributes(program.platform, path, lowlevel::AttrArchive);
+  run::DataFile file(program.platform, path);
   file.Rewrite(1);
-  file.BlockWrite(bytes, MemoryDumpBytes);
+  file.file().BlockWrite(bytes, MemoryDumpBytes);
   file.Close();
-  lowlevel::SetFileAttributes(program.platform, path, lowlevel::AttrHidden);
 }
 
 void Int13ChangeWarning(Program& program) {
