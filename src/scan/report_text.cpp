@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "platform/frontend/cp866.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 
 namespace zv::scan {
 namespace {
@@ -66,7 +66,7 @@ std::string Cp866ToUtf8(std::string_view text) {
     if (byte < 0x80) {
       out += c;
     } else {
-      frontend::AppendUtf8(out, frontend::Cp866ToUnicode(byte));
+      charset::AppendUtf8(out, charset::Cp866ToUnicode(byte));
     }
   }
   return out;
@@ -78,11 +78,11 @@ std::string HostNameToUtf8(std::string_view name, bool& valid) {
   std::size_t pos = 0;
   while (pos < name.size()) {
     const std::size_t start = pos;
-    if (const auto c = frontend::NextUtf8(name, pos)) {
+    if (const auto c = charset::NextUtf8(name, pos)) {
       out.append(name.substr(start, pos - start));
     } else {
       valid = false;
-      frontend::AppendUtf8(out, U'\uFFFD');
+      charset::AppendUtf8(out, U'\uFFFD');
       pos = start + 1;
     }
   }

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/frontend/cp866.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 
 namespace zv::scenario {
 namespace {
@@ -40,7 +40,7 @@ std::vector<char32_t> Decode(std::string_view text) {
   std::vector<char32_t> characters;
   size_t pos = 0;
   while (pos < text.size()) {
-    const auto c = frontend::NextUtf8(text, pos);
+    const auto c = charset::NextUtf8(text, pos);
     if (!c) break;
     characters.push_back(*c);
   }
@@ -49,7 +49,7 @@ std::vector<char32_t> Decode(std::string_view text) {
 
 std::string Cp866ToUtf8(std::string_view bytes) {
   std::string text;
-  for (const char byte : bytes) frontend::AppendUtf8(text, frontend::Cp866ToUnicode(static_cast<uint8_t>(byte)));
+  for (const char byte : bytes) charset::AppendUtf8(text, charset::Cp866ToUnicode(static_cast<uint8_t>(byte)));
   return text;
 }
 
@@ -125,7 +125,7 @@ std::string ScreenDump::At(int row, int column, size_t length) const {
   const std::vector<char32_t> characters = Decode(Row(row));
   std::string text;
   for (size_t i = static_cast<size_t>(column - 1); i < characters.size() && length > 0; ++i, --length) {
-    frontend::AppendUtf8(text, characters[i]);
+    charset::AppendUtf8(text, characters[i]);
   }
   return text;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/cp866.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 #include "recognition/loader_base.h"
 #include "recognition/signature_record.h"
 #include "recognition/virus_base.h"
@@ -105,7 +105,7 @@ TEST(SignatureBases, ShouldFindEveryLoaderAtItsOffsetUnderItsName) {
 // through the screen's own table it must say the Russian words.
 TEST(SignatureBases, ShouldHoldTheDosLoadersNameInCodePage866) {
   std::string shown;
-  for (char byte : LoaderBase[1].Name) frontend::AppendUtf8(shown, frontend::Cp866ToUnicode(static_cast<uint8_t>(byte)));
+  for (char byte : LoaderBase[1].Name) charset::AppendUtf8(shown, charset::Cp866ToUnicode(static_cast<uint8_t>(byte)));
   EXPECT_EQ(shown, "DOS версий 5,6,7");
 }
 

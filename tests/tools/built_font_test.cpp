@@ -1,5 +1,6 @@
-// The font the build made from the build machine's console font, and its way
-// into a new machine folder.
+// The fonts the build made from the build machine's console fonts: the
+// program's, and its way into a new machine folder; the adapter's own, built
+// into the virtual VGA.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,10 @@
 #include <string>
 
 #include "launcher/launcher_fixture.h"
+#include "make_font/psf_font.h"
+#include "make_font/source_file.h"
+#include "platform/charset/cp437.h"
+#include "platform/pc/vga_font.h"
 #include "tools/psf_fixture.h"
 
 namespace zv::tools_test {
@@ -53,6 +58,28 @@ TEST(BuiltFont, ShouldGoIntoANewMachineFolderAsVi98Fnt) {
   ASSERT_TRUE(fs::exists(copied));
   EXPECT_EQ(fs::file_size(copied), 4096u);
   EXPECT_EQ(ReadFile(copied), ReadFile(ZV_FONT_FILE));
+}
+
+// Every character of code page 437 the source font has is drawn with the
+// source's own glyph; the rest are the tool's stand-ins (the build says
+// which), so nothing of the adapter's font is drawn by hand.
+TEST(BuiltVgaFont, ShouldDrawEachCharacterOfCodePage437WithTheSourceFontsGlyph) {
+  const auto source = make_font::ParsePsfFont(make_font::ReadSourceFile(ZV_VGA_FONT_SOURCE), "source");
+  const std::array<uint8_t, 4096> built = pc::BuiltInFont();
+  const std::string font(built.begin(), built.end());
+  size_t from_source = 0;
+  for (unsigned code = 0x01; code <= 0xFE; ++code) {
+    const make_font::Glyph* glyph = source.Find(charset::Cp437ToUnicode(static_cast<uint8_t>(code)));
+    if (glyph == nullptr) continue;
+    ++from_source;
+    EXPECT_EQ(GlyphAt(font, static_cast<uint8_t>(code)), *glyph) << std::hex << code << "h";
+  }
+  EXPECT_GE(from_source, 0xFEu - 8) << "a source font for the adapter lacks no more than a few characters";
+  // Lower case, box drawing, and the signs only code page 437 has: these
+  // are the source's whatever it lacks otherwise.
+  for (const char32_t c : {U'a', U'g', U'z', U'╔', U'╬', U'▒', U'☺', U'Ç', U'ü', U'ß', U'≡', U'√', U'∞'}) {
+    EXPECT_NE(source.Find(c), nullptr) << static_cast<unsigned>(c);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/launcher_fixture.h"
+#include "platform/charset/cp437.h"
 #include "tools/psf_fixture.h"
 
 namespace zv::tools_test {
@@ -27,6 +30,10 @@ struct SourceCase {
 };
 
 void PrintTo(const SourceCase& source, std::ostream* out) { *out << source.label; }
+
+void ExpectGlyphs(const std::string& made, std::initializer_list<std::pair<uint8_t, Rows>> expected) {
+  for (const auto& [code, rows] : expected) EXPECT_EQ(GlyphAt(made, code), rows) << std::hex << int{code} << "h";
+}
 
 class EveryPsfFlavour : public testing::TestWithParam<SourceCase> {};
 
@@ -54,16 +61,16 @@ TEST_P(EveryPsfFlavour, ShouldPutEachGlyphAtItsCodePage866Position) {
   EXPECT_EQ(outcome.err, "") << "nothing was missing, so nothing is reported";
   const std::string made = ReadFile(output);
   ASSERT_EQ(made.size(), 4096u);
-  const struct {
-    uint8_t code;
-    Rows rows;
-  } expected[] = {
-      {0x86, Pattern(2)}, {0x41, Pattern(3)}, {0x80, Pattern(3)}, {0xC9, Pattern(4)},  {0x01, Pattern(5)},
-      {0x00, Blank},      {0x20, Blank},      {0xFF, Blank},      {0x87, Pattern(99)}, {0xEF, Pattern(99)},
-  };
-  for (const auto& row : expected) {
-    EXPECT_EQ(GlyphAt(made, row.code), row.rows) << std::hex << int{row.code} << "h";
-  }
+  ExpectGlyphs(made, {{0x86, Pattern(2)},
+                     {0x41, Pattern(3)},
+                     {0x80, Pattern(3)},
+                     {0xC9, Pattern(4)},
+                     {0x01, Pattern(5)},
+                     {0x00, Blank},
+                     {0x20, Blank},
+                     {0xFF, Blank},
+                     {0x87, Pattern(99)},
+                     {0xEF, Pattern(99)}});
   EXPECT_FALSE(fs::exists(scratch / "vi98.fnt.part"));
 }
 
@@ -73,6 +80,45 @@ INSTANTIATE_TEST_SUITE_P(Sources, EveryPsfFlavour,
                                          SourceCase{"Psf1", Format::Psf1, false},
                                          SourceCase{"Psf1With512GlyphsGzipped", Format::Psf1With512, true, 260}),
                          [](const auto& info) { return info.param.label; });
+
+TEST(MakeFont, ShouldPutEachGlyphAtItsCodePage437PositionForTheAdapter) {
+  ScratchFolder scratch;
+  // Cyrillic А shares a glyph with A, as in real fonts: in code page 437
+  // only A's position gets it. å is missing and drawn like a.
+  const std::string font = MakePsf(Format::Psf2, {
+                                                     {Blank, U" \u00A0"},
+                                                     {Pattern(1), U"Ç"},
+                                                     {Pattern(2), U"α"},
+                                                     {Pattern(3), U"AА"},
+                                                     {Pattern(4), U"a"},
+                                                     {Pattern(5), U"╔"},
+                                                     {Pattern(6), U"Ж"},
+                                                     Filler(U"å", charset::Cp437ToUnicode),
+                                                 });
+  const fs::path source = scratch.Write("font.psf", font);
+  const fs::path output = scratch / "vga.fnt";
+
+  const ToolOutcome outcome = RunMakeFont({"--code-page", "437", source.string(), output.string()}, scratch.path());
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("1 of the characters of code page 437 are not in font.psf. "
+                             "Drawn like a similar character: 86h å U+00E5."),
+            std::string::npos)
+      << outcome.err;
+  const std::string made = ReadFile(output);
+  ASSERT_EQ(made.size(), 4096u);
+  ExpectGlyphs(made, {{0x80, Pattern(1)},
+                     {0xE0, Pattern(2)},
+                     {0x41, Pattern(3)},
+                     {0x61, Pattern(4)},
+                     {0x86, Pattern(4)},
+                     {0xC9, Pattern(5)},
+                     {0x00, Blank},
+                     {0xFF, Blank},
+                     {0xE1, Pattern(99)}});
+  for (size_t code = 0; code < 256; ++code) {
+    EXPECT_NE(GlyphAt(made, static_cast<uint8_t>(code)), Pattern(6)) << "Ж has no place in code page 437";
+  }
+}
 
 TEST(MakeFont, ShouldDrawMissingCharactersLikeSimilarOnesOrAsAnEmptyBoxAndSayHowMany) {
   ScratchFolder scratch;
@@ -114,6 +160,7 @@ TEST(MakeFont, ShouldRefuseWhatItCannotUseAndLeaveNoFontBehind) {
     std::string label;
     std::string bytes;
     std::string says;
+    std::string code_page = "866";
   } table[] = {
       {"text", "not a font at all", "not a PSF console font"},
       {"psf1_8x14", patched(good_psf1, 3, 14), "8 x 14"},
@@ -125,11 +172,14 @@ TEST(MakeFont, ShouldRefuseWhatItCannotUseAndLeaveNoFontBehind) {
       {"bad_utf8", MakePsf(Format::Psf2, {Filler(U"")}).insert(32 + 16, "\xC3"), "malformed UTF-8"},
       {"latin_only", MakePsf(Format::Psf2, {{Pattern(1), U" AB"}}), "of the 256 characters of code page 866"},
       {"cut_gzip", gzipped.substr(0, gzipped.size() / 2), "compressed data ends early"},
+      {"cyrillic_for_the_adapter", good, "of the 256 characters of code page 437; choose a font with the IBM PC's",
+       "437"},
   };
   for (const auto& row : table) {
     const fs::path source = scratch.Write(row.label + ".psf", row.bytes);
     const fs::path output = scratch / (row.label + ".fnt");
-    const ToolOutcome outcome = RunMakeFont({source.string(), output.string()}, scratch.path());
+    const ToolOutcome outcome =
+        RunMakeFont({"--code-page", row.code_page, source.string(), output.string()}, scratch.path());
     EXPECT_EQ(outcome.exit_code, 1) << row.label;
     EXPECT_NE(outcome.err.find(row.label + ".psf: "), std::string::npos) << row.label << ": " << outcome.err;
     EXPECT_NE(outcome.err.find(row.says), std::string::npos) << row.label << ": " << outcome.err;
@@ -147,8 +197,10 @@ TEST(MakeFont, ShouldRefuseAMissingSourceAnUnwritableOutputAndABadCommandLine) {
   } table[] = {
       {{(scratch / "none.psf.gz").string(), (scratch / "out.fnt").string()}, 1, "none.psf.gz: cannot open"},
       {{good.string(), (scratch / "no" / "such" / "folder.fnt").string()}, 1, "folder.fnt: cannot write"},
-      {{good.string()}, 2, "usage: zv_make_font SOURCE"},
-      {{}, 2, "usage: zv_make_font SOURCE"},
+      {{good.string()}, 2, "usage: zv_make_font [--code-page 866|437] SOURCE"},
+      {{}, 2, "usage: zv_make_font"},
+      {{"--code-page", "850", good.string(), (scratch / "out.fnt").string()}, 2, "usage: zv_make_font"},
+      {{"--code-page", "437", good.string()}, 2, "usage: zv_make_font"},
   };
   for (const auto& row : table) {
     const ToolOutcome outcome = RunMakeFont(row.args, scratch.path());

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "launcher/launcher_fixture.h"
-#include "platform/frontend/cp866.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 
 namespace zv::tools_test {
 namespace {
@@ -25,7 +25,7 @@ void PutLe32(std::string& out, uint32_t value) {
 
 void PutCharacter(std::string& out, Format format, char32_t c) {
   if (format == Format::Psf2) {
-    frontend::AppendUtf8(out, c);
+    charset::AppendUtf8(out, c);
   } else {
     PutLe16(out, static_cast<uint32_t>(c));
   }
@@ -45,10 +45,11 @@ Rows Pattern(int number) {
   return rows;
 }
 
-TestGlyph Filler(const std::u32string& except) {
+TestGlyph Filler(const std::u32string& except, char32_t (*to_unicode)(uint8_t)) {
+  if (to_unicode == nullptr) to_unicode = charset::Cp866ToUnicode;
   TestGlyph filler{Pattern(99), U"", U""};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const char32_t c = frontend::Cp866ToUnicode(static_cast<uint8_t>(byte));
+    const char32_t c = to_unicode(static_cast<uint8_t>(byte));
     if (except.find(c) == std::u32string::npos) filler.characters += c;
   }
   return filler;

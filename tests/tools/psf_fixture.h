@@ -24,9 +24,10 @@ enum class Format { Psf1, Psf1With512, Psf2 };
 
 // Rows that no other pattern number and no real glyph share.
 Rows Pattern(int number);
-// A glyph drawing every code page 866 character but those in `except`; put
-// last, it fills in whatever the glyphs before it do not draw.
-TestGlyph Filler(const std::u32string& except);
+// A glyph drawing every character of code page 866 (or of the code page
+// `to_unicode` reads) but those in `except`; put last, it fills in whatever
+// the glyphs before it do not draw.
+TestGlyph Filler(const std::u32string& except, char32_t (*to_unicode)(uint8_t) = nullptr);
 
 std::string MakePsf(Format format, const std::vector<TestGlyph>& glyphs);
 std::string Gzip(const std::string& bytes);

@@ -1,13 +1,16 @@
-// zv_make_font: turns a Linux console font into the program's screen font,
-// vi98.fnt, in code page 866 order. The build runs it on a font installed
-// on the build machine, so no font is ever kept in the sources.
+// zv_make_font: turns a Linux console font into a font file in code page
+// order: the program's screen font vi98.fnt (code page 866, the default) or
+// the virtual adapter's own font (--code-page 437). The build runs it on
+// fonts installed on the build machine, so no font is ever kept in the
+// sources.
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
-#include "make_font/cp866_font.h"
+#include "make_font/code_page_font.h"
 #include "make_font/font_error.h"
 #include "make_font/psf_font.h"
 #include "make_font/report.h"
@@ -42,20 +45,34 @@ void WriteFontFile(const fs::path& path, const std::string& bytes) {
   }
 }
 
+// Nothing for a code page the tool has no table of.
+const zv::make_font::CodePage* CodePageNamed(std::string_view number) {
+  if (number == "866") return &zv::make_font::Cp866;
+  if (number == "437") return &zv::make_font::Cp437;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: zv_make_font SOURCE.psf[.gz] OUTPUT.fnt\n"
-                 "  SOURCE: an 8 x 16 PSF1 or PSF2 console font with a Unicode table\n";
+  const zv::make_font::CodePage* page = &zv::make_font::Cp866;
+  int first = 1;
+  if (argc == 5 && std::string_view(argv[1]) == "--code-page") {
+    page = CodePageNamed(argv[2]);
+    first = 3;
+  }
+  if (page == nullptr || argc - first != 2) {
+    std::cerr << "usage: zv_make_font [--code-page 866|437] SOURCE.psf[.gz] OUTPUT.fnt\n"
+                 "  SOURCE: an 8 x 16 PSF1 or PSF2 console font with a Unicode table\n"
+                 "  code page 866 (the default) makes the program's font, 437 the adapter's own\n";
     return ExitUsage;
   }
-  const fs::path source_path = argv[1];
-  const fs::path output_path = argv[2];
+  const fs::path source_path = argv[first];
+  const fs::path output_path = argv[first + 1];
   try {
     const std::string name = source_path.filename().string();
     const auto source = zv::make_font::ParsePsfFont(zv::make_font::ReadSourceFile(source_path), name);
-    const auto font = zv::make_font::BuildCp866Font(source, name);
+    const auto font = zv::make_font::BuildCodePageFont(source, *page, name);
     WriteFontFile(output_path, font.bytes);
     const std::string report = zv::make_font::MissingReport(font, name);
     if (!report.empty()) std::cerr << "zv_make_font: " << report << '\n';

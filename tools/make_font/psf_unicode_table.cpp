@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "make_font/font_error.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/utf8.h"
 
 namespace zv::make_font {
 namespace {
@@ -45,7 +45,7 @@ class TableReader {
       ++pos_;
       return {lead == Psf2EntryEnd ? Item::EntryEnd : Item::SequenceStart};
     }
-    const std::optional<char32_t> c = frontend::NextUtf8(table_, pos_);
+    const std::optional<char32_t> c = charset::NextUtf8(table_, pos_);
     if (!c) Fail(glyph, "holds a malformed UTF-8 character");
     return {Item::Character, *c};
   }

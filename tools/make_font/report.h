@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "make_font/cp866_font.h"
+#include "make_font/code_page_font.h"
 
 namespace zv::make_font {
 
 // Empty when nothing was missing.
-std::string MissingReport(const Cp866Font& font, const std::string& name);
+std::string MissingReport(const CodePageFont& font, const std::string& name);
 
 }  // namespace zv::make_font

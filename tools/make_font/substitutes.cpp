@@ -52,6 +52,21 @@ constexpr std::array Substitutes = {
     Substitute{U'¤', U"☼*"},
     Substitute{U'■', U"▪█"},
     Substitute{U'\u00A0', U" "},
+    // Code page 437's letters and signs that fonts made for other
+    // languages lack: the letter without its accent, a look-alike sign.
+    Substitute{U'å', U"a"},
+    Substitute{U'Å', U"A"},
+    Substitute{U'ì', U"i"},
+    Substitute{U'ò', U"o"},
+    Substitute{U'ƒ', U"f"},
+    Substitute{U'₧', U"P"},
+    Substitute{U'⌐', U"¬"},
+    Substitute{U'ß', U"β"},
+    Substitute{U'µ', U"μu"},
+    Substitute{U'Ω', U"\u2126"},
+    Substitute{U'ⁿ', U"n"},
+    Substitute{U'²', U"2"},
+    Substitute{U'≡', U"="},
     // Shades and blocks.
     Substitute{U'░', U"▒"},
     Substitute{U'▒', U"░▓"},

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/frontend/cp866.h"
+#include "platform/charset/cp866.h"
 
 namespace zv::frontend {
 namespace {
@@ -48,7 +48,7 @@ std::optional<uint16_t> KeyForCharacter(char32_t c) {
   }
   if (c >= 0x01 && c <= 0x1A) return Key(LetterScanCode(U'A' + c - 1), static_cast<uint8_t>(c));
   if (c >= 0x80) {
-    if (auto byte = UnicodeToCp866(c)) return Key(0, *byte);
+    if (auto byte = charset::UnicodeToCp866(c)) return Key(0, *byte);
   }
   return std::nullopt;
 }

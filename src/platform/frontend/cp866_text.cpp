@@ -1,7 +1,7 @@
 #include "platform/frontend/cp866_text.h"
 
-#include "platform/frontend/cp866.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 
 namespace zv::frontend {
 
@@ -13,7 +13,7 @@ std::string Utf8FromCp866(std::string_view bytes) {
     if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
       text += c;
     } else {
-      AppendUtf8(text, Cp866ToUnicode(byte));
+      charset::AppendUtf8(text, charset::Cp866ToUnicode(byte));
     }
   }
   return text;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/charset/utf8.h"
 #include "platform/frontend/bios_keys.h"
-#include "platform/frontend/utf8.h"
 
 namespace zv::frontend {
 namespace {
@@ -124,7 +124,7 @@ class Parser {
         pos_ += 2;
         continue;
       }
-      auto c = NextUtf8(script_, pos_);
+      auto c = charset::NextUtf8(script_, pos_);
       if (!c) Fail(script_.substr(start, pos_ + 1 - start), "the text is not valid UTF-8");
       characters.push_back(*c);
     }
@@ -140,7 +140,7 @@ class Parser {
 
   void Word(std::string_view word) {
     size_t at = 0;
-    auto single = NextUtf8(word, at);
+    auto single = charset::NextUtf8(word, at);
     if (single && at == word.size()) {
       AddCharacter(*single, word);
       return;

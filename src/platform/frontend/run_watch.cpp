@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/frontend/cp866.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 #include "platform/frontend/screen_question.h"
 #include "platform/frontend/screen_text.h"
-#include "platform/frontend/utf8.h"
 
 namespace zv::frontend {
 namespace {
@@ -56,7 +56,9 @@ std::vector<std::string> RunWatch::Rows(int first_row, int last_row, int first_c
     int last = last_column;
     while (last > first_column && ScreenCell(view, row, last - 1, 0) == ' ') --last;
     std::string text;
-    for (int column = first_column; column < last; ++column) AppendUtf8(text, Cp866ToUnicode(ScreenCell(view, row, column, 0)));
+    for (int column = first_column; column < last; ++column) {
+      charset::AppendUtf8(text, charset::Cp866ToUnicode(ScreenCell(view, row, column, 0)));
+    }
     rows.push_back(std::move(text));
   }
   return rows;

@@ -1,7 +1,7 @@
 #include "platform/frontend/screen_text.h"
 
-#include "platform/frontend/cp866.h"
-#include "platform/frontend/utf8.h"
+#include "platform/charset/cp866.h"
+#include "platform/charset/utf8.h"
 
 namespace zv::frontend {
 
@@ -17,7 +17,9 @@ std::string ScreenRowText(const pc::ScreenView& screen, int row, int first, int 
   while (first < last && ScreenCell(screen, row, first, 0) == ' ') ++first;
   while (last > first && ScreenCell(screen, row, last - 1, 0) == ' ') --last;
   std::string text;
-  for (int column = first; column < last; ++column) AppendUtf8(text, Cp866ToUnicode(ScreenCell(screen, row, column, 0)));
+  for (int column = first; column < last; ++column) {
+    charset::AppendUtf8(text, charset::Cp866ToUnicode(ScreenCell(screen, row, column, 0)));
+  }
   return text;
 }
 
@@ -39,7 +41,7 @@ uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) { retu
 std::string RowText(const pc::ScreenView& screen, int row) {
   std::string line;
   for (int column = 0; column < ScreenColumns; ++column) {
-    AppendUtf8(line, Cp866ToUnicode(Cell(screen, row, column, 0)));
+    charset::AppendUtf8(line, charset::Cp866ToUnicode(Cell(screen, row, column, 0)));
   }
   return line;
 }

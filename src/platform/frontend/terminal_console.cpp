@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/charset/cp866.h"
 #include "platform/frontend/bios_keys.h"
-#include "platform/frontend/cp866.h"
 #include "platform/frontend/terminal_colours.h"
 #include "platform/frontend/terminal_keys.h"
 
@@ -272,7 +272,7 @@ void TerminalConsole::PlaceCursor() {
 
 void TerminalConsole::DrawCell(int row, int column, uint8_t character, uint8_t attribute) {
   if (row >= ShownRows()) return;
-  const wchar_t glyph[2] = {static_cast<wchar_t>(Cp866ToUnicode(character)), L'\0'};
+  const wchar_t glyph[2] = {static_cast<wchar_t>(charset::Cp866ToUnicode(character)), L'\0'};
   attr_t attributes = A_NORMAL;
   short pair = 0;
   if (colours_) {

@@ -1,8 +1,7 @@
 // The adapter's own 8 x 16 character set, the one in plane 2 at power-on and
-// after every mode set. It is drawn here in code: block letters for the
-// printable ASCII range, the box-drawing and shading characters of the
-// line-graphics range (lower case drawn as upper case), and for everything
-// else a frame holding the code's bits, so that those still differ.
+// after every mode set: code page 437, as a real VGA's ROM holds it. The
+// build makes it from a console font of the build machine (the font tool,
+// cmake/vga_font.cmake), so the sources hold no font.
 #pragma once
 
 #include <array>

@@ -2,6 +2,9 @@
 // the register sequence, and the video BIOS's user font load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "pc_test_support.h"
 #include "platform/pc/vga_font.h"
 
@@ -51,6 +54,36 @@ TEST_F(VgaTest, ShouldShowTheBuiltInFontInPlaneTwoAfterTheMappingSequence) {
   EXPECT_EQ(FontThroughPlane(pc), std::vector<uint8_t>(built_in.begin(), built_in.end()));
   MapTextMode(pc);
   EXPECT_EQ(pc.ReadByte({0xA000, 0x0020}), 0xFF);
+}
+
+std::array<uint8_t, 16> GlyphOf(const std::array<uint8_t, 4096>& font, uint8_t code) {
+  std::array<uint8_t, 16> glyph{};
+  std::copy_n(font.begin() + code * 16, 16, glyph.begin());
+  return glyph;
+}
+
+// The screens before the program's font is loaded and after it is given
+// back (the exit screen) are drawn with this one: their text is mixed case.
+TEST(BuiltInFont, ShouldDrawLowerCaseAndEveryOtherCharacterOfCodePage437) {
+  const auto font = BuiltInFont();
+  constexpr std::array<uint8_t, 16> blank{};
+  for (const uint8_t code : {0x00, 0x20, 0xFF}) EXPECT_EQ(GlyphOf(font, code), blank) << std::hex << int{code};
+  for (unsigned code = 0x01; code <= 0xFE; ++code) {
+    if (code == 0x20) continue;
+    EXPECT_NE(GlyphOf(font, static_cast<uint8_t>(code)), blank) << std::hex << code << "h";
+  }
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    EXPECT_NE(GlyphOf(font, static_cast<uint8_t>(letter)), GlyphOf(font, static_cast<uint8_t>(letter - 'a' + 'A')))
+        << letter;
+  }
+  // Lower case keeps to the lower rows of the cell: x has no ascender.
+  EXPECT_EQ(GlyphOf(font, 'x')[3], 0);
+  EXPECT_NE(GlyphOf(font, 'X')[3], 0);
+  // The double frame's lines run through the whole cell, so frames close.
+  for (const uint8_t code : {0xCD, 0xC4}) {
+    const auto glyph = GlyphOf(font, code);
+    EXPECT_TRUE(std::find(glyph.begin(), glyph.end(), 0xFF) != glyph.end()) << std::hex << int{code} << "h";
+  }
 }
 
 TEST_F(VgaTest, ShouldWriteOnlyThePlanesOfTheMapMaskAndLeaveTheTextPageAlone) {

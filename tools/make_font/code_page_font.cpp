@@ -1,11 +1,12 @@
-#include "make_font/cp866_font.h"
+#include "make_font/code_page_font.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "make_font/font_error.h"
 #include "make_font/substitutes.h"
-#include "platform/frontend/cp866.h"
+#include "platform/charset/cp437.h"
+#include "platform/charset/cp866.h"
 
 namespace zv::make_font {
 namespace {
@@ -29,11 +30,15 @@ const Glyph* StandInFor(const PsfFont& source, char32_t c) {
 
 }  // namespace
 
-Cp866Font BuildCp866Font(const PsfFont& source, const std::string& name) {
-  Cp866Font font;
+const CodePage Cp866 = {866, charset::Cp866ToUnicode, "Cyrillic and box drawing"};
+const CodePage Cp437 = {437, charset::Cp437ToUnicode, "the IBM PC's accented letters, Greek and box drawing"};
+
+CodePageFont BuildCodePageFont(const PsfFont& source, const CodePage& page, const std::string& name) {
+  CodePageFont font;
+  font.page = &page;
   font.bytes.reserve(FontFileBytes);
   for (size_t byte = 0; byte < CodePageSize; ++byte) {
-    const char32_t c = frontend::Cp866ToUnicode(static_cast<uint8_t>(byte));
+    const char32_t c = page.to_unicode(static_cast<uint8_t>(byte));
     const Glyph* glyph = source.Find(c);
     if (glyph == nullptr) {
       glyph = StandInFor(source, c);
@@ -50,7 +55,8 @@ Cp866Font BuildCp866Font(const PsfFont& source, const std::string& name) {
   const size_t missing = font.substituted.size() + font.boxed.size();
   if (missing > MostMissingCharacters) {
     throw FontError(name + ": it lacks " + std::to_string(missing) + " of the " + std::to_string(CodePageSize) +
-                    " characters of code page 866; choose a font with Cyrillic and box drawing");
+                    " characters of code page " + std::to_string(page.number) + "; choose a font with " +
+                    std::string(page.needs));
   }
   return font;
 }

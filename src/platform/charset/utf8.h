@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zv::frontend {
+namespace zv::charset {
 
 void AppendUtf8(std::string& out, char32_t c);
 
@@ -14,4 +14,4 @@ void AppendUtf8(std::string& out, char32_t c);
 // unchanged) for a malformed or truncated sequence.
 std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos);
 
-}  // namespace zv::frontend
+}  // namespace zv::charset

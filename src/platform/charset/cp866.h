@@ -1,12 +1,12 @@
 // The screen's character set. Video memory holds code page 866 bytes; the
 // terminal and the screen dumps show them as Unicode, with the IBM graphics
-// for the control bytes, the way the adapter's font draws them.
+// for the control bytes, the way the screen font draws them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-namespace zv::frontend {
+namespace zv::charset {
 
 char32_t Cp866ToUnicode(uint8_t byte);
 
@@ -15,4 +15,4 @@ char32_t Cp866ToUnicode(uint8_t byte);
 // is not looked up here.
 std::optional<uint8_t> UnicodeToCp866(char32_t c);
 
-}  // namespace zv::frontend
+}  // namespace zv::charset

@@ -1,6 +1,6 @@
-#include "platform/frontend/utf8.h"
+#include "platform/charset/utf8.h"
 
-namespace zv::frontend {
+namespace zv::charset {
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -50,4 +50,4 @@ std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos) {
   return c;
 }
 
-}  // namespace zv::frontend
+}  // namespace zv::charset
