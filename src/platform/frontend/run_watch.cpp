@@ -26,8 +26,20 @@ constexpr int FileLineRow = 15;
 
 bool ShowsResults(const pc::ScreenView& screen) { return ScreenRowHas(screen, ResultsHeaderRow, ResultsHeader); }
 
+// Headless, every call into the machine shows the screen: the header row is
+// looked at again only when it changed.
+bool RunWatch::HeaderShowsResults(const pc::ScreenView& screen) {
+  if (screen.cells.size() < CellBytes) return ShowsResults(screen);
+  const auto row = screen.cells.subspan(ResultsHeaderRow * RowBytes, RowBytes);
+  if (header_seen_ && std::equal(row.begin(), row.end(), header_row_.begin())) return header_shows_results_;
+  std::copy(row.begin(), row.end(), header_row_.begin());
+  header_seen_ = true;
+  header_shows_results_ = ShowsResults(screen);
+  return header_shows_results_;
+}
+
 void RunWatch::Show(const pc::ScreenView& screen, pc::ShowReason reason) {
-  if (ShowsResults(screen)) {
+  if (HeaderShowsResults(screen)) {
     // The windows of the file review cover the header for a while, and the
     // list is gone when they close: a list read then is kept unless a new
     // pass opens the window afresh.

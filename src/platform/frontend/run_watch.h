@@ -47,13 +47,19 @@ class RunWatch final : public pc::Console {
 
  private:
   static constexpr size_t CellBytes = 4000;
+  static constexpr size_t RowBytes = 160;
 
   // 0-based, the last ones excluded; trailing blanks cut.
   std::vector<std::string> Rows(int first_row, int last_row, int first_column, int last_column) const;
+  bool HeaderShowsResults(const pc::ScreenView& screen);
 
   pc::Console& inner_;
   std::function<std::vector<ChangedFileReport>()> read_changed_files_;
   bool showing_results_ = false;
+  // The results header's row as last looked at, and what it showed.
+  std::array<uint8_t, RowBytes> header_row_{};
+  bool header_seen_ = false;
+  bool header_shows_results_ = false;
   std::optional<std::array<uint8_t, CellBytes>> results_;
   std::vector<ChangedFileReport> changed_files_;
   std::vector<std::string> questions_;

@@ -1,5 +1,8 @@
 #include "platform/frontend/screen_text.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/charset/cp866.h"
 #include "platform/charset/utf8.h"
 
@@ -23,13 +26,21 @@ std::string ScreenRowText(const pc::ScreenView& screen, int row, int first, int 
   return text;
 }
 
+// Headless, the watch asks this at every call into the machine: the row's
+// characters are taken out of their cells once and searched as text, by
+// the first character of the words that is no blank (a row is mostly
+// blanks).
 bool ScreenRowHas(const pc::ScreenView& screen, int row_index, std::string_view words) {
   if (screen.cells.size() < static_cast<size_t>(ScreenColumns * ScreenRows * 2)) return false;
   const uint8_t* row = screen.cells.data() + row_index * ScreenColumns * 2;
-  for (size_t column = 0; column + words.size() <= ScreenColumns; ++column) {
-    size_t i = 0;
-    while (i < words.size() && row[(column + i) * 2] == static_cast<uint8_t>(words[i])) ++i;
-    if (i == words.size()) return true;
+  std::array<char, ScreenColumns> cells;
+  for (size_t column = 0; column < cells.size(); ++column) cells[column] = static_cast<char>(row[column * 2]);
+  const std::string_view text(cells.data(), cells.size());
+  const size_t lead = std::min(words.find_first_not_of(' '), words.size());
+  if (lead == words.size()) return text.find(words) != std::string_view::npos;
+  const std::string_view rest = words.substr(lead);
+  for (size_t at = text.find(rest, lead); at != std::string_view::npos; at = text.find(rest, at + 1)) {
+    if (text.compare(at - lead, words.size(), words) == 0) return true;
   }
   return false;
 }

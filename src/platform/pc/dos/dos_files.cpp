@@ -8,12 +8,7 @@
 namespace zv::pc::dos {
 namespace {
 
-DosResult<Location> LocateName(KernelState& k, FarAddress at) {
-  auto path = k.ReadPath(at, PathUse::Name);
-  if (!path.Ok()) return path.Error();
-  if (path->ends_in_separator) return DosError::PathNotFound;
-  return k.Locate(*path);
-}
+DosResult<Location> LocateName(KernelState& k, FarAddress at) { return k.LocateName(at, PathUse::Name); }
 
 void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& where, const HostEntry& entry,
              const std::string& content, uint8_t open_mode, HostOpened host) {

@@ -28,13 +28,7 @@ bool Report(KernelState& k, const HostFolder& folder, const HostEntry& entry, ui
     entry.facts = *facts;
     entry.facts_generation = k.content_generation;
   }
-  GuestMemory& m = k.memory;
-  m.SetByte(At(k.dta, dta::Attribute), attributes);
-  m.SetWord(At(k.dta, dta::Time), facts->stamp.time);
-  m.SetWord(At(k.dta, dta::Date), facts->stamp.date);
-  m.SetDword(At(k.dta, dta::Size), entry.directory ? 0 : facts->size);
-  m.Fill(At(k.dta, dta::Name), dta::NameBytes, 0);
-  m.SetAsciiz(At(k.dta, dta::Name), entry.dos_name);
+  StoreFound(k.memory, k.dta, attributes, facts->stamp, entry.directory ? 0 : facts->size, entry.dos_name);
   return true;
 }
 
@@ -57,14 +51,13 @@ void Continue(KernelState& k, Registers& regs, DtaSearch search) {
 }  // namespace
 
 void FindFirst(KernelState& k, Registers& regs) {
-  auto path = k.ReadPath({regs.ds, regs.dx}, PathUse::Pattern);
-  if (!path.Ok()) return Fail(regs, path.Error() == DosError::FileNotFound ? DosError::NoMoreFiles : path.Error());
-  if (path->ends_in_separator) return Fail(regs, DosError::PathNotFound);
-  auto where = k.Locate(*path);
-  if (!where.Ok()) return Fail(regs, where.Error());
+  // A bad name is a search that finds nothing; only the name's own parse
+  // says FileNotFound.
+  auto where = k.LocateName({regs.ds, regs.dx}, PathUse::Pattern);
+  if (!where.Ok()) return Fail(regs, where.Error() == DosError::FileNotFound ? DosError::NoMoreFiles : where.Error());
 
   DtaSearch search;
-  search.drive = path->drive;
+  search.drive = where->drive->Number();
   search.pattern = ToFcb(where->name);
   search.mask = regs.cl();
   search.folder = where->folder->Id();

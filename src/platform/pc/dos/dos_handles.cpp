@@ -97,18 +97,20 @@ std::optional<FreeSlot> HandleTable::FindFree() const {
 }
 
 void HandleTable::Install(FreeSlot slot, const SftFields& fields, OpenFile file) {
-  FarAddress entry = *SftEntry(slot.index);
-  memory_.Fill(entry, sft::EntryBytes, 0);
-  memory_.SetWord(At(entry, sft::HandleCount), 1);
-  memory_.SetWord(At(entry, sft::OpenMode), fields.open_mode);
-  memory_.SetByte(At(entry, sft::Attribute), fields.attribute);
-  memory_.SetWord(At(entry, sft::DeviceInfo), static_cast<uint16_t>((fields.drive & device::DriveMask) | device::NotWritten));
-  memory_.SetWord(At(entry, sft::Time), fields.stamp.time);
-  memory_.SetWord(At(entry, sft::Date), fields.stamp.date);
-  memory_.SetDword(At(entry, sft::Size), fields.size);
-  memory_.SetDword(At(entry, sft::Position), 0);
-  memory_.SetWord(At(entry, sft::OwnerPsp), psp_segment_);
-  SetName(memory_, entry, fields.name);
+  FieldBlock<sft::EntryBytes> entry;
+  entry.SetWord(sft::HandleCount, 1);
+  entry.SetWord(sft::OpenMode, fields.open_mode);
+  entry.SetByte(sft::Attribute, fields.attribute);
+  entry.SetWord(sft::DeviceInfo, static_cast<uint16_t>((fields.drive & device::DriveMask) | device::NotWritten));
+  entry.SetWord(sft::Time, fields.stamp.time);
+  entry.SetWord(sft::Date, fields.stamp.date);
+  entry.SetDword(sft::Size, fields.size);
+  entry.SetDword(sft::Position, 0);
+  entry.SetWord(sft::OwnerPsp, psp_segment_);
+  for (size_t i = 0; i < fields.name.size(); ++i) {
+    entry.SetByte(static_cast<uint16_t>(sft::Name + i), static_cast<uint8_t>(fields.name[i]));
+  }
+  memory_.WriteFields(*SftEntry(slot.index), entry);
   files_[slot.index] = std::move(file);
   memory_.SetByte(*JftEntry(slot.handle), slot.index);
 }

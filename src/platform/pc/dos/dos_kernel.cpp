@@ -27,6 +27,20 @@ bool PartOfAFileRead(const Registers& regs) {
   }
 }
 
+// The calls that make, remove or rename entries: what a name leads to may
+// differ after them.
+bool ChangesNames(uint8_t function) {
+  switch (function) {
+    case 0x39:
+    case 0x3A:
+    case 0x3C:
+    case 0x41:
+    case 0x56:
+    case 0x5B: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 struct DosKernel::State : dos::KernelState {
@@ -57,11 +71,14 @@ void DosKernel::Boot() {
   k.dta = {k.settings.psp_segment, dos::psp::DefaultDta};
 }
 
-void DosKernel::Int21(Registers& regs) {
+namespace {
+
+void Dispatch(dos::KernelState& k, Registers& regs) {
   using namespace dos;
-  KernelState& k = *state_;
   // Between two calls no listing's entries are in use.
-  for (HostDrive* drive : k.mounted) drive->TrimListings();
+  for (HostDrive* drive : k.mounted) {
+    if (drive->TrimListings()) k.NamesChanged();
+  }
   if (ImageDriveCall(k, regs)) return;
   if (!PartOfAFileRead(regs)) {
     for (HostDrive* drive : k.mounted) drive->WriteHeldAttributes();
@@ -114,6 +131,15 @@ void DosKernel::Int21(Registers& regs) {
     // run; like every function this DOS lacks, it fails here.
     default: return Fail(regs, DosError::InvalidFunction);
   }
+}
+
+}  // namespace
+
+void DosKernel::Int21(Registers& regs) {
+  dos::KernelState& k = *state_;
+  const uint8_t function = regs.ah();
+  Dispatch(k, regs);
+  if (ChangesNames(function)) k.NamesChanged();
 }
 
 void DosKernel::Int2F(Registers& regs) { dos::Multiplex(*state_, regs); }

@@ -76,7 +76,9 @@ std::optional<std::string> CleanComponent(std::string_view text, bool allow_wild
   return Joined(name.substr(0, NameChars), extension.substr(0, ExtensionChars));
 }
 
-bool HasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
+bool HasWildcards(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '?' || c == '*'; });
+}
 
 FcbName ToFcb(std::string_view name) {
   FcbName fcb;
@@ -85,6 +87,17 @@ FcbName ToFcb(std::string_view name) {
   FillPart(dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1), fcb.data() + NameChars,
            ExtensionChars);
   return fcb;
+}
+
+std::string NameOfFcb(const FcbName& fcb) {
+  const std::string_view all(fcb.data(), fcb.size());
+  std::string name(TrimmedBlanks(all.substr(0, NameChars)));
+  const std::string_view extension = TrimmedBlanks(all.substr(NameChars));
+  if (!extension.empty()) {
+    name.push_back('.');
+    name += extension;
+  }
+  return name;
 }
 
 bool FcbMatches(const FcbName& pattern, const FcbName& name) {

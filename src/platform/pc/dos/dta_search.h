@@ -20,6 +20,9 @@ struct DtaSearch {
 
 void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search);
 DtaSearch LoadSearch(const GuestMemory& m, FarAddress at);
+// What a step found: attribute, stamp, size and name, NUL-padded.
+void StoreFound(GuestMemory& m, FarAddress at, uint8_t attributes, DosStamp stamp, uint32_t size,
+                std::string_view name);
 
 // Normal files always match; hidden, system and directory entries only
 // when the mask asks for each of their bits.

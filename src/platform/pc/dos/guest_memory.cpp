@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace zv::pc::dos {
 namespace {
@@ -12,9 +11,23 @@ constexpr uint32_t ConventionalMemoryTop = 0xA0000;
 
 }  // namespace
 
-uint8_t GuestMemory::Byte(FarAddress at) const { return space_.Read(at.Linear() % AddressSpaceSize); }
+GuestMemory::GuestMemory(AddressSpace& space)
+    : space_(space), ram_(space.PlainBytes(0, ConventionalMemoryTop)) {}
+
+// Reads of plain memory come straight from it: DOS reads its tables (the
+// JFT, the SFT, the DTA) field by field at every call. Writes still go
+// through the address space, which must see them (code translated from a
+// page that is written must be translated again).
+uint8_t GuestMemory::Byte(FarAddress at) const {
+  const uint32_t linear = at.Linear() % AddressSpaceSize;
+  return linear < ram_.size() ? ram_[linear] : space_.Read(linear);
+}
 
 uint16_t GuestMemory::Word(FarAddress at) const {
+  const uint32_t linear = at.Linear();
+  if (at.offset <= 0xFFFE && linear + 1 < ram_.size()) {
+    return static_cast<uint16_t>(ram_[linear] | ram_[linear + 1] << 8);
+  }
   return static_cast<uint16_t>(Byte(at) | (Byte(At(at, 1)) << 8));
 }
 
@@ -24,14 +37,27 @@ FarAddress GuestMemory::Far(FarAddress at) const { return {Word(At(at, 2)), Word
 
 void GuestMemory::SetByte(FarAddress at, uint8_t value) { space_.Write(at.Linear() % AddressSpaceSize, value); }
 
+// A field that does not wrap inside its segment is one write into the
+// address space instead of one a byte.
 void GuestMemory::SetWord(FarAddress at, uint16_t value) {
-  SetByte(at, static_cast<uint8_t>(value & 0xFF));
-  SetByte(At(at, 1), static_cast<uint8_t>(value >> 8));
+  if (at.offset > 0xFFFE) {
+    SetByte(at, static_cast<uint8_t>(value & 0xFF));
+    SetByte(At(at, 1), static_cast<uint8_t>(value >> 8));
+    return;
+  }
+  const std::array<uint8_t, 2> bytes{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+  Write(at, bytes);
 }
 
 void GuestMemory::SetDword(FarAddress at, uint32_t value) {
-  SetWord(at, static_cast<uint16_t>(value & 0xFFFF));
-  SetWord(At(at, 2), static_cast<uint16_t>(value >> 16));
+  if (at.offset > 0xFFFC) {
+    SetWord(at, static_cast<uint16_t>(value & 0xFFFF));
+    SetWord(At(at, 2), static_cast<uint16_t>(value >> 16));
+    return;
+  }
+  const std::array<uint8_t, 4> bytes{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8 & 0xFF),
+                                     static_cast<uint8_t>(value >> 16 & 0xFF), static_cast<uint8_t>(value >> 24)};
+  Write(at, bytes);
 }
 
 void GuestMemory::SetFar(FarAddress at, FarAddress value) {
@@ -43,6 +69,10 @@ void GuestMemory::SetFar(FarAddress at, FarAddress value) {
 // handed to the address space in at most two pieces.
 void GuestMemory::Read(FarAddress at, std::span<uint8_t> into) const {
   uint32_t linear = at.Linear() % AddressSpaceSize;
+  if (linear + into.size() <= ram_.size()) {
+    std::copy_n(ram_.begin() + linear, into.size(), into.begin());
+    return;
+  }
   while (!into.empty()) {
     size_t piece = std::min<size_t>(into.size(), AddressSpaceSize - linear);
     space_.ReadBlock(linear, into.first(piece));
@@ -62,33 +92,44 @@ void GuestMemory::Write(FarAddress at, std::span<const uint8_t> from) {
 }
 
 void GuestMemory::Fill(FarAddress at, size_t count, uint8_t value) {
-  std::vector<uint8_t> bytes(count, value);
-  Write(at, bytes);
+  std::array<uint8_t, 256> bytes;
+  bytes.fill(value);
+  uint32_t linear = at.Linear() % AddressSpaceSize;
+  while (count > 0) {
+    const size_t piece = std::min({count, bytes.size(), size_t{AddressSpaceSize - linear}});
+    space_.WriteBlock(linear, std::span<const uint8_t>(bytes.data(), piece));
+    linear = static_cast<uint32_t>((linear + piece) % AddressSpaceSize);
+    count -= piece;
+  }
 }
 
-std::optional<std::string> GuestMemory::Asciiz(FarAddress at, size_t limit) const {
+std::optional<std::string_view> GuestMemory::Asciiz(FarAddress at, std::span<char> room) const {
   // Every name DOS is handed is read here. In plain memory, within one
   // segment, the bytes come in one block; reading past the NUL there has no
   // effect, as it could have in the adapter's window.
-  std::array<uint8_t, 256> block;
+  const size_t limit = room.size();
   const uint32_t linear = at.Linear() % AddressSpaceSize;
-  if (limit <= block.size() && at.offset + limit <= 0x10000 && linear + limit <= ConventionalMemoryTop) {
-    const std::span<uint8_t> bytes(block.data(), limit);
-    space_.ReadBlock(linear, bytes);
-    const auto nul = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    if (nul == bytes.end()) return std::nullopt;
-    return std::string(bytes.begin(), nul);
+  if (at.offset + limit <= 0x10000 && linear + limit <= ConventionalMemoryTop) {
+    space_.ReadBlock(linear, std::span<uint8_t>(reinterpret_cast<uint8_t*>(room.data()), limit));
+    const auto nul = std::find(room.begin(), room.end(), '\0');
+    if (nul == room.end()) return std::nullopt;
+    return std::string_view(room.data(), static_cast<size_t>(nul - room.begin()));
   }
-  std::string text;
   for (size_t i = 0; i < limit; ++i) {
-    uint8_t c = Byte({at.segment, static_cast<uint16_t>(at.offset + i)});
-    if (c == 0) return text;
-    text.push_back(static_cast<char>(c));
+    const auto c = static_cast<char>(Byte({at.segment, static_cast<uint16_t>(at.offset + i)}));
+    if (c == 0) return std::string_view(room.data(), i);
+    room[i] = c;
   }
   return std::nullopt;
 }
 
 void GuestMemory::SetAsciiz(FarAddress at, std::string_view text) {
+  if (at.offset + text.size() < 0x10000 && text.size() < 256) {
+    std::array<uint8_t, 256> bytes;
+    std::copy(text.begin(), text.end(), bytes.begin());
+    bytes[text.size()] = 0;
+    return Write(at, std::span<const uint8_t>(bytes.data(), text.size() + 1));
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     SetByte({at.segment, static_cast<uint16_t>(at.offset + i)}, static_cast<uint8_t>(text[i]));
   }

@@ -9,9 +9,6 @@ namespace zv::pc::dos {
 namespace fs = std::filesystem;
 namespace {
 
-// Ids are words in the DTA, and FFFFh marks a search that is over.
-constexpr size_t MaxFolders = dta::NoFolder;
-
 std::string KeyOf(std::span<const std::string> components) {
   std::string key;
   for (const std::string& component : components) {
@@ -96,6 +93,30 @@ HostFolder* HostDrive::Use(uint32_t id) {
   return folder;
 }
 
+HostFolder* HostDrive::Adopt(uint32_t id, std::string key, const HostFolder* parent, const HostEntry* entry) {
+  fs::path host_path = root_;
+  if (parent == nullptr) {
+    // Taken when the root is first listed, not earlier: the folder may be
+    // made between the kernel's construction and its first call.
+    std::error_code ec;
+    canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+    if (ec) return nullptr;
+  } else {
+    host_path = parent->HostPathOf(*entry);
+  }
+  auto listed = HostFolder::List(host_path, canonical_root_, id, parent, entry);
+  if (!listed) return nullptr;
+  HostFolder* folder = listed.get();
+  Record record;
+  record.folder = std::move(listed);
+  record.key = key;
+  record.place = Place::Listed;
+  record.at = listed_.insert(listed_.begin(), id);
+  records_.emplace(id, std::move(record));
+  by_path_[std::move(key)] = id;
+  return folder;
+}
+
 HostFolder* HostDrive::Folder(std::span<const std::string> components) {
   if (auto it = by_path_.find(KeyOf(components)); it != by_path_.end()) return Use(it->second);
 
@@ -111,50 +132,58 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
       if (folder == nullptr) return nullptr;
       continue;
     }
-    fs::path host_path = root_;
-    const HostFolder* parent = folder;
+    HostFolder* parent = folder;
     const HostEntry* entry = nullptr;
-    if (depth == 0) {
-      // Taken when the root is first listed, not earlier: the folder may be
-      // made between the kernel's construction and its first call.
-      std::error_code ec;
-      canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
-      if (ec) return nullptr;
-    } else {
-      entry = folder->Find(components[depth - 1]);
+    if (depth > 0) {
+      entry = parent->Find(components[depth - 1]);
       if (entry == nullptr || !entry->directory) return nullptr;
-      host_path = folder->HostPathOf(*entry);
     }
-    // Ids fill 32 bits of the DTA, and the last value marks a search that
+    // Ids fill 32 bits of the DTA, and the last values mark a search that
     // is over: four thousand million folders in one run.
-    if (next_id_ == dta::NoFolder) return nullptr;
-    auto listed = HostFolder::List(host_path, canonical_root_, next_id_, parent, entry);
-    if (!listed) return nullptr;
-    const uint32_t id = next_id_++;
-    folder = listed.get();
-    Record record;
-    record.folder = std::move(listed);
-    record.key = key;
-    record.place = Place::Listed;
-    record.at = listed_.insert(listed_.begin(), id);
-    records_.emplace(id, std::move(record));
-    by_path_[key] = id;
+    if (next_id_ >= Removed) return nullptr;
+    folder = Adopt(next_id_, key, parent, entry);
+    if (folder == nullptr) return nullptr;
+    lineage_.push_back({parent != nullptr ? parent->Id() : NoParent, depth > 0 ? ToFcb(components[depth - 1]) : FcbName{}});
+    ++next_id_;
   }
   return folder;
 }
 
+HostFolder* HostDrive::Refind(uint32_t id) {
+  if (auto it = records_.find(id); it != records_.end()) return it->second.folder->gone ? nullptr : Use(id);
+  if (id >= lineage_.size() || lineage_[id].parent == Removed) return nullptr;
+  const Lineage line = lineage_[id];
+  if (line.parent == NoParent) {
+    if (auto it = by_path_.find(""); it != by_path_.end()) return Use(it->second);
+    return Adopt(id, "", nullptr, nullptr);
+  }
+  // Parents are met before their folders: the chain ends at the root.
+  HostFolder* parent = Refind(line.parent);
+  if (parent == nullptr) return nullptr;
+  const std::string name = NameOfFcb(line.name);
+  std::string key = records_.at(parent->Id()).key;
+  if (!key.empty()) key.push_back('\\');
+  key += name;
+  // Listed again meanwhile, under an id of its own: the same listing.
+  if (auto it = by_path_.find(key); it != by_path_.end()) return Use(it->second);
+  const HostEntry* entry = parent->Find(name);
+  if (entry == nullptr || !entry->directory) return nullptr;
+  return Adopt(id, std::move(key), parent, entry);
+}
+
 HostFolder* HostDrive::FolderById(uint32_t id) {
   auto it = records_.find(id);
-  if (it == records_.end()) return nullptr;
+  if (it == records_.end()) return Refind(id);
   // A search in a folder that was removed meanwhile finds nothing more;
   // there is nothing to list again.
   if (it->second.folder->gone) return it->second.folder.get();
   return Use(id);
 }
 
-void HostDrive::LetGoOfListings() {
+bool HostDrive::LetGoOfListings() {
   // From the one used longest ago. Listings the program changed move out
   // of the way for the rest of the run; the one whose change is held stays.
+  bool let_go = false;
   auto at = listed_.end();
   while (listed_.size() > KeptListings && at != listed_.begin()) {
     --at;
@@ -166,7 +195,10 @@ void HostDrive::LetGoOfListings() {
     record.place = pinned ? Place::Pinned : Place::Known;
     std::list<uint32_t>& to = ListOf(record.place);
     record.at = to.insert(to.begin(), id);
-    if (!pinned) record.folder->Unload();
+    if (!pinned) {
+      record.folder->Unload();
+      let_go = true;
+    }
   }
   while (known_.size() > KeptFolders) {
     const uint32_t id = known_.back();
@@ -174,7 +206,9 @@ void HostDrive::LetGoOfListings() {
     auto it = records_.find(id);
     if (!it->second.key.empty()) by_path_.erase(it->second.key);
     records_.erase(it);
+    let_go = true;
   }
+  return let_go;
 }
 
 void HostDrive::ForgetFolder(std::span<const std::string> components) {
@@ -189,6 +223,22 @@ void HostDrive::ForgetFolder(std::span<const std::string> components) {
     }
     return hit;
   });
+  // Ids let go of that stood for the folder must not find a new folder of
+  // its name: every id met under that name, level by level from the root.
+  std::vector<uint32_t> level;
+  for (uint32_t id = 0; id < lineage_.size(); ++id) {
+    if (lineage_[id].parent == NoParent) level.push_back(id);
+  }
+  for (const std::string& component : components) {
+    const FcbName name = ToFcb(component);
+    std::vector<uint32_t> next;
+    for (uint32_t id = 0; id < lineage_.size(); ++id) {
+      const Lineage& line = lineage_[id];
+      if (line.name == name && std::find(level.begin(), level.end(), line.parent) != level.end()) next.push_back(id);
+    }
+    level = std::move(next);
+  }
+  for (uint32_t id : level) lineage_[id].parent = Removed;
 }
 
 }  // namespace zv::pc::dos

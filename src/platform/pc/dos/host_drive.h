@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/pc/dos/host_folder.h"
 
@@ -32,22 +33,26 @@ class HostDrive {
   // cannot be read. There is no limit to the number of folders a run may
   // go through.
   HostFolder* Folder(std::span<const std::string> components);
-  // A folder by the id a search keeps in the DTA; nullptr for an id this
-  // drive never gave out or has forgotten since.
+  // A folder by the id a search keeps in the DTA, listed again when it was
+  // let go; nullptr for an id this drive never gave out, or a folder gone
+  // since.
   HostFolder* FolderById(uint32_t id);
   // The folder `components` was removed or renamed: drop its listing and
   // those of the folders below it.
   void ForgetFolder(std::span<const std::string> components);
 
   // Lets go of the listings used longest ago, the program's own changes
-  // aside, until at most KeptListings stay in memory, and of all memory of
-  // the folders used longest ago beyond KeptFolders: a check of every file
-  // of a big disk holds a few folders, not the whole disk, however many
-  // folders it has. Called between DOS calls, when no entry of a listing is
-  // in anyone's hands. A search that stood in a forgotten folder finds
-  // nothing more.
-  void TrimListings() {
-    if (listed_.size() > KeptListings || known_.size() > KeptFolders) LetGoOfListings();
+  // aside, until at most KeptListings stay in memory, and of the folders
+  // used longest ago beyond KeptFolders: a check of every file of a big
+  // disk holds a few folders, not the whole disk, however many folders it
+  // has. Of a folder let go only its name and its parent's id stay (16
+  // bytes), so that a search that stood in it lists it again and goes on
+  // where it was. Called between DOS calls, when no entry of a listing is
+  // in anyone's hands. True when a listing was let go: entries and folders
+  // found before may be gone.
+  bool TrimListings() {
+    if (listed_.size() > KeptListings || known_.size() > KeptFolders) return LetGoOfListings();
+    return false;
   }
   static constexpr size_t KeptListings = 8;
   static constexpr size_t KeptFolders = 1024;
@@ -85,10 +90,25 @@ class HostDrive {
   };
   std::list<uint32_t>& ListOf(Place place);
   void MoveTo(Record& record, uint32_t id, Place place);
-  void LetGoOfListings();
+  bool LetGoOfListings();
   // The folder listed again if it was let go, and made the latest used;
   // nullptr when that fails.
   HostFolder* Use(uint32_t id);
+  // Lists the folder that `entry` of `parent` names (the root when both
+  // are null) under `id`, and keeps it as `key`.
+  HostFolder* Adopt(uint32_t id, std::string key, const HostFolder* parent, const HostEntry* entry);
+  // A folder whose record was let go, found again by its names.
+  HostFolder* Refind(uint32_t id);
+
+  // Where each folder id this drive gave out was met: ids run from 0 (the
+  // root) without gaps, so this is indexed by id.
+  struct Lineage {
+    uint32_t parent;  // NoParent for the root, Removed once it is gone
+    FcbName name;
+  };
+  static constexpr uint32_t NoParent = 0xFFFFFFFF;
+  static constexpr uint32_t Removed = 0xFFFFFFFE;
+  std::vector<Lineage> lineage_;
 
   int number_;
   std::filesystem::path root_;

@@ -10,13 +10,8 @@ namespace {
 bool Report(KernelState& k, const fat::Entry& entry, uint8_t mask) {
   const uint8_t attributes = entry.attributes & (attr::Settable | attr::Directory);
   if (!SearchWants(attributes, mask)) return false;
-  GuestMemory& m = k.memory;
-  m.SetByte(At(k.dta, dta::Attribute), attributes);
-  m.SetWord(At(k.dta, dta::Time), entry.time);
-  m.SetWord(At(k.dta, dta::Date), entry.date);
-  m.SetDword(At(k.dta, dta::Size), entry.IsDirectory() ? 0 : entry.size);
-  m.Fill(At(k.dta, dta::Name), dta::NameBytes, 0);
-  m.SetAsciiz(At(k.dta, dta::Name), fat::NameText(entry.name));
+  StoreFound(k.memory, k.dta, attributes, DosStamp{entry.time, entry.date}, entry.IsDirectory() ? 0 : entry.size,
+             fat::NameText(entry.name));
   return true;
 }
 

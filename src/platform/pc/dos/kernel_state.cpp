@@ -1,6 +1,7 @@
 #include "platform/pc/dos/kernel_state.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/pc/dos/dos_layout.h"
 
@@ -57,24 +58,38 @@ ImageDrive* KernelState::ImageDriveOf(int number) {
   return number >= 0 && number < DriveLetters ? image_drives[number].get() : nullptr;
 }
 
-DosResult<DosPath> KernelState::ReadPath(FarAddress at, PathUse use) {
-  auto text = memory.Asciiz(at, PathBytes);
+DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath& scratch) {
+  std::array<char, PathBytes> room;
+  auto text = memory.Asciiz(at, room);
   if (!text) return DosError::PathNotFound;
   const bool pattern = use == PathUse::Pattern;
   // Without wildcards a name parses the same as a pattern or not.
-  if (parsed_ && *text == parsed_text_ && (pattern == parsed_pattern_ || !parsed_wildcards_)) return *parsed_;
-  auto path = ParseDosPath(*text, current_drive, current_directories, pattern);
-  // A program names one file in several calls in a row (attributes, open,
-  // search). Only a path from a drive's root means the same whatever the
-  // current drive and folders are, so only such a one is kept.
-  const bool from_root = text->size() >= 3 && (*text)[1] == ':' && ((*text)[2] == '\\' || (*text)[2] == '/');
-  if (path.Ok() && from_root) {
-    parsed_ = *path;
-    parsed_wildcards_ = text->find_first_of("?*") != std::string::npos;
-    parsed_text_ = std::move(*text);
-    parsed_pattern_ = pattern;
+  if (recent_ && *text == recent_->text && (pattern == recent_->pattern || !recent_->wildcards)) {
+    return &recent_->path;
   }
-  return path;
+  auto path = ParseDosPath(*text, current_drive, current_directories, pattern);
+  if (!path.Ok()) return path.Error();
+  // Only a path from a drive's root means the same whatever the current
+  // drive and folders are, so only such a one is kept.
+  const bool from_root = text->size() >= 3 && (*text)[1] == ':' && ((*text)[2] == '\\' || (*text)[2] == '/');
+  if (!from_root) {
+    scratch = std::move(*path);
+    return &scratch;
+  }
+  if (!recent_) recent_.emplace();
+  recent_->text.assign(*text);
+  recent_->pattern = pattern;
+  recent_->wildcards = text->find_first_of("?*") != std::string_view::npos;
+  recent_->path = std::move(*path);
+  recent_->where.reset();
+  return &recent_->path;
+}
+
+DosResult<DosPath> KernelState::ReadPath(FarAddress at, PathUse use) {
+  DosPath scratch;
+  auto path = Parse(at, use, scratch);
+  if (!path.Ok()) return path.Error();
+  return **path;
 }
 
 DosResult<Location> KernelState::Locate(const DosPath& path) {
@@ -86,6 +101,21 @@ DosResult<Location> KernelState::Locate(const DosPath& path) {
   if (where.folder == nullptr) return DosError::PathNotFound;
   where.name = path.components.back();
   where.entry = where.folder->Find(where.name);
+  return where;
+}
+
+DosResult<Location> KernelState::LocateName(FarAddress at, PathUse use) {
+  DosPath scratch;
+  auto path = Parse(at, use, scratch);
+  if (!path.Ok()) return path.Error();
+  if ((*path)->ends_in_separator) return DosError::PathNotFound;
+  const bool recent = recent_ && *path == &recent_->path;
+  if (recent && recent_->where && recent_->where_generation == names_generation_) return *recent_->where;
+  auto where = Locate(**path);
+  if (recent && where.Ok()) {
+    recent_->where = *where;
+    recent_->where_generation = names_generation_;
+  }
   return where;
 }
 

@@ -77,6 +77,14 @@ struct KernelState {
   // PathNotFound when the drive or the folder does not exist, or the path
   // names a drive's root.
   DosResult<Location> Locate(const DosPath& path);
+  // ReadPath and Locate in one, for the calls that name one entry; a name
+  // that ends in a separator is PathNotFound. A program names one file in
+  // several calls in a row (attributes, open, search): a name read again
+  // costs a comparison of its text, with no parse, no walk and no copy.
+  DosResult<Location> LocateName(FarAddress at, PathUse use);
+  // What names lead to may have changed (an entry made, removed or
+  // renamed, a listing let go): places found before are looked for again.
+  void NamesChanged() { ++names_generation_; }
   void AppendConsole(std::string_view text);
   // Room for one transfer between a host file and memory (at most FFFFh
   // bytes), kept from call to call: a read of every file of a disk must not
@@ -84,12 +92,23 @@ struct KernelState {
   std::span<uint8_t> TransferBuffer(uint16_t bytes);
 
  private:
+  // The path at `at` parsed: `recent_->path` when it is the recent one,
+  // else `scratch`, filled.
+  DosResult<const DosPath*> Parse(FarAddress at, PathUse use, DosPath& scratch);
+
   std::vector<uint8_t> transfer_;
-  // The last path read from a drive's root, as parsed.
-  std::string parsed_text_;
-  bool parsed_pattern_ = false;
-  bool parsed_wildcards_ = false;
-  std::optional<DosPath> parsed_;
+  // The last path read from a drive's root, as parsed, and where it led
+  // while names_generation_ stays `where_generation`.
+  struct Recent {
+    std::string text;
+    bool pattern = false;
+    bool wildcards = false;
+    DosPath path;
+    std::optional<Location> where;
+    uint64_t where_generation = 0;
+  };
+  std::optional<Recent> recent_;
+  uint64_t names_generation_ = 1;
 };
 
 // int 21h, by group.

@@ -31,24 +31,48 @@ TEST_F(DosBuffers, ShouldFindEveryFileAgainAfterItsFolderListingWasLetGo) {
   }
 }
 
-TEST_F(DosBuffers, ShouldGoOnWithASearchWhoseFolderWasLetGoMeanwhile) {
-  const int folders = static_cast<int>(dos::HostDrive::KeptListings) + 2;
-  for (const char* name : {"A.COM", "B.COM", "C.COM"}) WriteHost(Host(std::string("FIRST/") + name), "x");
-  for (int i = 0; i < folders; ++i) WriteHost(Host(Folder(i) + "/X.COM"), "x");
-  Start();
-  ASSERT_TRUE(DosOk(FindFirst("C:\\FIRST\\*.COM", 0x00)));
-  EXPECT_EQ(FoundName(), "A.COM");
-  // A search of its own in every other folder, each in the default DTA's
-  // place: save and put back the first search's DTA around them.
-  std::vector<uint8_t> saved(43);
-  for (size_t i = 0; i < saved.size(); ++i) saved[i] = memory.At(FlatMemory::Next(Dta(), static_cast<uint16_t>(i)));
-  for (int i = 0; i < folders; ++i) EXPECT_TRUE(DosOk(FindFirst("C:\\" + Folder(i) + "\\*.COM", 0x00)));
-  for (size_t i = 0; i < saved.size(); ++i) memory.Write(FlatMemory::Next(Dta(), static_cast<uint16_t>(i)).Linear(), saved[i]);
+// A search stands in FIRST while every other folder is searched, each in the
+// default DTA's place: the first search's DTA is saved and put back around
+// them, as a program with two DTAs would have it.
+class DosStandingSearch : public DosTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void StartSearchInFirst(int others) {
+    for (const char* name : {"A.COM", "B.COM", "C.COM"}) WriteHost(Host(std::string("FIRST/") + name), "x");
+    for (int i = 0; i < others; ++i) WriteHost(Host(Folder(i) + "/X.COM"), "x");
+    Start();
+    ASSERT_TRUE(DosOk(FindFirst("C:\\FIRST\\*.COM", 0x00)));
+    EXPECT_EQ(FoundName(), "A.COM");
+  }
+  void SearchTheOthers(int others) {
+    std::vector<uint8_t> saved(43);
+    for (size_t i = 0; i < saved.size(); ++i) saved[i] = memory.At(FlatMemory::Next(Dta(), static_cast<uint16_t>(i)));
+    for (int i = 0; i < others; ++i) EXPECT_TRUE(DosOk(FindFirst("C:\\" + Folder(i) + "\\*.COM", 0x00)));
+    for (size_t i = 0; i < saved.size(); ++i) memory.Write(FlatMemory::Next(Dta(), static_cast<uint16_t>(i)).Linear(), saved[i]);
+  }
+};
 
+// Beyond the listings kept, and beyond the folders remembered at all.
+INSTANTIATE_TEST_SUITE_P(Folders, DosStandingSearch,
+                         ::testing::Values(static_cast<int>(dos::HostDrive::KeptListings) + 2,
+                                           static_cast<int>(dos::HostDrive::KeptFolders + dos::HostDrive::KeptListings) + 2));
+
+TEST_P(DosStandingSearch, ShouldGoOnWhereItStoodAfterItsFolderWasLetGo) {
+  StartSearchInFirst(GetParam());
+  SearchTheOthers(GetParam());
   ASSERT_TRUE(DosOk(FindNext()));
   EXPECT_EQ(FoundName(), "B.COM");
   ASSERT_TRUE(DosOk(FindNext()));
   EXPECT_EQ(FoundName(), "C.COM");
+  EXPECT_TRUE(DosFails(FindNext(), 18));
+}
+
+TEST_P(DosStandingSearch, ShouldFindNothingMoreInAFolderRenamedAwayWhenANewOneTookItsName) {
+  StartSearchInFirst(GetParam());
+  SearchTheOthers(GetParam());
+  ASSERT_TRUE(DosOk(Rename("C:\\FIRST", "C:\\OLD")));
+  ASSERT_TRUE(DosOk(MakeDirectory("C:\\FIRST")));
+  Close(MustCreate("C:\\FIRST\\NEW.COM"));
+  Close(MustCreate("C:\\FIRST\\ZZZ.COM"));
   EXPECT_TRUE(DosFails(FindNext(), 18));
 }
 

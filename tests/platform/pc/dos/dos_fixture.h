@@ -35,6 +35,11 @@ class FlatMemory : public AddressSpace {
   void WriteBlock(uint32_t linear, std::span<const uint8_t> from) override {
     for (size_t i = 0; i < from.size(); ++i) Write(static_cast<uint32_t>(linear + i), from[i]);
   }
+  // Below the adapter's window, as the machine's own memory has it.
+  std::span<uint8_t> PlainBytes(uint32_t linear, size_t size) override {
+    if (uint64_t{linear} + size > 0xA0000) return {};
+    return std::span<uint8_t>(bytes_).subspan(linear, size);
+  }
 
   uint8_t At(FarAddress a) const { return Read(a.Linear()); }
   uint16_t WordAt(FarAddress a) const { return static_cast<uint16_t>(At(a) | At(Next(a, 1)) << 8); }
