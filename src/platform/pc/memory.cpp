@@ -1,6 +1,8 @@
 #include "platform/pc/memory.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform/pc/vga.h"
 
@@ -71,9 +73,7 @@ void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> into) const {
 void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> from) {
   linear = Wrap(linear);
   if (PlainRange(linear, from.size(), true)) {
-    if (from.empty()) return;
-    std::copy(from.begin(), from.end(), bytes_.begin() + linear);
-    NoteWrite(linear, from.size());
+    CopyChanged(linear, from);
     return;
   }
   for (size_t i = 0; i < from.size(); ++i) Write(linear + static_cast<uint32_t>(i), from[i]);
@@ -103,6 +103,50 @@ void Memory::Load(uint32_t linear, std::span<const uint8_t> bytes) {
       NoteWrite(at, 1);
     }
   }
+}
+
+void Memory::Keep() {
+  kept_ = bytes_;
+  kept_zero_.assign(code_pages_.size(), false);
+  constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
+  for (size_t page = 0; page < kept_zero_.size(); ++page) {
+    const auto first = kept_.begin() + static_cast<std::ptrdiff_t>(page * PageBytes);
+    kept_zero_[page] = std::all_of(first, first + PageBytes, [](uint8_t b) { return b == 0; });
+  }
+}
+
+void Memory::Restore(uint32_t begin, uint32_t end) {
+  end = static_cast<uint32_t>(std::min<size_t>({end, kept_.size(), RomStart}));
+  constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
+  // Most of memory was zeros and still is: compared with a page of zeros
+  // that stays in the cache, it is read once instead of twice.
+  static constexpr std::array<uint8_t, PageBytes> Zeros{};
+  const std::span<const uint8_t> kept(kept_);
+  for (uint32_t at = begin; at < end;) {
+    if (InWindow(at)) {  // the adapter's planes, not these bytes
+      at = VgaWindowEnd;
+      continue;
+    }
+    const uint32_t size = std::min(PageBytes - at % PageBytes, end - at);
+    const uint8_t* was = kept_zero_[at >> CodePageBits] ? Zeros.data() : kept_.data() + at;
+    if (std::memcmp(bytes_.data() + at, was, size) != 0) CopyChanged(at, kept.subspan(at, size));
+    at += size;
+  }
+}
+
+// Only the span from the first to the last byte that changes counts as
+// written: a buffer filled again with what it held, or a boot sector that
+// differs from the last in its serial number alone, leaves the code beside
+// it translated.
+void Memory::CopyChanged(uint32_t linear, std::span<const uint8_t> from) {
+  const uint8_t* old = bytes_.data() + linear;
+  size_t first = 0;
+  while (first < from.size() && old[first] == from[first]) ++first;
+  if (first == from.size()) return;
+  size_t last = from.size();
+  while (old[last - 1] == from[last - 1]) --last;
+  std::memcpy(bytes_.data() + linear + first, from.data() + first, last - first);
+  NoteWrite(linear + static_cast<uint32_t>(first), last - first);
 }
 
 std::span<const uint8_t> Memory::View(uint32_t linear, size_t size) const {

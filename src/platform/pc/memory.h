@@ -39,6 +39,12 @@ class Memory final : public AddressSpace {
 
   // Fills memory at power-on; unlike Write it reaches the ROM too.
   void Load(uint32_t linear, std::span<const uint8_t> bytes);
+  // Keeps the address space as it is now, for Restore.
+  void Keep();
+  // Puts [begin, end) back as Keep found it; the ROM, which the running
+  // machine cannot write, is left alone. Only the bytes that differ are
+  // written, so the processor keeps what it translated of the rest.
+  void Restore(uint32_t begin = 0, uint32_t end = AddressSpaceSize);
 
   // Plain RAM (the text page) as it is, for pictures of the screen.
   std::span<const uint8_t> View(uint32_t linear, size_t size) const;
@@ -50,10 +56,17 @@ class Memory final : public AddressSpace {
 
   // The processor translates code once and keeps the translation, so it
   // must hear of every write from outside it to a page it ran code in.
-  // Those pages are marked here; writes to them widen the stale range
-  // until the processor takes it.
-  static constexpr uint32_t CodePageBits = 12;
-  void MarkCode(uint32_t linear) { code_pages_[Wrap(linear) >> CodePageBits] = true; }
+  // Those pages are marked here, an instruction's first and last possible
+  // byte; writes that change them widen the stale range until the processor
+  // takes it. Pages of 256 bytes: code, its stack and the buffers it reads
+  // sectors into often share 4 KiB, and a write to the buffer must not
+  // throw away the translation of the code beside it.
+  static constexpr uint32_t CodePageBits = 8;
+  static constexpr uint32_t LongestInstruction = 15;
+  void MarkCode(uint32_t linear) {
+    code_pages_[Wrap(linear) >> CodePageBits] = true;
+    code_pages_[Wrap(linear + LongestInstruction - 1) >> CodePageBits] = true;
+  }
   struct Range {
     uint32_t begin = 0;
     uint32_t end = 0;  // empty when equal to begin
@@ -68,11 +81,16 @@ class Memory final : public AddressSpace {
     }
   }
   void NoteStale(uint32_t linear, size_t size);
+  void CopyChanged(uint32_t linear, std::span<const uint8_t> from);
 
   Vga& vga_;
   std::vector<uint8_t> bytes_;
   std::vector<bool> code_pages_;
   Range stale_;
+  // What Keep found, and which of its pages held only zeros: most of
+  // memory, which Restore then reads once instead of twice.
+  std::vector<uint8_t> kept_;
+  std::vector<bool> kept_zero_;
 };
 
 }  // namespace zv::pc

@@ -78,4 +78,16 @@ void Speaker::Stop() {
   console_.Tone(0);
 }
 
+void Speaker::Reset() {
+  if (sounding_hz_ != 0) console_.Tone(0);
+  divisor_ = 0;
+  divisor_loaded_ = false;
+  access_mode_ = 3;
+  expect_high_ = false;
+  port61_ = 0;
+  sounding_hz_ = 0;
+  started_ms_ = 0;
+  tones_.clear();
+}
+
 }  // namespace zv::pc

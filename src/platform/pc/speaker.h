@@ -32,6 +32,8 @@ class Speaker {
   void Stop();
 
   const std::vector<Tone>& Tones() const { return tones_; }
+  // Silent and unprogrammed as at power-on, with no tone recorded.
+  void Reset();
 
  private:
   void Update();

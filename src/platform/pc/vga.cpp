@@ -34,6 +34,7 @@ Vga::Vga() {
 }
 
 void Vga::ResetTextMode() {
+  ++changes_;
   sequencer_ = TextSequencer;
   graphics_ = TextGraphics;
   sequencer_index_ = 0;
@@ -47,6 +48,7 @@ bool Vga::HandlesPort(uint16_t port) const {
 }
 
 uint8_t Vga::In(uint16_t port) {
+  ++changes_;
   switch (port) {
     case SequencerIndexPort: return sequencer_index_;
     case SequencerDataPort: return sequencer_index_ < sequencer_.size() ? sequencer_[sequencer_index_] : 0xFF;
@@ -64,6 +66,7 @@ uint8_t Vga::In(uint16_t port) {
 }
 
 void Vga::Out(uint16_t port, uint8_t value) {
+  ++changes_;
   switch (port) {
     case SequencerIndexPort: sequencer_index_ = value; break;
     case SequencerDataPort:
@@ -90,6 +93,7 @@ uint8_t Vga::ReadWindow(uint32_t offset) const {
 
 void Vga::WriteWindow(uint32_t offset, uint8_t value) {
   if (!MapsWindow() || offset >= PlaneSize) return;
+  ++changes_;
   for (size_t plane = 0; plane < planes_.size(); ++plane) {
     if (sequencer_[MapMask] & (1u << plane)) planes_[plane][offset] = value;
   }
@@ -103,6 +107,7 @@ uint32_t Vga::BlockOffset(uint8_t block) {
 
 void Vga::LoadGlyphs(std::span<const uint8_t> table, uint16_t first, uint16_t count,
                      uint8_t bytes_per_glyph, uint8_t block) {
+  ++changes_;
   auto& plane = planes_[2];
   const uint32_t base = BlockOffset(block & 7);
   const uint8_t rows = std::min<uint8_t>(bytes_per_glyph, GlyphSlotBytes);

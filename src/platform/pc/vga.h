@@ -44,6 +44,10 @@ class Vga {
   std::span<const uint8_t> Plane(int index) const { return planes_[static_cast<size_t>(index)]; }
   uint8_t Sequencer(uint8_t index) const { return sequencer_[index % sequencer_.size()]; }
   uint8_t Graphics(uint8_t index) const { return graphics_[index % graphics_.size()]; }
+  // Counts the calls that may have changed the adapter, so that a copy
+  // kept earlier tells cheaply whether it still matches: the same count,
+  // the same adapter.
+  uint64_t Changes() const { return changes_; }
 
  private:
   bool MapsWindow() const;
@@ -57,6 +61,7 @@ class Vga {
   uint8_t graphics_index_ = 0;
   uint8_t crtc_index_ = 0;
   uint8_t input_status_ = 0;
+  uint64_t changes_ = 0;
   // Rebuilt on demand from plane 2: the picture a front end draws with.
   mutable std::array<uint8_t, FontBytes> font_view_{};
 };

@@ -71,6 +71,10 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   PlaceServices();
   int13_.Install();
   video_.SetMode(0x03);
+  if (config_.boot.enabled) {
+    memory_.Keep();
+    power_on_.emplace(PowerOnState{vga_, ide_, clock_});
+  }
   boot_report_ = boot_.Run();
   PlaceDosServices();
   // What machine.toml puts in memory is what the program finds there,
@@ -80,6 +84,24 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   // whatever sits on the chain sees each of its requests.
   dos_.UseBios([this](Registers& r) { cpu_.Interrupt(0x13, r); });
   dos_.Boot();
+}
+
+const BootReport& VirtualPc::Reboot() {
+  if (!power_on_) throw std::logic_error("a machine without [boot] cannot boot again");
+  // The boot sector's place is put back only when no boot sector comes to
+  // take it: a sector that differs from the last one booted in a few bytes
+  // then changes only those, and the processor keeps what it translated.
+  constexpr uint32_t SectorAt = BootSectorAddress.Linear();
+  memory_.Restore(0, SectorAt);
+  memory_.Restore(SectorAt + SectorBytes);
+  if (vga_.Changes() != power_on_->vga.Changes()) vga_ = power_on_->vga;
+  ide_ = power_on_->ide;
+  clock_ = power_on_->clock;
+  speaker_.Reset();
+  interrupts_enabled_ = true;
+  boot_report_ = boot_.Run();
+  if (boot_report_.end == BootEnd::NoBootSector) memory_.Restore(SectorAt, SectorAt + SectorBytes);
+  return boot_report_;
 }
 
 // What DOS still holds for the disks goes out while the machine stands.

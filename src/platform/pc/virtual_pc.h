@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ class VirtualPc final : public Platform, private PortBus {
   ~VirtualPc() override;
   VirtualPc(const VirtualPc&) = delete;
   VirtualPc& operator=(const VirtualPc&) = delete;
+
+  // Boots again, from the disks as they are now, on the machine as power-on
+  // left it just before its first boot: memory, the adapter, the IDE
+  // controller, the speaker and the clock are put back; what the processor
+  // translated of code that is still the same is kept. DOS is not started
+  // again. For booting one disk after another on one machine, as the scan
+  // of a collection does, with nothing of one boot reaching the next. Only
+  // a machine with [boot] enabled keeps its power-on state (std::logic_error
+  // otherwise); after a Reboot that threw, make a new machine.
+  const BootReport& Reboot();
 
   void Interrupt(uint8_t vector, Registers& regs) override;
   void CallFarWithFlags(FarAddress target, Registers& regs) override;
@@ -91,6 +102,14 @@ class VirtualPc final : public Platform, private PortBus {
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
  private:
+  // What Reboot() puts back.
+  // (The memory keeps its own.)
+  struct PowerOnState {
+    Vga vga;
+    IdeController ide;
+    VirtualClock clock;
+  };
+
   void PlaceServices();
   void PlaceDosServices();
   void Keyboard16(Registers& regs);
@@ -123,6 +142,7 @@ class VirtualPc final : public Platform, private PortBus {
   DosKernel dos_;
   BootStage boot_;
   BootReport boot_report_;
+  std::optional<PowerOnState> power_on_;  // only when the machine boots
   bool interrupts_enabled_ = true;
   uint64_t delay_debt_us_ = 0;  // terminal delays shorter than a millisecond, summed up
   std::chrono::steady_clock::time_point last_working_show_;

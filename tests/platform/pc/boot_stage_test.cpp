@@ -128,5 +128,52 @@ TEST(BootStageTest, ShouldBootFromTheFirstDriveOfTheOrderThatHasABootSector) {
   }
 }
 
+// Boot after boot on one machine, as the scan of a collection does: each
+// starts on the machine as power-on left it, and runs the code now on the
+// disk even where it differs from the last in a byte.
+TEST(BootStageTest, ShouldBootAgainOnTheMachineAsPowerOnLeftIt) {
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  // MOV word [004Ch],1234h (the int 13h vector); DEC word [0413h] (the
+  // memory size); MOV byte [0600h],11h; MOV AH,0Eh; MOV AL,'H'; INT 10h;
+  // a tone on the speaker (OUT 61h,3); HLT.
+  const Bytes resident = {0xC7, 0x06, 0x4C, 0x00, 0x34, 0x12, 0xFF, 0x0E, 0x13, 0x04, 0xC6, 0x06, 0x00,
+                          0x06, 0x11, 0xB4, 0x0E, 0xB0, 0x48, 0xCD, 0x10, 0xB0, 0x03, 0xE6, 0x61, 0xF4};
+  PutSector(folder / "hdd.img", 0, BootSector(resident));
+  FakeConsole console;
+  VirtualPc pc(config, console, "");
+  ASSERT_EQ(pc.boot().end, BootEnd::Halted) << pc.boot().Describe();
+  const uint16_t memory_kb = pc.ReadWord({0x40, 0x13});
+  for (int boot = 0; boot < 2; ++boot) {
+    if (boot != 0) pc.Reboot();
+    EXPECT_EQ(pc.boot().end, BootEnd::Halted) << pc.boot().Describe();
+    EXPECT_EQ(pc.ReadWord({0, 0x4C}), 0x1234);
+    EXPECT_EQ(pc.ReadWord({0x40, 0x13}), memory_kb) << "taken once, not once a boot";
+    EXPECT_EQ(TopRow(pc), "H");
+  }
+  // The same code but one byte: the new byte is what runs.
+  Bytes changed = resident;
+  changed[14] = 0x22;
+  PutSector(folder / "hdd.img", 0, BootSector(changed));
+  pc.Reboot();
+  EXPECT_EQ(pc.ReadByte({0, 0x0600}), 0x22);
+  EXPECT_EQ(pc.ReadWord({0x40, 0x13}), memory_kb);
+  // Other code: nothing of the resident boot is left.
+  PutSector(folder / "hdd.img", 0, BootSector({0xF4}));
+  pc.Reboot();
+  EXPECT_EQ(pc.boot().end, BootEnd::Halted);
+  EXPECT_EQ(pc.boot().at, (FarAddress{0x0000, 0x7C00}));
+  EXPECT_NE(pc.ReadWord({0, 0x4C}), 0x1234);
+  EXPECT_EQ(pc.ReadWord({0x40, 0x13}), memory_kb + 1);
+  EXPECT_EQ(pc.ReadByte({0, 0x0600}), 0x00);
+  EXPECT_EQ(TopRow(pc), "");
+  EXPECT_TRUE(pc.Tones().empty());
+  // No boot sector: its place is as power-on left it.
+  PutSector(folder / "hdd.img", 0, BootSector({0xF4}, false));
+  pc.Reboot();
+  EXPECT_EQ(pc.boot().end, BootEnd::NoBootSector);
+  EXPECT_EQ(pc.ReadByte({0, 0x7C00}), 0x00);
+}
+
 }  // namespace
 }  // namespace zv::pc
