@@ -1,7 +1,8 @@
 #include "scan/boot_check.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
-#include <vector>
 
 #include "platform/frontend/headless_console.h"
 #include "platform/machine/diskette_formats.h"
@@ -16,9 +17,13 @@ constexpr FarAddress MemorySizeKb{0x0040, 0x0013};
 // Where the reads through interrupt 13h land: above the boot sector and
 // the loaders' usual places, below where resident code takes memory.
 constexpr FarAddress ReadBuffer{0x2000, 0x0000};
+// Machines a job keeps: a collection holds few kinds of drive, and each
+// machine holds a few MiB.
+constexpr std::size_t KeptMachines = 4;
 
-// The scanned image as a disk the machine only reads; the overlay above it
-// keeps what the boot code writes.
+using Sector = std::array<uint8_t, pc::SectorBytes>;
+
+// The scanned image as a disk the machine only reads.
 class ImageDisk final : public pc::Disk {
  public:
   ImageDisk(const ImageBytes& bytes, const machine::DiskSettings& settings) : Disk(settings), bytes_(bytes) {}
@@ -34,9 +39,34 @@ class ImageDisk final : public pc::Disk {
   const ImageBytes& bytes_;
 };
 
+// The machine's drive, which takes one image after another. Each image
+// comes with an overlay of its own that keeps what its boot writes, and
+// goes with it: nothing written reaches the file or the next image.
+class ImageSlot final : public pc::Disk {
+ public:
+  explicit ImageSlot(const machine::DiskSettings& settings) : Disk(settings) {}
+  void Insert(const ImageBytes& bytes) {
+    medium_ = std::make_unique<pc::MemoryOverlayDisk>(std::make_unique<ImageDisk>(bytes, settings()));
+  }
+  void Eject() { medium_.reset(); }
+
+  bool Present() const override { return medium_ != nullptr; }
+  bool Writable() const override { return medium_ != nullptr && medium_->Writable(); }
+  uint64_t SizeBytes() const override { return medium_ != nullptr ? medium_->SizeBytes() : 0; }
+  bool Read(uint64_t lba, std::span<uint8_t> into) override { return medium_ != nullptr && medium_->Read(lba, into); }
+  bool Write(uint64_t lba, std::span<const uint8_t> from) override {
+    return medium_ != nullptr && medium_->Write(lba, from);
+  }
+
+ private:
+  std::unique_ptr<pc::Disk> medium_;
+};
+
 machine::DiskSettings DriveFor(const ImageReport& report) {
   machine::DiskSettings disk;
-  disk.image = report.path.empty() ? "image" : report.path;
+  // One name for every image, so that images of one kind share a machine;
+  // the machine never opens it.
+  disk.image = "image";
   if (report.kind == ImageKind::HardDisk) {
     disk.drive = 0x80;
     disk.sectors_per_track = report.sectors_per_track != 0 ? report.sectors_per_track : 63;
@@ -64,7 +94,7 @@ FarAddress ReadVector(pc::VirtualPc& pc) {
 
 // One sector through the vector, as the program's interrupt 13h path reads
 // it; nothing when the call fails.
-std::optional<std::vector<uint8_t>> ReadThroughVector(pc::VirtualPc& pc, uint8_t drive, uint8_t head, uint8_t sector) {
+std::optional<Sector> ReadThroughVector(pc::VirtualPc& pc, uint8_t drive, uint8_t head, uint8_t sector) {
   Registers regs;
   regs.ax = 0x0201;
   regs.cx = sector;  // cylinder 0
@@ -74,73 +104,102 @@ std::optional<std::vector<uint8_t>> ReadThroughVector(pc::VirtualPc& pc, uint8_t
   regs.bx = ReadBuffer.offset;
   pc.Interrupt(0x13, regs);
   if (regs.Carry()) return std::nullopt;
-  std::vector<uint8_t> bytes(pc::SectorBytes);
+  Sector bytes{};
   pc.ReadBlock(ReadBuffer, bytes);
   return bytes;
 }
 
 // The same sector as the disk holds it now, the boot's own writes included.
-std::optional<std::vector<uint8_t>> ReadFromDisk(pc::Disk& disk, uint64_t lba) {
-  std::vector<uint8_t> bytes(pc::SectorBytes);
+std::optional<Sector> ReadFromDisk(pc::Disk& disk, uint64_t lba) {
+  Sector bytes{};
   if (!disk.Read(lba, bytes)) return std::nullopt;
   return bytes;
 }
 
-bool Hidden(const std::optional<std::vector<uint8_t>>& through_vector, const std::optional<std::vector<uint8_t>>& on_disk) {
+bool Hidden(const std::optional<Sector>& through_vector, const std::optional<Sector>& on_disk) {
   return through_vector && on_disk && *through_vector != *on_disk;
 }
 
-machine::MachineConfig ScanMachine(const machine::DiskSettings& drive, bool boot) {
+machine::MachineConfig ScanMachine(const machine::DiskSettings& drive) {
   machine::MachineConfig config;
   config.disks = {drive};
-  config.boot.enabled = boot;
+  config.boot.enabled = true;
   config.boot.order = {drive.drive};
   return config;
 }
 
 }  // namespace
 
-BootBaseline FindBootBaseline() {
-  const auto blank = MemoryBytes(std::vector<uint8_t>(machine::DefaultDisketteFormat().size_bytes, 0));
-  ImageReport report;
-  report.kind = ImageKind::Diskette;
-  report.size = blank->Size();
-  auto open = [&](const machine::DiskSettings& settings) -> std::unique_ptr<pc::Disk> {
-    return std::make_unique<pc::MemoryOverlayDisk>(std::make_unique<ImageDisk>(*blank, settings));
-  };
-  frontend::HeadlessConsole quiet;
-  pc::VirtualPc pc(ScanMachine(DriveFor(report), false), quiet, "", open);
-  return {ReadVector(pc), pc.ReadWord(MemorySizeKb)};
-}
+struct ImageBooter::Machine {
+  explicit Machine(const machine::DiskSettings& settings) : drive(settings) {
+    auto open = [this](const machine::DiskSettings& disk) -> std::unique_ptr<pc::Disk> {
+      auto made = std::make_unique<ImageSlot>(disk);
+      slot = made.get();
+      return made;
+    };
+    // Powered on with the drive empty, the boot finds nothing; booted
+    // again, the machine stands as every image's boot will find it.
+    pc = std::make_unique<pc::VirtualPc>(ScanMachine(drive), console, "", open);
+    pc->Reboot();
+    clean_vector = ReadVector(*pc);
+    clean_memory_kb = pc->ReadWord(MemorySizeKb);
+  }
 
-std::optional<BootFinding> BootAndCompare(const ImageBytes& image, const ImageReport& report,
-                                          const BootBaseline& baseline) {
+  machine::DiskSettings drive;
+  frontend::HeadlessConsole console;
+  ImageSlot* slot = nullptr;
+  std::unique_ptr<pc::VirtualPc> pc;
+  FarAddress clean_vector;
+  uint16_t clean_memory_kb = 0;
+};
+
+ImageBooter::ImageBooter() = default;
+ImageBooter::~ImageBooter() = default;
+
+std::optional<BootFinding> ImageBooter::Boot(const ImageBytes& image, const ImageReport& report) {
   const machine::DiskSettings drive = DriveFor(report);
   BootFinding finding;
+  auto found = std::find_if(machines_.begin(), machines_.end(), [&](const auto& m) { return m->drive == drive; });
   try {
-    pc::Disk* disk = nullptr;
-    auto open = [&](const machine::DiskSettings& settings) -> std::unique_ptr<pc::Disk> {
-      auto overlay = std::make_unique<pc::MemoryOverlayDisk>(std::make_unique<ImageDisk>(image, settings));
-      disk = overlay.get();
-      return overlay;
-    };
-    const FarAddress clean_vector = baseline.int13_vector;
-    const uint16_t clean_memory = baseline.memory_kb;
-    frontend::HeadlessConsole quiet;
-    pc::VirtualPc pc(ScanMachine(drive, true), quiet, "", open);
-    finding.ended = pc.boot().Describe();
-    if (pc.boot().end == pc::BootEnd::NoBootSector) return std::nullopt;
-    finding.int13_vector_changed = ReadVector(pc) != clean_vector;
-    const uint16_t memory = pc.ReadWord(MemorySizeKb);
-    finding.memory_taken_kb = memory < clean_memory ? static_cast<uint16_t>(clean_memory - memory) : 0;
-    finding.mbr_hidden = Hidden(ReadThroughVector(pc, drive.drive, 0, 1), ReadFromDisk(*disk, 0));
-    if (drive.drive >= 0x80) {
-      // Cylinder 0, head 1, sector 1: where the program reads the boot record.
-      finding.boot_record_hidden =
-          Hidden(ReadThroughVector(pc, drive.drive, 1, 1), ReadFromDisk(*disk, drive.sectors_per_track));
+    if (found == machines_.end()) {
+      if (machines_.size() == KeptMachines) machines_.pop_back();
+      machines_.insert(machines_.begin(), std::make_unique<Machine>(drive));
+      ++made_;
+    } else {
+      std::rotate(machines_.begin(), found, found + 1);
     }
   } catch (const std::exception& error) {
     finding.ended = std::string("the machine stopped: ") + error.what();
+    return finding;
+  }
+  Machine& machine = *machines_.front();
+  pc::VirtualPc& pc = *machine.pc;
+  machine.slot->Insert(image);
+  try {
+    const pc::BootReport& boot = pc.Reboot();
+    finding.ended = boot.Describe();
+    if (boot.end == pc::BootEnd::NoBootSector) {
+      machine.slot->Eject();
+      return std::nullopt;
+    }
+    finding.int13_vector_changed = ReadVector(pc) != machine.clean_vector;
+    const uint16_t memory = pc.ReadWord(MemorySizeKb);
+    finding.memory_taken_kb = memory < machine.clean_memory_kb ? static_cast<uint16_t>(machine.clean_memory_kb - memory) : 0;
+    finding.mbr_hidden = Hidden(ReadThroughVector(pc, drive.drive, 0, 1), ReadFromDisk(*machine.slot, 0));
+    if (drive.drive >= 0x80) {
+      // Cylinder 0, head 1, sector 1: where the program reads the boot record.
+      finding.boot_record_hidden =
+          Hidden(ReadThroughVector(pc, drive.drive, 1, 1), ReadFromDisk(*machine.slot, drive.sectors_per_track));
+    }
+    machine.slot->Eject();
+  } catch (const std::exception& error) {
+    finding.ended = std::string("the machine stopped: ") + error.what();
+    // Whatever stopped it may have left it half way; the next image gets
+    // a machine made afresh.
+    machines_.erase(machines_.begin());
+  } catch (...) {
+    finding.ended = "the machine stopped";
+    machines_.erase(machines_.begin());
   }
   return finding;
 }

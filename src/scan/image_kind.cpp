@@ -104,6 +104,11 @@ bool PlausiblePartitionTable(std::span<const uint8_t, SectorSize> sector, uint64
   return true;
 }
 
+uint64_t ParameterBlockSectors(std::span<const uint8_t, SectorSize> sector) {
+  const uint16_t total = GetWord(sector, BpbTotalSectors);
+  return total != 0 ? total : GetDword(sector, BpbLargeTotalSectors);
+}
+
 bool PlausibleParameterBlock(std::span<const uint8_t, SectorSize> sector, uint64_t image_bytes) {
   if (!JumpsOverParameterBlock(sector)) return false;
   if (GetWord(sector, BpbBytesPerSector) != SectorSize) return false;
@@ -119,8 +124,7 @@ bool PlausibleParameterBlock(std::span<const uint8_t, SectorSize> sector, uint64
   const uint16_t per_track = GetWord(sector, BpbSectorsPerTrack);
   const uint16_t heads = GetWord(sector, BpbHeads);
   if (per_track == 0 || per_track > 63 || heads == 0 || heads > 255) return false;
-  uint64_t total = GetWord(sector, BpbTotalSectors);
-  if (total == 0) total = GetDword(sector, BpbLargeTotalSectors);
+  const uint64_t total = ParameterBlockSectors(sector);
   // The block must describe the image: a whole volume, or one cut after
   // its last used sector.
   return total != 0 && total * SectorSize >= image_bytes / 2 && total * SectorSize <= image_bytes * 2;

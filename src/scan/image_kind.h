@@ -44,6 +44,10 @@ std::vector<PrimaryPartition> WalkPartitions(std::span<const uint8_t, SectorSize
 // entry in use, none starting at sector 0 or past the image's end.
 bool PlausiblePartitionTable(std::span<const uint8_t, SectorSize> sector, uint64_t disk_sectors);
 
+// The sectors a FAT parameter block says its volume has (the 16-bit count,
+// or the 32-bit one when that is 0); any sector's bytes at those places.
+uint64_t ParameterBlockSectors(std::span<const uint8_t, SectorSize> sector);
+
 // A FAT parameter block that describes an image of `image_bytes`.
 bool PlausibleParameterBlock(std::span<const uint8_t, SectorSize> sector, uint64_t image_bytes);
 

@@ -30,7 +30,7 @@ struct PartitionFinding {
   std::string error;                         // why it could not be read
 };
 
-// What booting the image on a throwaway virtual PC showed.
+// What booting the image on a virtual PC showed.
 struct BootFinding {
   std::string ended;             // where and why the boot stage ended, for people
   bool int13_vector_changed = false;
@@ -39,7 +39,9 @@ struct BootFinding {
   bool boot_record_hidden = false;
 };
 
-enum class Verdict { Clean, KnownVirus, Stealth, Resident, NotStandard, Unreadable };
+// NotAnImage is a file that holds no disk at all (a text, a picture in the
+// collection): nothing to find there, and nothing that failed to be read.
+enum class Verdict { Clean, KnownVirus, Stealth, Resident, NotStandard, Unreadable, NotAnImage };
 
 // "clean", "known-virus", ... (records) and "clean", "known virus", ... (people).
 std::string_view VerdictName(Verdict verdict);
@@ -47,7 +49,9 @@ std::string_view VerdictText(Verdict verdict);
 
 struct ImageReport {
   std::string path;
-  std::optional<std::string> member;  // inside an archive: the member's name there
+  // Inside an archive: the member's name there, after the names of the
+  // archives it lies in when the archive was itself a member.
+  std::vector<std::string> members;
   std::optional<machine::ContainerFormat> container;
   uint64_t size = 0;                  // of the disk, as the guest would see it
   std::optional<ImageKind> kind;
@@ -65,6 +69,7 @@ struct ImageReport {
   std::string virus;                  // Verdict::KnownVirus: the name
   std::vector<std::string> reasons;   // code page 866 where they quote a classification
   std::string error;                  // Verdict::Unreadable: why
+  std::string not_an_image;           // Verdict::NotAnImage: why (kind none)
 };
 
 // A classification's text without the blanks around it: the name alone.

@@ -59,6 +59,15 @@ void PutName(Json& record, const char* key, const std::string& name) {
 
 }  // namespace
 
+std::string MemberText(const std::vector<std::string>& members) {
+  std::string text;
+  for (const std::string& name : members) {
+    if (!text.empty()) text += "!/";
+    text += name;
+  }
+  return text;
+}
+
 std::string Cp866ToUtf8(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -93,10 +102,15 @@ std::string JsonRecord(const ImageReport& report) {
   Json record;
   record["schema"] = ScanSchemaVersion;
   PutName(record, "path", report.path);
-  if (report.member) {
-    PutName(record, "member", *report.member);
+  if (!report.members.empty()) {
+    PutName(record, "member", MemberText(report.members));
+    Json members = Json::array();
+    bool valid = true;
+    for (const std::string& name : report.members) members.push_back(HostNameToUtf8(name, valid));
+    record["members"] = std::move(members);
   } else {
     record["member"] = nullptr;
+    record["members"] = nullptr;
   }
   record["container"] = report.container ? Json(machine::ContainerName(*report.container)) : Json(nullptr);
   record["size"] = report.size;
@@ -150,7 +164,7 @@ std::string JsonRecord(const ImageReport& report) {
 std::string HumanLine(const ImageReport& report) {
   bool valid = true;
   std::string line = HostNameToUtf8(report.path, valid);
-  if (report.member) line += "[" + HostNameToUtf8(*report.member, valid) + "]";
+  if (!report.members.empty()) line += "[" + HostNameToUtf8(MemberText(report.members), valid) + "]";
   line += ": ";
   line += report.kind ? KindText(*report.kind) : std::string_view("-");
   line += ": ";

@@ -35,7 +35,7 @@ constexpr std::size_t BatchInputs = 32;
 constexpr std::size_t InFlightPerJob = 4;
 
 struct Tally {
-  std::array<uint64_t, 6> by_verdict{};
+  std::array<uint64_t, 7> by_verdict{};
   uint64_t images = 0;
 
   void Add(const ImageReport& report) {
@@ -48,7 +48,10 @@ struct Tally {
   }
   uint64_t Count(Verdict verdict) const { return by_verdict[static_cast<std::size_t>(verdict)]; }
   int ExitStatus() const {
-    if (images != Count(Verdict::Clean) + Count(Verdict::Unreadable)) return ScanSomethingFound;
+    // Files that hold no disk find nothing and fail nothing.
+    if (images != Count(Verdict::Clean) + Count(Verdict::Unreadable) + Count(Verdict::NotAnImage)) {
+      return ScanSomethingFound;
+    }
     return Count(Verdict::Unreadable) != 0 ? ScanUnreadable : ScanNothingFound;
   }
 };
@@ -56,7 +59,7 @@ struct Tally {
 std::string Summary(const Tally& tally) {
   std::string text = std::to_string(tally.images) + (tally.images == 1 ? " image: " : " images: ");
   for (Verdict verdict : {Verdict::Clean, Verdict::KnownVirus, Verdict::Stealth, Verdict::Resident,
-                          Verdict::NotStandard, Verdict::Unreadable}) {
+                          Verdict::NotStandard, Verdict::Unreadable, Verdict::NotAnImage}) {
     if (verdict != Verdict::Clean) text += ", ";
     text += std::to_string(tally.Count(verdict)) + " " + std::string(VerdictText(verdict));
   }
@@ -75,7 +78,7 @@ std::string Duration(double seconds) {
 class ScanRun {
  public:
   ScanRun(const ScanOptions& options, const ScanHost& host)
-      : options_(options), host_(host), settings_(MakeScanSettings(options)) {
+      : options_(options), host_(host) {
     jobs_ = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     window_ = jobs_ * InFlightPerJob;
   }
@@ -155,6 +158,8 @@ class ScanRun {
     // by the job that scans it, and threads that share one table queue on
     // its lock at each open and close, which left most cores idle.
     ::unshare(CLONE_FILES);
+    // Settings of its own: the boot stage keeps a job's machines.
+    const ScanSettings settings = MakeScanSettings(options_);
     for (;;) {
       Pending pending;
       {
@@ -169,7 +174,7 @@ class ScanRun {
       for (const ScanInput& input : pending.inputs) {
         std::vector<ImageReport> reports;
         try {
-          reports = ScanInputReports(input, settings_);
+          reports = ScanInputReports(input, settings);
         } catch (const std::exception& error) {
           ImageReport report;
           report.path = input.path;
@@ -234,7 +239,6 @@ class ScanRun {
 
   const ScanOptions& options_;
   const ScanHost& host_;
-  ScanSettings settings_;
   unsigned jobs_ = 1;
   uint64_t window_ = 8;
 

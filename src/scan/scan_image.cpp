@@ -69,6 +69,22 @@ void ScanHardDisk(const ImageBytes& disk, const Sector& mbr, ImageReport& report
   }
 }
 
+// A table or a parameter block that would fit a larger image: an image cut
+// short, which could not be read whole, not a file of some other kind.
+std::string CutShort(const Sector& first, uint64_t size) {
+  const uint64_t sectors = size / SectorSize;
+  if (PlausiblePartitionTable(first, UINT32_MAX)) {
+    return "a partition table whose partitions start past the image's end (" + std::to_string(sectors) +
+           " sectors): cut short";
+  }
+  const uint64_t total = ParameterBlockSectors(first);
+  if (total > sectors && PlausibleParameterBlock(first, total * SectorSize)) {
+    return "a parameter block for " + std::to_string(total) + " sectors, the image holds " + std::to_string(sectors) +
+           ": cut short";
+  }
+  return {};
+}
+
 }  // namespace
 
 void ScanDisk(const ImageBytes& disk, ImageReport& report) {
@@ -76,11 +92,11 @@ void ScanDisk(const ImageBytes& disk, ImageReport& report) {
   Sector first{};
   if (disk.Size() < SectorSize) {
     report.kind = ImageKind::None;
-    report.error = disk.Size() == 0 ? "empty" : "shorter than one sector";
+    report.not_an_image = disk.Size() == 0 ? "empty" : "shorter than one sector";
   } else if (!disk.ReadAt(0, first)) {
     report.error = SectorError(0);
   }
-  if (!report.error.empty()) {
+  if (!report.error.empty() || !report.not_an_image.empty()) {
     DrawVerdict(report);
     return;
   }
@@ -104,7 +120,9 @@ void ScanDisk(const ImageBytes& disk, ImageReport& report) {
       report.boot_sector = JudgeAsMbr(first, 0);
       break;
     case ImageKind::None:
-      report.error = "neither a hard disk nor a diskette nor a boot sector (" + std::to_string(sectors) +
+      report.error = CutShort(first, disk.Size());
+      if (!report.error.empty()) break;
+      report.not_an_image = "neither a hard disk nor a diskette nor a boot sector (" + std::to_string(sectors) +
                      " sectors, no partition table, no parameter block)";
       break;
   }

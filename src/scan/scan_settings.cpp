@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/pc/nbd_disk.h"
 #include "scan/boot_check.h"
@@ -99,10 +100,8 @@ ScanSettings MakeScanSettings(const ScanOptions& options) {
   ScanSettings settings;
   settings.containers = OpenContainer;
   if (options.boot) {
-    const BootBaseline baseline = FindBootBaseline();
-    settings.boot = [baseline](const ImageBytes& disk, const ImageReport& report) {
-      return BootAndCompare(disk, report, baseline);
-    };
+    auto booter = std::make_shared<ImageBooter>();
+    settings.boot = [booter](const ImageBytes& disk, const ImageReport& report) { return booter->Boot(disk, report); };
   }
   return settings;
 }

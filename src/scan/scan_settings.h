@@ -7,6 +7,8 @@
 
 namespace zv::scan {
 
+// The boot stage keeps its machines between images and is not to be
+// shared: each job makes settings of its own.
 ScanSettings MakeScanSettings(const ScanOptions& options);
 
 }  // namespace zv::scan

@@ -9,6 +9,13 @@ namespace zv::scan {
 namespace {
 
 constexpr std::size_t ProbeBytes = 512;
+// Archives within archives are opened down to this depth (an archive on
+// the command line is the first); collections nest a few, bombs many.
+constexpr int NestedArchives = 4;
+// What unpacking one input may produce, the archives inside it included:
+// well above a collection of diskettes (10,000 unpack to 14 GiB), well
+// below what a bomb would fill.
+constexpr uint64_t UnpackedBytesAnInput = uint64_t{64} << 30;
 
 // The first and the last sector of a file, for the container and archive
 // tests; shorter for a short file.
@@ -70,6 +77,39 @@ ImageReport ScanImageBytes(const ImageBytes& file, const std::string& host_path,
   return report;
 }
 
+namespace {
+
+// The images of an archive, and of the archives inside it down to
+// NestedArchives deep; `base` names the archive.
+void ScanArchive(const ImageBytes& archive, const ImageReport& base, int depth, UnpackBudget& budget,
+                 const ScanSettings& settings, std::vector<ImageReport>& reports) {
+  const std::size_t first = reports.size();
+  ReadArchiveMembers(archive, budget, [&](ArchiveMember member) {
+    ImageReport report = base;
+    if (!member.name.empty() || member.bytes) report.members.push_back(member.name);
+    if (!member.bytes) {
+      reports.push_back(Failed(report, member.error));
+      return;
+    }
+    Probe inner;
+    if (ReadProbe(*member.bytes, inner) && DetectArchive(inner.Head()) != ArchiveFormat::None) {
+      if (depth == NestedArchives) {
+        reports.push_back(Failed(report, "an archive inside " + std::to_string(NestedArchives) +
+                                             " archives: not opened, deeper than the scan goes"));
+      } else {
+        ScanArchive(*member.bytes, report, depth + 1, budget, settings, reports);
+      }
+      return;
+    }
+    reports.push_back(ScanImageBytes(*member.bytes, {}, report, settings));
+  });
+  // An archive that holds no file still gets its line, so that every
+  // input shows up in the output.
+  if (reports.size() == first) reports.push_back(Failed(base, "an archive without files"));
+}
+
+}  // namespace
+
 std::vector<ImageReport> ScanInputReports(const ScanInput& input, const ScanSettings& settings) {
   ImageReport base;
   base.path = input.path;
@@ -83,23 +123,8 @@ std::vector<ImageReport> ScanInputReports(const ScanInput& input, const ScanSett
     return {ScanImageBytes(*file, input.path, base, settings)};
   }
   std::vector<ImageReport> reports;
-  ReadArchiveMembers(input.path, [&](ArchiveMember member) {
-    ImageReport report = base;
-    if (!member.name.empty() || member.bytes) report.member = member.name;
-    if (!member.bytes) {
-      reports.push_back(Failed(report, member.error));
-      return;
-    }
-    Probe inner;
-    if (ReadProbe(*member.bytes, inner) && DetectArchive(inner.Head()) != ArchiveFormat::None) {
-      reports.push_back(Failed(report, "an archive inside an archive: not opened"));
-      return;
-    }
-    reports.push_back(ScanImageBytes(*member.bytes, {}, report, settings));
-  });
-  // An archive that holds no file still gets its line, so that every
-  // input shows up in the output.
-  if (reports.empty()) reports.push_back(Failed(base, "an archive without files"));
+  UnpackBudget budget(UnpackedBytesAnInput);
+  ScanArchive(*file, base, 1, budget, settings, reports);
   return reports;
 }
 

@@ -12,8 +12,9 @@
 
 namespace zv::scan {
 
-// The boot stage, when one can run: boots the disk on a throwaway virtual
-// PC and tells what it saw; nothing when the image does not boot.
+// The boot stage, when one can run: boots the disk on a virtual PC whose
+// writes stay in memory and tells what it saw; nothing when the image does
+// not boot. One job's: it is not called from two threads at once.
 using BootStage = std::function<std::optional<BootFinding>(const ImageBytes& disk, const ImageReport& report)>;
 
 // Opens the disk inside a container file other than raw; nothing and

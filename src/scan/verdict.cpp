@@ -20,6 +20,7 @@ std::string_view VerdictName(Verdict verdict) {
     case Verdict::Resident: return "resident";
     case Verdict::NotStandard: return "not-standard";
     case Verdict::Unreadable: return "unreadable";
+    case Verdict::NotAnImage: return "not-an-image";
   }
   return "unreadable";
 }
@@ -32,6 +33,7 @@ std::string_view VerdictText(Verdict verdict) {
     case Verdict::Resident: return "resident";
     case Verdict::NotStandard: return "not standard";
     case Verdict::Unreadable: return "unreadable";
+    case Verdict::NotAnImage: return "not an image";
   }
   return "unreadable";
 }
@@ -45,6 +47,11 @@ void DrawVerdict(ImageReport& report) {
   if (!report.error.empty()) {
     report.verdict = Verdict::Unreadable;
     report.reasons.push_back(report.error);
+    return;
+  }
+  if (!report.not_an_image.empty()) {
+    report.verdict = Verdict::NotAnImage;
+    report.reasons.push_back(report.not_an_image);
     return;
   }
   bool not_standard = false;

@@ -21,19 +21,19 @@ struct BootCase {
   bool memory_taken;
 };
 
-ImageReport ScanWithBoot(std::vector<uint8_t> bytes, const BootBaseline& baseline) {
+ImageReport ScanWithBoot(std::vector<uint8_t> bytes, ImageBooter& booter) {
   const auto disk = MemoryBytes(std::move(bytes));
   ImageReport report;
   report.path = "image";
   ScanDisk(*disk, report);
-  report.boot = BootAndCompare(*disk, report, baseline);
+  report.boot = booter.Boot(*disk, report);
   DrawVerdict(report);
   return report;
 }
 
 TEST(BootCheck, ShouldFindResidentCodeAndWhatItHidesByBootingTheImage) {
   ScanFolder folder;
-  const BootBaseline baseline = FindBootBaseline();
+  ImageBooter booter;
   const BootCase cases[] = {
       {"", Verdict::Clean, false, false, false, false},
       {"stealth_mbr", Verdict::Stealth, true, false, true, true},
@@ -45,7 +45,7 @@ TEST(BootCheck, ShouldFindResidentCodeAndWhatItHidesByBootingTheImage) {
     std::vector<uint8_t> disk = folder.NewHardDisk();
     if (*c.demo != '\0') zv::testing::PlantResidentDemo(disk, zv::testing::FindResidentDemo(c.demo), 63);
     const std::vector<uint8_t> before = disk;
-    const ImageReport report = ScanWithBoot(disk, baseline);
+    const ImageReport report = ScanWithBoot(disk, booter);
     ASSERT_TRUE(report.boot) << c.demo;
     EXPECT_EQ(VerdictName(report.verdict), VerdictName(c.verdict)) << c.demo << ": " << report.boot->ended;
     EXPECT_EQ(report.boot->mbr_hidden, c.mbr_hidden) << c.demo;
@@ -61,17 +61,54 @@ TEST(BootCheck, ShouldLetANameFromTheBaseWinOverWhatTheBootShows) {
   zv::testing::PlantResidentDemo(disk, zv::testing::FindResidentDemo("stealth_mbr"), 63);
   const auto& record = recognition::VirusBase[18];
   for (std::size_t i = 0; i < record.Signature.size(); ++i) disk[record.Offset + i] = record.Signature[i];
-  const ImageReport report = ScanWithBoot(disk, FindBootBaseline());
+  ImageBooter booter;
+  const ImageReport report = ScanWithBoot(disk, booter);
   EXPECT_EQ(report.verdict, Verdict::KnownVirus);
   EXPECT_EQ(report.virus, "m512.Stoned.based");
 }
 
 TEST(BootCheck, ShouldBootADisketteFromDriveA) {
   ScanFolder folder;
-  const ImageReport report = ScanWithBoot(folder.NewDiskette(), FindBootBaseline());
+  ImageBooter booter;
+  const ImageReport report = ScanWithBoot(folder.NewDiskette(), booter);
   ASSERT_TRUE(report.boot);
   EXPECT_NE(report.boot->ended.find("00h"), std::string::npos) << report.boot->ended;
   EXPECT_EQ(report.verdict, Verdict::Clean);
+}
+
+// One machine boots image after image: what a resident image left in
+// memory, on the vector or on its disk must be gone when the next boots.
+TEST(BootCheck, ShouldLeaveNothingOfOneImageForTheNextOnTheSameMachine) {
+  ScanFolder folder;
+  ImageBooter booter;
+  const std::vector<uint8_t> clean = folder.NewHardDisk();
+  const std::vector<uint8_t> diskette = folder.NewDiskette();
+  std::vector<uint8_t> resident = clean;
+  zv::testing::PlantResidentDemo(resident, zv::testing::FindResidentDemo("stealth_mbr"), 63);
+  std::vector<uint8_t> upper = clean;
+  zv::testing::PlantResidentDemo(upper, zv::testing::FindResidentDemo("upper_memory"), 63);
+  struct Step {
+    const std::vector<uint8_t>* image;
+    Verdict verdict;
+  };
+  const Step steps[] = {
+      {&resident, Verdict::Stealth}, {&clean, Verdict::Clean},    {&diskette, Verdict::Clean},
+      {&upper, Verdict::Stealth},    {&diskette, Verdict::Clean}, {&clean, Verdict::Clean},
+      {&resident, Verdict::Stealth}, {&resident, Verdict::Stealth}, {&clean, Verdict::Clean},
+  };
+  std::size_t number = 0;
+  for (const Step& step : steps) {
+    const ImageReport report = ScanWithBoot(*step.image, booter);
+    ASSERT_TRUE(report.boot) << "step " << number;
+    EXPECT_EQ(VerdictName(report.verdict), VerdictName(step.verdict)) << "step " << number << ": " << report.boot->ended;
+    if (step.verdict == Verdict::Clean) {
+      EXPECT_FALSE(report.boot->int13_vector_changed) << "step " << number;
+      EXPECT_EQ(report.boot->memory_taken_kb, 0) << "step " << number;
+    }
+    ++number;
+  }
+  // The hard disks shared one machine and the diskettes another.
+  EXPECT_EQ(booter.MachinesMade(), 2u);
 }
 
 }  // namespace

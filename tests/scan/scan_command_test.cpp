@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "recognition/virus_base.h"
+#include "scan/archive_members.h"
 #include "scan/sha256.h"
 #include "scan_fixture.h"
 
@@ -110,7 +111,7 @@ TEST_F(ScanCommand, ShouldWriteTheRecordsInTheInputsOrderWhateverTheNumberOfJobs
   for (std::size_t i = 1; i < records.size(); ++i) {
     EXPECT_LT(records[i - 1]["path"].get<std::string>(), records[i]["path"].get<std::string>());
   }
-  EXPECT_EQ(records[0]["schema"], 1);
+  EXPECT_EQ(records[0]["schema"], 2);
   EXPECT_EQ(one.status, ScanSomethingFound);
 }
 
@@ -118,14 +119,21 @@ TEST_F(ScanCommand, ShouldExitAsVirusScannersDo) {
   Write("clean.img", folder_.NewDiskette());
   Write("infected.img", Infected());
   Write("empty.img", {});
+  Write("notes.txt", std::vector<uint8_t>(3000, 'x'));
+  auto cut = folder_.NewHardDisk();
+  cut.resize(40 * 512);  // its partition starts at sector 63
+  Write("cut.img", cut);
   struct Case {
     std::vector<std::string> names;
     int status;
   } cases[] = {
       {{"clean.img"}, ScanNothingFound},
-      {{"clean.img", "empty.img"}, ScanUnreadable},
+      // Files that hold no disk find nothing and fail nothing.
+      {{"clean.img", "empty.img", "notes.txt"}, ScanNothingFound},
       {{"empty.img", "infected.img"}, ScanSomethingFound},
       {{"missing.img"}, ScanUnreadable},
+      {{"notes.txt", "cut.img"}, ScanUnreadable},
+      {{"cut.img", "infected.img"}, ScanSomethingFound},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--no-boot"};
@@ -151,21 +159,63 @@ TEST_F(ScanCommand, ShouldScanTheImagesInsideArchivesAndWriteNothingToThem) {
 
   EXPECT_EQ(Checksums(), before);
   const auto records = output.Records();
-  ASSERT_GE(records.size(), 6u);
+  ASSERT_GE(records.size(), 7u);
   EXPECT_EQ(records[0]["member"], "a/clean.img");
   EXPECT_EQ(records[0]["verdict"], "clean");
   EXPECT_EQ(records[1]["member"], "b/bad.img");
   EXPECT_EQ(records[1]["virus"], "m512.Stoned.based");
   EXPECT_EQ(records[2]["path"], Path("set.7z"));
   EXPECT_EQ(records[2]["verdict"], "known-virus");
-  EXPECT_EQ(records[3]["member"], "inner.zip");
-  EXPECT_EQ(records[3]["verdict"], "unreadable");
+  // The archive inside the archive is opened too.
+  EXPECT_EQ(records[3]["member"], "inner.zip!/a/clean.img");
+  EXPECT_EQ(records[3]["members"], json::array({"inner.zip", "a/clean.img"}));
+  EXPECT_EQ(records[3]["verdict"], "clean");
+  EXPECT_EQ(records[4]["member"], "inner.zip!/b/bad.img");
+  EXPECT_EQ(records[4]["verdict"], "known-virus");
   // The damaged archive ends in an error record; the empty one has one.
   EXPECT_EQ(records[records.size() - 2]["path"], Path("broken.zip"));
   EXPECT_EQ(records[records.size() - 2]["verdict"], "unreadable");
   EXPECT_EQ(records.back()["path"], Path("empty.zip"));
   EXPECT_FALSE(records.back()["error"].is_null());
   EXPECT_EQ(output.status, ScanSomethingFound);
+}
+
+// Archives within archives are opened down to four deep, and no deeper:
+// the record past it says why, and exits as an image that cannot be read.
+TEST_F(ScanCommand, ShouldOpenArchivesInsideArchivesToALimit) {
+  WriteArchive(folder_ / "z1.zip", false, {{"virus.img", Infected()}});
+  for (int level = 2; level <= 5; ++level) {
+    const std::string inner = "z" + std::to_string(level - 1) + ".zip";
+    WriteArchive(folder_ / ("z" + std::to_string(level) + ".zip"), level % 2 == 0, {{inner, ReadBytes(folder_ / inner)}});
+  }
+  const Output four = RunScan({"--json", "--no-boot", Path("z4.zip")});
+  ASSERT_EQ(four.Records().size(), 1u) << four.out;
+  EXPECT_EQ(four.Records()[0]["member"], "z3.zip!/z2.zip!/z1.zip!/virus.img");
+  EXPECT_EQ(four.Records()[0]["virus"], "m512.Stoned.based");
+  EXPECT_EQ(four.status, ScanSomethingFound);
+
+  const Output five = RunScan({"--json", "--no-boot", Path("z5.zip")});
+  ASSERT_EQ(five.Records().size(), 1u) << five.out;
+  EXPECT_EQ(five.Records()[0]["members"], json::array({"z4.zip", "z3.zip", "z2.zip", "z1.zip"}));
+  EXPECT_EQ(five.Records()[0]["verdict"], "unreadable");
+  EXPECT_NE(five.Records()[0]["error"].get<std::string>().find("inside 4 archives"), std::string::npos);
+  EXPECT_EQ(five.status, ScanUnreadable);
+}
+
+// What an archive may unpack to, the archives inside it included, is
+// bounded: past it the members are records that say so, not a full disk.
+TEST_F(ScanCommand, ShouldStopUnpackingAnArchiveThatUnpacksToMoreThanItsBudget) {
+  WriteArchive(folder_ / "two.zip", false, {{"one.img", folder_.NewDiskette()}, {"two.img", folder_.NewDiskette()}});
+  const auto file = ReadBytes(folder_ / "two.zip");
+  const auto bytes = MemoryBytes(file);
+  UnpackBudget budget(2'000'000);
+  std::vector<ArchiveMember> members;
+  ReadArchiveMembers(*bytes, budget, [&](ArchiveMember member) { members.push_back(std::move(member)); });
+  ASSERT_EQ(members.size(), 2u);
+  ASSERT_TRUE(members[0].bytes);
+  EXPECT_EQ(members[0].bytes->Size(), 1474560u);
+  EXPECT_FALSE(members[1].bytes);
+  EXPECT_NE(members[1].error.find("archive bomb"), std::string::npos) << members[1].error;
 }
 
 TEST_F(ScanCommand, ShouldGiveBadInputAnErrorRecordAndGoOn) {
@@ -187,10 +237,18 @@ TEST_F(ScanCommand, ShouldGiveBadInputAnErrorRecordAndGoOn) {
   ASSERT_EQ(records.size(), 9u) << output.out;
   std::map<std::string, json> by_name;
   for (const auto& record : records) by_name[fs::path(record["path"].get<std::string>()).filename()] = record;
-  for (const char* name : {"a-empty.img", "b-short.img", "c-text.txt", "d-loop", "e-dangling", "f-fifo", "h-sparse.img"}) {
+  for (const char* name : {"d-loop", "e-dangling", "f-fifo"}) {
     ASSERT_TRUE(by_name.contains(name)) << name;
     EXPECT_EQ(by_name[name]["verdict"], "unreadable") << name;
     EXPECT_TRUE(by_name[name]["error"].is_string()) << name;
+  }
+  // Files that hold no disk (a blank one among them) are no error.
+  for (const char* name : {"a-empty.img", "b-short.img", "c-text.txt", "h-sparse.img"}) {
+    ASSERT_TRUE(by_name.contains(name)) << name;
+    EXPECT_EQ(by_name[name]["verdict"], "not-an-image") << name;
+    EXPECT_EQ(by_name[name]["kind"], "none") << name;
+    EXPECT_TRUE(by_name[name]["error"].is_null()) << name;
+    EXPECT_EQ(by_name[name]["reasons"].size(), 1u) << name;
   }
   EXPECT_NE(by_name["d-loop"]["error"].get<std::string>().find("loop"), std::string::npos);
   EXPECT_EQ(by_name["z-last.img"]["verdict"], "clean");
@@ -205,10 +263,15 @@ TEST_F(ScanCommand, ShouldGiveBadInputAnErrorRecordAndGoOn) {
 TEST_F(ScanCommand, ShouldReadAListOfPathsFromStandardInputAndSumUpForPeople) {
   Write("one.img", folder_.NewDiskette());
   Write("two.img", Infected());
-  const Output output = RunScan({"-"}, Path("one.img") + "\n" + Path("two.img") + "\n");
+  Write("three.txt", std::vector<uint8_t>(2000, 'x'));
+  const Output output = RunScan({"-"}, Path("one.img") + "\n" + Path("two.img") + "\n" + Path("three.txt") + "\n");
   EXPECT_EQ(output.out, Path("one.img") + ": diskette: clean\n" + Path("two.img") +
-                            ": diskette: known virus m512.Stoned.based (boot sector: infected - m512.Stoned.based)\n"
-                            "2 images: 1 clean, 1 known virus, 0 stealth, 0 resident, 0 not standard, 0 unreadable\n");
+                            ": diskette: known virus m512.Stoned.based (boot sector: infected - m512.Stoned.based)\n" +
+                            Path("three.txt") +
+                            ": none: not an image (neither a hard disk nor a diskette nor a boot sector (3 sectors, "
+                            "no partition table, no parameter block))\n"
+                            "3 images: 1 clean, 1 known virus, 0 stealth, 0 resident, 0 not standard, 0 unreadable, "
+                            "1 not an image\n");
   EXPECT_EQ(output.status, ScanSomethingFound);
 }
 
