@@ -103,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         BootCase{"SyslinuxMbr", SyslinuxBeforeMkfsFat, "key-wait", "0000:7C57", 0x80, MkfsFatScreen},
         BootCase{"MkfsFatDiskette", MkfsFatDisketteFirst, "key-wait", "0000:7C57", 0x00, MkfsFatScreen},
         // GRUB's first stage reads its second from LBA 1, which holds
-        // nothing here, and jumps to it at 0000:8000: zeros, run until they
-        // write into the ROM.
-        BootCase{"GrubBootImg", GrubFirstStage, "rom-write", "0000:FEF0", 0x80, {"GRUB"}}),
+        // nothing here, and jumps to it at 0000:8000: zeros, run (the ROM
+        // ignoring their writes) until they wander into the adapter's
+        // window, where the processor cannot fetch code.
+        BootCase{"GrubBootImg", GrubFirstStage, "memory-fault", "0000:FEF0", 0x80, {"GRUB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

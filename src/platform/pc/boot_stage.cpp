@@ -32,7 +32,7 @@ std::string BootReport::Describe() const {
     case BootEnd::Returned: return from + "returned from the boot sector";
     case BootEnd::Halted: return from + "halted" + where;
     case BootEnd::InvalidOpcode: return from + "invalid instruction" + where;
-    case BootEnd::MemoryFault: return from + "wrote into the ROM" + where;
+    case BootEnd::MemoryFault: return from + "ran into memory that holds no code" + where;
     case BootEnd::Reboot: return from + "jumped to the reset address";
     case BootEnd::BudgetSpent: return from + "still running when its instruction budget ran out" + where;
   }
@@ -50,7 +50,7 @@ std::string BootEndName(BootEnd end) {
     case BootEnd::Returned: return "returned";
     case BootEnd::Halted: return "halted";
     case BootEnd::InvalidOpcode: return "invalid-instruction";
-    case BootEnd::MemoryFault: return "rom-write";
+    case BootEnd::MemoryFault: return "memory-fault";
     case BootEnd::Reboot: return "reset";
     case BootEnd::BudgetSpent: return "budget";
   }

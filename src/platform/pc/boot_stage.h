@@ -29,7 +29,7 @@ enum class BootEnd {
   Returned,       // returned from the boot sector
   Halted,
   InvalidOpcode,
-  MemoryFault,
+  MemoryFault,    // fetched code from the adapter's window or outside memory
   Reboot,
   BudgetSpent,
 };

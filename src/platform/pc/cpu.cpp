@@ -1,10 +1,18 @@
 #include "platform/pc/cpu.h"
 
+#include "platform/machine/machine_config.h"
 #include "platform/pc/service_addresses.h"
 
 namespace zv::pc {
 namespace {
 
+// A call of the program's into guest code runs on a stack at the end of
+// the program's code segment, just below its data segment (which begins
+// FF0h paragraphs above the code segment): the stack must not lie where
+// the program keeps its buffers, or a sector read into one would land on
+// the return frame of the code that asked for it.
+constexpr uint16_t HostStackTop = 0xFF00;
+static_assert((machine::ProgramDataParagraphsAfterPsp - ProgramCodeSegment(0)) * 16 == HostStackTop);
 constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
 constexpr uint8_t SingleStepVector = 1;
 
@@ -26,7 +34,7 @@ Cpu::Cpu(Memory& memory, PortBus& ports, uint16_t program_code_segment)
     : memory_(memory),
       guest_(memory, ports, [this](FarAddress at) { return IsService(at); }),
       program_code_segment_(program_code_segment),
-      host_stack_{program_code_segment, 0xFFFE} {
+      host_stack_{program_code_segment, HostStackTop} {
   guest_.MarkService(ProgramReturn().Linear());
 }
 

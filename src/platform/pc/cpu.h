@@ -24,7 +24,7 @@
 namespace zv::pc {
 
 // A call into guest code that did not come back: an invalid instruction,
-// a write into the ROM, a HLT, or an instruction budget spent (a vector
+// code run in the adapter's window, a HLT, or an instruction budget spent (a vector
 // that leads into nothing).
 class GuestCodeFault : public std::runtime_error {
  public:
@@ -80,10 +80,6 @@ class Cpu {
   // Where an INT issued by the program itself returns to, and a call of
   // the program's into guest code.
   FarAddress ProgramReturn() const { return {program_code_segment_, 0x0000}; }
-  // The stack a call of the program's into guest code starts on, when no
-  // guest code is running.
-  void SetHostStack(FarAddress top) { host_stack_ = top; }
-
   void SetCallBudget(uint64_t instructions) { call_budget_ = instructions; }
   void WatchSegments(std::span<const uint16_t> segments) { guest_.WatchSegments(segments); }
   // Where guest code called the service that runs now (its frame's CS:IP).

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -41,7 +42,7 @@ std::string DescribeStop(const GuestEvent& event) {
     case GuestStop::Reboot: return "jumped to the reset address";
     case GuestStop::Halted: return "halted at " + AddressText(event.at);
     case GuestStop::InvalidOpcode: return "invalid instruction at " + AddressText(event.at);
-    case GuestStop::MemoryFault: return "wrote into the ROM or outside memory at " + AddressText(event.at);
+    case GuestStop::MemoryFault: return "ran into memory that holds no code at " + AddressText(event.at);
     case GuestStop::Watched: return "entered " + AddressText(event.at);
     case GuestStop::BudgetSpent: return "still running at " + AddressText(event.at) + " when its instruction budget ran out";
   }
@@ -70,6 +71,7 @@ GuestCpu::GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback)
     uc_hook hook;
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), this, 1, 0), "hook");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE_PROT, reinterpret_cast<void*>(OnRomWrite), this, 1, 0), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(OnInvalid), this, 1, 0), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT), "hook");
@@ -161,6 +163,7 @@ GuestEvent GuestCpu::Run(uint64_t& budget) {
   // Unicorn takes the linear address and sets IP to it less CS * 16.
   const uint32_t begin = (uint32_t{Read16(uc_, UC_X86_REG_CS)} << 4) + ip;
   const uc_err error = uc_emu_start(uc_, begin, UINT64_MAX, 0, 0);
+  UndoRomWrites();
   budget_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);
   // A stop before an instruction knows its address better than IP does:
@@ -206,8 +209,29 @@ void GuestCpu::OnInterrupt(uc_struct*, uint32_t number, void* self) {
   }
 }
 
+// The ROM is read-only memory: a write there is let through the emulator
+// (which stops at a refused write) and undone before the next instruction,
+// so the code goes on and the ROM keeps its bytes, as on a PC.
+bool GuestCpu::OnRomWrite(uc_struct*, int, uint64_t address, int size, int64_t, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  for (uint64_t at = address; at < address + static_cast<uint64_t>(size); ++at) {
+    if (at < RomStart || at >= RomStart + RomSize) continue;
+    const auto linear = static_cast<uint32_t>(at);
+    const bool kept = std::any_of(cpu.rom_undo_.begin(), cpu.rom_undo_.end(),
+                                  [&](const RomByte& byte) { return byte.linear == linear; });
+    if (!kept) cpu.rom_undo_.push_back({linear, cpu.memory_.Bytes()[linear]});
+  }
+  return true;
+}
+
+void GuestCpu::UndoRomWrites() {
+  for (const RomByte& byte : rom_undo_) memory_.Bytes()[byte.linear] = byte.value;
+  rom_undo_.clear();
+}
+
 void GuestCpu::OnCode(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   auto& cpu = *static_cast<GuestCpu*>(self);
+  if (!cpu.rom_undo_.empty()) cpu.UndoRomWrites();
   const auto linear = static_cast<uint32_t>(address);
   // IP is not kept up to date inside a translated block; CS is.
   const auto here = [&] {

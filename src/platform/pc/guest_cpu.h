@@ -44,7 +44,7 @@ enum class GuestStop {
   Reboot,         // a jump to the processor's reset address, FFFF:0000
   Halted,         // HLT
   InvalidOpcode,  // an instruction the processor does not know
-  MemoryFault,    // a write into the ROM, or an access outside the address space
+  MemoryFault,    // code fetched from the adapter's window, or outside memory
   BudgetSpent,    // ran out of instructions
   Watched,        // about to run code in one of the watched segments
 };
@@ -98,6 +98,7 @@ class GuestCpu {
   static void OnInterrupt(uc_struct* uc, uint32_t number, void* self);
   static void OnCode(uc_struct* uc, uint64_t address, uint32_t size, void* self);
   static bool OnInvalid(uc_struct* uc, void* self);
+  static bool OnRomWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
   static uint32_t OnIn(uc_struct* uc, uint32_t port, int size, void* self);
   static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
   static uint64_t OnWindowRead(uc_struct* uc, uint64_t offset, unsigned size, void* self);
@@ -106,6 +107,7 @@ class GuestCpu {
   void Vector(uint8_t number);
   void Stop(GuestStop stop, FarAddress at);
   void FlushStaleCode();
+  void UndoRomWrites();
 
   Memory& memory_;
   PortBus& ports_;
@@ -113,6 +115,13 @@ class GuestCpu {
   std::vector<bool> service_at_;
   std::vector<bool> rom_code_;
   std::vector<uint16_t> watched_;
+  // ROM bytes a guest write reached, as they were: put back before the
+  // next instruction.
+  struct RomByte {
+    uint32_t linear;
+    uint8_t value;
+  };
+  std::vector<RomByte> rom_undo_;
   uc_struct* uc_ = nullptr;
   uint64_t* budget_ = nullptr;
   bool stopped_ = false;

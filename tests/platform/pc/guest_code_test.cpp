@@ -114,7 +114,6 @@ TEST_F(GuestCodeTest, ShouldEndACallThatDoesNotComeBackWithAMessage) {
       {"jump to itself", {0xEB, 0xFE}, "instruction budget"},
       {"invalid instruction", {0x90, 0x0F, 0xFF}, "invalid instruction at 2000:0001"},
       {"halt", {0xF4}, "halted at 2000:0000"},
-      {"write into the ROM", {0xB8, 0x00, 0xF0, 0x8E, 0xD8, 0xC6, 0x06, 0x00, 0x00, 0x01}, "ROM"},
   };
   pc.cpu().SetCallBudget(100'000);
   for (const Case& c : cases) {
@@ -133,6 +132,74 @@ TEST_F(GuestCodeTest, ShouldEndACallThatDoesNotComeBackWithAMessage) {
   Registers regs;
   pc.Interrupt(0x60, regs);
   EXPECT_EQ(regs.al(), 0x42);
+}
+
+
+// Resident code chains to the handler it found as boot viruses do: PUSHF +
+// CALL FAR into the ROM's disk entry, which returns with IRET, or INT to a
+// vector that leads there; the program calls it with INT, or traces it with
+// PUSHF + CALL FAR and the trap flag set. The sector lands in the program's
+// own buffer, which must not be where the call's return frame is.
+TEST_F(GuestCodeTest, ShouldComeBackFromTheRomDiskEntryHoweverGuestCodeCallsIt) {
+  const FarAddress entry = config.bios.entry;
+  const auto low = [](uint16_t word) { return static_cast<uint8_t>(word & 0xFF); };
+  const auto high = [](uint16_t word) { return static_cast<uint8_t>(word >> 8); };
+  struct Case {
+    const char* what;
+    Bytes code;
+  } cases[] = {
+      // PUSHF; CALL FAR entry; IRET
+      {"pushf + call far", {0x9C, 0x9A, low(entry.offset), high(entry.offset), low(entry.segment), high(entry.segment), 0xCF}},
+      // PUSHF; CALL FAR [CS:0008h]; IRET; NOP; the entry at 2000:0008
+      {"pushf + call far through memory",
+       {0x9C, 0x2E, 0xFF, 0x1E, 0x08, 0x00, 0xCF, 0x90, low(entry.offset), high(entry.offset), low(entry.segment),
+        high(entry.segment)}},
+      // JMP FAR entry
+      {"jmp far", {0xEA, low(entry.offset), high(entry.offset), low(entry.segment), high(entry.segment)}},
+      // INT 13h; IRET
+      {"int 13h", {0xCD, 0x13, 0xCF}},
+  };
+  const FarAddress buffer{pc.ProgramDataSegment(), 0x0000};
+  for (const Case& c : cases) {
+    for (const bool traced : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (traced ? ", traced" : ""));
+      Put({0x2000, 0x0000}, c.code);
+      SetVector(0x60, {0x2000, 0x0000});
+      pc.WriteBlock(buffer, Bytes(512, 0));
+      Registers regs;
+      regs.ax = 0x0201;  // read one sector: cylinder 0, sector 2
+      regs.cx = 0x0002;
+      regs.dx = 0x0080;
+      regs.es = buffer.segment;
+      regs.bx = buffer.offset;
+      if (traced) {
+        regs.flags = FlagTrap;
+        pc.CallFarWithFlags({0x2000, 0x0000}, regs);
+      } else {
+        pc.Interrupt(0x60, regs);
+      }
+      EXPECT_FALSE(regs.Carry());
+      EXPECT_EQ(regs.ax, 0x0001);
+      EXPECT_EQ(ReadFar(pc, buffer, 512), PatternSector(1));
+    }
+  }
+}
+
+// The ROM is read-only memory: a write there changes nothing and the code
+// goes on, as on a PC.
+TEST_F(GuestCodeTest, ShouldIgnoreAWriteIntoTheRom) {
+  const uint8_t before = pc.ReadByte({0xF000, 0x0000});
+  const uint16_t word_before = pc.ReadWord({0xF000, 0x1000});
+  // MOV AX,F000h; MOV DS,AX; MOV BYTE [0000],5Ah; MOV WORD [1000],1234h;
+  // MOV AL,[0000]; IRET
+  Put({0x2000, 0x0000}, {0xB8, 0x00, 0xF0, 0x8E, 0xD8, 0xC6, 0x06, 0x00, 0x00, 0x5A, 0xC7, 0x06, 0x00, 0x10,
+                         0x34, 0x12, 0xA0, 0x00, 0x00, 0xCF});
+  SetVector(0x60, {0x2000, 0x0000});
+  Registers regs;
+  pc.Interrupt(0x60, regs);
+  EXPECT_EQ(regs.al(), before) << "the code reads back what the ROM holds";
+  EXPECT_EQ(pc.ReadByte({0xF000, 0x0000}), before);
+  EXPECT_EQ(pc.ReadWord({0xF000, 0x1000}), word_before);
 }
 
 }  // namespace
