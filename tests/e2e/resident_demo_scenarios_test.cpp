@@ -40,17 +40,6 @@ Bytes FirstTrackOf(const ScenarioMachine& machine) {
   return track;
 }
 
-// DOS records the int 13h handler it finds when it starts (int 2Fh
-// AX=1300h); after this boot that is the demonstration's.
-void RecordInt13(const ScenarioMachine& machine, const std::string& address) {
-  machine.SetTomlLine("recorded-int13 =", "recorded-int13 = \"" + address + "\"");
-}
-
-std::string HandlerOf(const testing::ResidentDemo& demo) {
-  const uint16_t segment = demo.resident_segment != 0 ? demo.resident_segment : uint16_t{639 * 64};
-  return Hex4(segment) + ":" + Hex4(demo.handler_offset);
-}
-
 // Plants the demonstration on the machine's disk as it stands, and gives the
 // first track as it was.
 Bytes Infect(const ScenarioMachine& machine, const testing::ResidentDemo& demo) {
@@ -58,7 +47,6 @@ Bytes Infect(const ScenarioMachine& machine, const testing::ResidentDemo& demo) 
   Bytes infected = clean;
   testing::PlantResidentDemo(infected, demo, BootRecordLba);
   machine.WriteHdd(0, infected);
-  RecordInt13(machine, HandlerOf(demo));
   return clean;
 }
 
@@ -82,7 +70,8 @@ TEST_P(ResidentDemoScenario, ShouldBeSeenThroughRestoredAndGoneAfterARestart) {
 
   // The infected start: the boot still ends where the clean one did, at the
   // original boot record's "Non-System disk" key wait, with the
-  // demonstration resident; the pass names what it sees through.
+  // demonstration resident, and DOS records its handler as the one it
+  // found; the pass names what it sees through.
   const ScenarioRun seen = RunScenario(machine, "", {"A"}, {"--answer", "no", "--status", "--report", "-"});
   EXPECT_EQ(seen.exit_code, c.status) << seen.err;
   EXPECT_NE(seen.out.find("\"end\": \"key-wait\""), std::string::npos) << seen.out;
@@ -105,7 +94,6 @@ TEST_P(ResidentDemoScenario, ShouldBeSeenThroughRestoredAndGoneAfterARestart) {
 
   // Started again, the machine boots its own code, DOS finds the ROM on the
   // vector, and the pass is clean.
-  RecordInt13(machine, "F000:EC59");
   const ScenarioRun after = RunScenario(machine, "", {"A"}, {"--status"});
   EXPECT_EQ(after.exit_code, 0) << after.err;
   EXPECT_TRUE(after.dumps.empty());

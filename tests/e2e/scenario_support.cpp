@@ -98,7 +98,8 @@ void ScenarioMachine::SetTomlLine(std::string_view key, std::string_view line) c
   std::string result;
   bool replaced = false;
   for (const std::string& current : SplitLines(ReadText(toml))) {
-    const bool hit = !replaced && current.rfind(key, 0) == 0;
+    // A key that a new machine leaves commented out is set by uncommenting it.
+    const bool hit = !replaced && (current.rfind(key, 0) == 0 || current.rfind("# " + std::string(key), 0) == 0);
     result += (hit ? std::string(line) : current) + "\n";
     replaced = replaced || hit;
   }

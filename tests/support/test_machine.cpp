@@ -55,7 +55,8 @@ void TestMachine::SetTomlLine(std::string_view key, std::string_view line) const
   std::string result, current;
   bool replaced = false;
   while (std::getline(in, current)) {
-    if (!replaced && current.rfind(key, 0) == 0) {
+    // A key that a new machine leaves commented out is set by uncommenting it.
+    if (!replaced && (current.rfind(key, 0) == 0 || current.rfind("# " + std::string(key), 0) == 0)) {
       result += std::string(line) + "\n";
       replaced = true;
     } else {

@@ -37,7 +37,9 @@ struct DosSettings {
   Environment environment = Environment::Dos;
   uint8_t windows_major = 4;  // int 2Fh AX=160Ah answer when environment = windows
   uint8_t windows_minor = 10;
-  FarAddress recorded_int13{0xF000, 0xEC59};  // int 2Fh AX=1300h answer
+  // The int 2Fh AX=1300h answer; unset, the handler DOS finds on the
+  // vector when it starts, after the boot.
+  std::optional<FarAddress> recorded_int13;
   std::string program = "C:\\ZV\\ZV.EXE";      // DOS path of the program file
   std::string current_directory = "C:\\";
   uint16_t psp_segment = 0x0A00;

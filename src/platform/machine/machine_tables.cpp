@@ -61,7 +61,7 @@ DosSettings ReadDos(const MachineToml& toml) {
   const VersionNumber windows = ReadVersion(r, "windows-version", {dos.windows_major, dos.windows_minor});
   dos.windows_major = windows.major;
   dos.windows_minor = windows.minor;
-  dos.recorded_int13 = ReadAddress(r, "recorded-int13", dos.recorded_int13);
+  if (r.Has("recorded-int13")) dos.recorded_int13 = ReadAddress(r, "recorded-int13", {});
   for (std::string_view key : {"program", "current-directory"}) {
     const auto path = r.Text(key);
     if (!path) continue;

@@ -13,7 +13,8 @@ std::string NewMachineToml() {
 version = "6.22"              # answered by int 21h AH=30h
 environment = "dos"           # dos | windows | os2 | desqview | desqview-check
 windows-version = "4.10"      # int 2Fh AX=160Ah answer when environment = windows
-recorded-int13 = "F000:EC59"  # int 2Fh AX=1300h answer; 0000:0000 is what NT gives
+# recorded-int13 = "F000:EC59"  # int 2Fh AX=1300h answer; unset: the int 13h handler
+                              # DOS finds as it starts, after the boot; 0000:0000 is what NT gives
 program = 'C:\ZV\ZV.EXE'      # the program's own path; HomeDir is its folder
 current-directory = 'C:\'     # where the changed-file list is written
 psp-segment = "0A00"          # the program's PSP; its 64 KiB data segment, 1000h
@@ -59,9 +60,10 @@ ide = "none"                  # diskettes are not on the IDE bus, so ide-busy,
                               # model, serial and firmware mean nothing here
 write-protected = false       # true: writes (the cure of a boot virus) fail
 
-# [[int13-hook]]              # resident code on the int 13h vector, outermost first
-# address = "9F00:0100"       # the vector points at the first hook
-# steps = 3                   # instructions it executes in its own segment
+# [[int13-hook]]              # resident code on the int 13h vector, outermost first,
+#                             # put there after DOS has started (over what the boot left)
+# address = "9F00:0100"       # the vector points at the first hook; its code goes there
+# steps = 3                   # instructions it executes in its own segment before it hands on
 # trap = "follow"             # follow | clear (it clears the trap flag) | int
 #                             # (it calls the next handler with INT: not traced)
 # stealth-mbr = ""            # what this hook returns for reads of the MBR

@@ -1,5 +1,6 @@
-// The 1 MiB real-mode address space as the devices see it, by linear
-// address. Video memory at A0000h-BFFFFh follows the VGA's mapping.
+// The real-mode address space as the devices see it, by linear address:
+// the first megabyte and the high memory area above it. Video memory at
+// A0000h-BFFFFh follows the VGA's mapping.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@ inline constexpr uint32_t AddressSpaceSize = 0x100000;
 class AddressSpace {
  public:
   virtual ~AddressSpace() = default;
-  // Addresses wrap at 1 MiB, as on an 8086 with the A20 line off.
+  // Addresses reach up to 10FFEFh (FFFF:FFFF), as with the A20 line on.
   virtual uint8_t Read(uint32_t linear) const = 0;
   virtual void Write(uint32_t linear, uint8_t value) = 0;
   virtual void ReadBlock(uint32_t linear, std::span<uint8_t> into) const = 0;

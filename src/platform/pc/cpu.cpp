@@ -77,7 +77,7 @@ void Cpu::SetVector(uint8_t vector, FarAddress handler) {
 bool Cpu::Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags) {
   const auto found = code_.find(Key(target));
   if (found == code_.end()) {
-    if (InRom(target)) {
+    if (InRom(target) && !guest_.IsRomCode(target.Linear())) {
       // Nothing of the machine's lives at that address: answer as an
       // unsupported function.
       Unsupported(regs);
@@ -226,7 +226,9 @@ void Cpu::CallService(FarAddress at, GuestState& state) {
     state.regs.flags = frame.flags;
     return;
   }
-  for (uint16_t step = 0; step < code->steps; ++step) {
+  // Guest code that reached the service with the trap flag in force has
+  // trapped on arrival already, with CS:IP at its first instruction.
+  for (uint16_t step = 1; step < code->steps; ++step) {
     Execute({at.segment, static_cast<uint16_t>(at.offset + step)}, state.regs);
   }
   code->routine(state.regs);

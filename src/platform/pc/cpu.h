@@ -98,7 +98,7 @@ class Cpu {
   void CallService(FarAddress at, GuestState& state);
   void ReturnFromService(GuestState& state, uint16_t flags);
   static void Unsupported(Registers& regs);
-  static bool InRom(FarAddress at) { return at.Linear() >= RomStart && at.Linear() < AddressSpaceSize; }
+  static bool InRom(FarAddress at) { return pc::InRom(at.Linear()); }
   bool IsService(FarAddress at) const;
   static uint32_t Key(FarAddress at) { return (uint32_t{at.segment} << 16) | at.offset; }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
 constexpr uint64_t HighMemoryStart = AddressSpaceSize;
 constexpr uint64_t HighMemorySize = 0x10000;
+static_assert(HighMemoryStart + HighMemorySize <= MemoryBytes);
 constexpr uint8_t Halt = 0xF4;
 constexpr uint32_t ResetAddress = 0xFFFF0;
 
@@ -59,15 +60,16 @@ GuestCpu::GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback)
   uint8_t* ram = memory_.Bytes();
   try {
     // Conventional memory, the adapter's window (its planes decide what a
-    // byte there is), the rest of the upper area, the ROM, and the 64 KiB
-    // above 1 MiB that wrap to the bottom with the A20 line off.
+    // byte there is), the rest of the upper area, the ROM, and the high
+    // memory area above 1 MiB (the A20 line is on).
     Check(uc_mem_map_ptr(uc_, 0, VgaWindowStart, UC_PROT_ALL, ram), "map memory");
     Check(uc_mmio_map(uc_, VgaWindowStart, VgaWindowEnd - VgaWindowStart, OnWindowRead, this, OnWindowWrite, this),
           "map the adapter's window");
     Check(uc_mem_map_ptr(uc_, VgaWindowEnd, RomStart - VgaWindowEnd, UC_PROT_ALL, ram + VgaWindowEnd),
           "map upper memory");
     Check(uc_mem_map_ptr(uc_, RomStart, RomSize, UC_PROT_READ | UC_PROT_EXEC, ram + RomStart), "map the ROM");
-    Check(uc_mem_map_ptr(uc_, HighMemoryStart, HighMemorySize, UC_PROT_ALL, ram), "map the wrap");
+    Check(uc_mem_map_ptr(uc_, HighMemoryStart, HighMemorySize, UC_PROT_ALL, ram + HighMemoryStart),
+          "map the high memory area");
     uc_hook hook;
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), this, 1, 0), "hook");
@@ -147,9 +149,6 @@ void GuestCpu::FlushStaleCode() {
   const Memory::Range stale = memory_.TakeStaleCode();
   if (stale.begin == stale.end) return;
   uc_ctl_remove_cache(uc_, uint64_t{stale.begin}, uint64_t{stale.end});
-  if (stale.begin < HighMemorySize) {
-    uc_ctl_remove_cache(uc_, HighMemoryStart + stale.begin, HighMemoryStart + std::min<uint64_t>(stale.end, HighMemorySize));
-  }
 }
 
 GuestEvent GuestCpu::Run(uint64_t& budget) {
@@ -215,8 +214,8 @@ void GuestCpu::OnInterrupt(uc_struct*, uint32_t number, void* self) {
 bool GuestCpu::OnRomWrite(uc_struct*, int, uint64_t address, int size, int64_t, void* self) {
   auto& cpu = *static_cast<GuestCpu*>(self);
   for (uint64_t at = address; at < address + static_cast<uint64_t>(size); ++at) {
-    if (at < RomStart || at >= RomStart + RomSize) continue;
     const auto linear = static_cast<uint32_t>(at);
+    if (!InRom(linear)) continue;
     const bool kept = std::any_of(cpu.rom_undo_.begin(), cpu.rom_undo_.end(),
                                   [&](const RomByte& byte) { return byte.linear == linear; });
     if (!kept) cpu.rom_undo_.push_back({linear, cpu.memory_.Bytes()[linear]});
@@ -245,7 +244,7 @@ void GuestCpu::OnCode(uc_struct* uc, uint64_t address, uint32_t, void* self) {
       return;
     }
   }
-  if (linear >= RomStart && linear < AddressSpaceSize && !cpu.rom_code_[linear - RomStart]) {
+  if (InRom(linear) && !cpu.rom_code_[linear - RomStart]) {
     cpu.Stop(linear == ResetAddress ? GuestStop::Reboot : GuestStop::Unassigned, here());
     return;
   }

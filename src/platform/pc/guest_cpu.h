@@ -85,7 +85,7 @@ class GuestCpu {
     if (linear < LinearSpan) service_at_[linear] = true;
   }
   void MarkRomCode(uint32_t linear, uint32_t size);
-  bool IsRomCode(uint32_t linear) const { return linear >= RomStart && linear < RomStart + RomSize && rom_code_[linear - RomStart]; }
+  bool IsRomCode(uint32_t linear) const { return InRom(linear) && rom_code_[linear - RomStart]; }
 
   // Stops before any instruction run with CS one of these; empty: none.
   void WatchSegments(std::span<const uint16_t> segments) { watched_.assign(segments.begin(), segments.end()); }

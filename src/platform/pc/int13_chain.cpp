@@ -3,12 +3,15 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/pc/int13_hook_code.h"
+
 namespace zv::pc {
 namespace {
 
 constexpr uint8_t Int13Vector = 0x13;
 constexpr uint8_t ReadSectors = 0x02;
 constexpr uint8_t FirstHardDisk = 0x80;
+constexpr uint32_t SegmentBytes = 0x10000;
 
 // The first 512 bytes of the file; a shorter file leaves zeros behind.
 std::optional<std::array<uint8_t, SectorBytes>> LoadSector(const std::optional<std::filesystem::path>& file,
@@ -33,69 +36,51 @@ Int13Chain::Int13Chain(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::
   }
 }
 
-FarAddress Int13Chain::Head() const { return hooks_.empty() ? entry_ : hooks_.front().settings.address; }
-
-void Int13Chain::Install() {
+void Int13Chain::InstallRomEntry() {
   cpu_.Place(entry_, RomEntrySteps, [this](Registers& regs) { RunRomEntry(regs); });
-  // Placed innermost first, so that of two hooks at one address the outer
-  // one is found.
-  for (size_t i = hooks_.size(); i-- > 0;) {
-    cpu_.Place(hooks_[i].settings.address, hooks_[i].settings.steps, [this, i](Registers& regs) { RunHook(i, regs); });
-  }
-  cpu_.SetVector(Int13Vector, Head());
+  cpu_.SetVector(Int13Vector, entry_);
 }
 
-// A hook keeps the address of the next handler and jumps there; the jump is
-// made to the element itself, not looked up by address, so hooks that share
-// an address, or one that sits on the ROM entry, still form a chain.
-void Int13Chain::Enter(size_t index, Registers& regs) {
-  const bool rom = index >= hooks_.size();
-  const FarAddress at = rom ? entry_ : hooks_[index].settings.address;
-  const uint16_t steps = rom ? RomEntrySteps : hooks_[index].settings.steps;
-  for (uint16_t step = 0; step < steps; ++step) cpu_.Execute({at.segment, static_cast<uint16_t>(at.offset + step)}, regs);
-  if (rom) {
-    RunRomEntry(regs);
-  } else {
-    RunHook(index, regs);
+void Int13Chain::CheckPlace(size_t index, FarAddress at, size_t size, std::vector<Span>& taken) const {
+  const std::string key = "[[int13-hook]] #" + std::to_string(index + 1) + " address";
+  const std::string what = "its " + std::to_string(size) + " bytes of code at " + AddressText(at);
+  if (at.offset + size > SegmentBytes) throw std::runtime_error(key + ": " + what + " run past the end of the segment");
+  const Span span{Wrap(at.Linear()), static_cast<uint32_t>(Wrap(at.Linear()) + size)};
+  if (span.begin < VgaWindowEnd && span.end > VgaWindowStart) {
+    throw std::runtime_error(key + ": " + what + " lie in the adapter's window, where no code runs");
   }
-}
-
-void Int13Chain::RunHook(size_t index, Registers& regs) {
-  const Hook& hook = hooks_[index];
-  const DiskRequest request = DiskRequest::From(regs);
-  switch (hook.settings.trap) {
-    case machine::HookTrap::Follow:
-      Enter(index + 1, regs);
-      break;
-    case machine::HookTrap::Clear:
-      regs.flags &= static_cast<uint16_t>(~FlagTrap);
-      Enter(index + 1, regs);
-      break;
-    case machine::HookTrap::Int: {
-      // INT: TF and IF are off in the next handler and come back after it.
-      constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
-      const uint16_t pushed = regs.flags;
-      regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
-      Enter(index + 1, regs);
-      regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
-      break;
+  for (const Span& other : taken) {
+    if (span.begin < other.end && other.begin < span.end) {
+      throw std::runtime_error(key + ": " + what + " lie over the ROM's disk entry or another hook");
     }
   }
-  Disguise(request, regs, hook.mbr, hook.boot);
+  taken.push_back(span);
+}
+
+// Placed innermost first: each hook's code holds the address of the one it
+// hands on to.
+void Int13Chain::InstallHooks() {
+  std::vector<Span> taken = {{Wrap(entry_.Linear()), Wrap(entry_.Linear()) + RomEntrySteps}};
+  FarAddress next = cpu_.Vector(Int13Vector);
+  for (size_t i = hooks_.size(); i-- > 0;) {
+    const Hook& hook = hooks_[i];
+    const FarAddress at = hook.settings.address;
+    const std::vector<uint8_t> code = Int13HookCode(
+        {at.offset, next, hook.settings.steps, hook.settings.trap, hook.mbr, hook.boot});
+    CheckPlace(i, at, code.size(), taken);
+    // Load reaches the ROM too, where the bytes are code only once marked.
+    memory_.Load(Wrap(at.Linear()), code);
+    cpu_.MarkRomCode(at, static_cast<uint32_t>(code.size()));
+    next = at;
+  }
+  cpu_.SetVector(Int13Vector, next);
 }
 
 void Int13Chain::RunRomEntry(Registers& regs) {
   const DiskRequest request = DiskRequest::From(regs);
   disk_.Service(regs);
-  Disguise(request, regs, rom_mbr_, std::nullopt);
-}
-
-void Int13Chain::Disguise(const DiskRequest& request, const Registers& result, const std::optional<Sector>& mbr,
-                          const std::optional<Sector>& boot) {
-  if (request.function != ReadSectors || request.drive != FirstHardDisk || result.Carry()) return;
-  if (request.cylinder != 0 || request.sector != 1) return;
-  const std::optional<Sector>* sector = request.head == 0 ? &mbr : request.head == 1 ? &boot : nullptr;
-  if (sector && *sector) memory_.WriteBlock(request.buffer, **sector);
+  if (!rom_mbr_ || request.function != ReadSectors || request.drive != FirstHardDisk || regs.Carry()) return;
+  if (request.cylinder == 0 && request.head == 0 && request.sector == 1) memory_.WriteBlock(request.buffer, *rom_mbr_);
 }
 
 }  // namespace zv::pc

@@ -1,11 +1,12 @@
-// What sits on the int 13h vector: the [[int13-hook]] residents, outermost
-// first, and at the end the ROM's disk entry ([bios] entry). Each hook runs
-// its modelled instructions in its own segment, then hands the call on the
-// way its `trap` says; a stealth hook answers reads of the master boot
-// record or of the boot record with its own sector. The ROM entry runs a
-// few instructions of its own before the disk work; with [bios]
-// stealth-mbr it too answers the MBR with that sector, so only the IDE
-// ports still see what is on the disk.
+// What sits on the int 13h vector: the ROM's disk entry ([bios] entry),
+// which a BIOS puts there, and the [[int13-hook]] residents over it,
+// outermost first. Each hook is real code (int13_hook_code) placed at its
+// address, so the processor runs it like any resident code the boot left:
+// it hands the call on to the next hook, the innermost to whatever was on
+// the vector when the hooks went in. The ROM entry runs a few instructions
+// of its own before the disk work; with [bios] stealth-mbr it too answers
+// the MBR with that sector, so only the IDE ports still see what is on the
+// disk.
 #pragma once
 
 #include <array>
@@ -30,11 +31,15 @@ class Int13Chain {
   // cannot be read.
   Int13Chain(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::MachineConfig& config);
 
-  // Places the ROM entry and the hooks and points vector 13h at the chain.
-  void Install();
+  // The ROM's disk entry, and vector 13h pointing at it, as at power-on.
+  void InstallRomEntry();
+  // The hooks' code at their addresses and vector 13h at the outermost.
+  // Throws std::runtime_error naming the hook when its code would not fit
+  // in its segment, would lie over another hook's or the ROM entry, or in
+  // the adapter's window, where no code can run.
+  void InstallHooks();
 
   FarAddress Entry() const { return entry_; }
-  FarAddress Head() const;
 
  private:
   using Sector = std::array<uint8_t, SectorBytes>;
@@ -43,16 +48,12 @@ class Int13Chain {
     std::optional<Sector> mbr;
     std::optional<Sector> boot;
   };
+  struct Span {
+    uint32_t begin, end;  // linear, end excluded
+  };
 
-  // Runs hook `index`, or the ROM entry for index = number of hooks, from
-  // its first modelled instruction.
-  void Enter(size_t index, Registers& regs);
-  void RunHook(size_t index, Registers& regs);
   void RunRomEntry(Registers& regs);
-  // After a successful read of the MBR or the boot record, puts `sector`
-  // in the caller's buffer over what the disk gave.
-  void Disguise(const DiskRequest& request, const Registers& result, const std::optional<Sector>& mbr,
-                const std::optional<Sector>& boot);
+  void CheckPlace(size_t index, FarAddress at, size_t size, std::vector<Span>& taken) const;
 
   Cpu& cpu_;
   Memory& memory_;

@@ -12,25 +12,26 @@ namespace {
 bool InWindow(uint32_t linear) { return linear >= VgaWindowStart && linear < VgaWindowEnd; }
 
 // True when [linear, linear + size) stays below the wrap and touches neither
-// the adapter's window nor the ROM, so it can be copied in one piece.
+// the adapter's window nor, for a write, the ROM, so it can be copied in
+// one piece.
 bool PlainRange(uint32_t linear, size_t size, bool writing) {
   const uint64_t end = uint64_t{linear} + size;
-  if (end > AddressSpaceSize) return false;
+  if (end > HighMemoryEnd) return false;
   if (linear < VgaWindowEnd && end > VgaWindowStart) return false;
-  return !(writing && end > RomStart);
+  return !(writing && linear < RomStart + RomSize && end > RomStart);
 }
 
 }  // namespace
 
 Memory::Memory(Vga& vga)
-    : vga_(vga), bytes_(AddressSpaceSize, 0), code_pages_(AddressSpaceSize >> CodePageBits, false) {}
+    : vga_(vga), bytes_(MemoryBytes, 0), code_pages_(MemoryBytes >> CodePageBits, false) {}
 
 uint8_t Memory::ReadWindow(uint32_t linear) const { return vga_.ReadWindow(linear - VgaWindowStart); }
 
 void Memory::WriteWindow(uint32_t linear, uint8_t value) { vga_.WriteWindow(linear - VgaWindowStart, value); }
 
 void Memory::NoteStale(uint32_t linear, size_t size) {
-  const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + size, AddressSpaceSize));
+  const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + size, MemoryBytes));
   if (stale_.begin == stale_.end) {
     stale_ = {linear, end};
   } else {
@@ -55,7 +56,7 @@ void Memory::Write(uint32_t linear, uint8_t value) {
   linear = Wrap(linear);
   if (InWindow(linear)) {
     vga_.WriteWindow(linear - VgaWindowStart, value);
-  } else if (linear < RomStart) {
+  } else if (!InRom(linear)) {
     bytes_[linear] = value;
     NoteWrite(linear, 1);
   }
@@ -80,7 +81,7 @@ void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> from) {
 }
 
 std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
-  if (linear >= AddressSpaceSize || !PlainRange(linear, size, true)) return {};
+  if (linear >= HighMemoryEnd || !PlainRange(linear, size, true)) return {};
   return std::span<uint8_t>(bytes_).subspan(linear, size);
 }
 
@@ -116,7 +117,7 @@ void Memory::Keep() {
 }
 
 void Memory::Restore(uint32_t begin, uint32_t end) {
-  end = static_cast<uint32_t>(std::min<size_t>({end, kept_.size(), RomStart}));
+  end = static_cast<uint32_t>(std::min<size_t>(end, kept_.size()));
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
   // Most of memory was zeros and still is: compared with a page of zeros
   // that stays in the cache, it is read once instead of twice.
@@ -125,6 +126,10 @@ void Memory::Restore(uint32_t begin, uint32_t end) {
   for (uint32_t at = begin; at < end;) {
     if (InWindow(at)) {  // the adapter's planes, not these bytes
       at = VgaWindowEnd;
+      continue;
+    }
+    if (InRom(at)) {
+      at = RomStart + RomSize;
       continue;
     }
     const uint32_t size = std::min(PageBytes - at % PageBytes, end - at);

@@ -1,7 +1,7 @@
-// The 1 MiB of the real-mode address space: conventional memory, the
-// adapter's window at A0000h (routed to the VGA's planes when its
-// miscellaneous register maps it there), the text page at B8000h and the
-// ROM at F0000h, which the running machine cannot write.
+// The real-mode address space: conventional memory, the adapter's window
+// at A0000h (routed to the VGA's planes when its miscellaneous register
+// maps it there), the text page at B8000h, the ROM at F0000h, which the
+// running machine cannot write, and the high memory area above 1 MiB.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,26 @@ namespace zv::pc {
 
 class Vga;
 
-// The linear address a segment:offset pair reaches with the A20 line off.
-inline constexpr uint32_t Wrap(uint32_t linear) { return linear & (AddressSpaceSize - 1); }
+// The A20 line is on, as DOS keeps it when it loads into the high memory
+// area: FFFF:0010-FFFF:FFFF reach the 65,520 bytes above 1 MiB, where
+// resident code may live, not the bottom of memory. Only a sum past the
+// end of that area wraps.
+inline constexpr uint32_t HighMemoryEnd = 0x10FFF0;
+// The linear address a segment:offset pair, or a block running on from
+// one, reaches.
+inline constexpr uint32_t Wrap(uint32_t linear) {
+  return linear < HighMemoryEnd ? linear : linear & (AddressSpaceSize - 1);
+}
 
 inline constexpr uint32_t VgaWindowStart = 0xA0000;
 inline constexpr uint32_t VgaWindowEnd = 0xB0000;
 inline constexpr uint32_t TextPageStart = 0xB8000;
 inline constexpr uint32_t RomStart = 0xF0000;
 inline constexpr uint32_t RomSize = 0x10000;
+// The bytes behind the address space: 1 MiB and the 64 KiB above it, of
+// which the high memory area is all but the last 16 bytes.
+inline constexpr uint32_t MemoryBytes = AddressSpaceSize + 0x10000;
+inline constexpr bool InRom(uint32_t linear) { return linear >= RomStart && linear < RomStart + RomSize; }
 
 class Memory final : public AddressSpace {
  public:
@@ -44,7 +56,7 @@ class Memory final : public AddressSpace {
   // Puts [begin, end) back as Keep found it; the ROM, which the running
   // machine cannot write, is left alone. Only the bytes that differ are
   // written, so the processor keeps what it translated of the rest.
-  void Restore(uint32_t begin = 0, uint32_t end = AddressSpaceSize);
+  void Restore(uint32_t begin = 0, uint32_t end = MemoryBytes);
 
   // Plain RAM (the text page) as it is, for pictures of the screen.
   std::span<const uint8_t> View(uint32_t linear, size_t size) const;

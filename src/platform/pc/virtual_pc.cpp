@@ -69,7 +69,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   InitBiosDataArea(memory_, {config_.bios.base_memory_kb, bios_disk_.HardDiskCount(), bios_disk_.DisketteDriveCount()});
   system_.RefreshTicks();
   PlaceServices();
-  int13_.Install();
+  int13_.InstallRomEntry();
   video_.SetMode(0x03);
   if (config_.boot.enabled) {
     memory_.Keep();
@@ -77,6 +77,10 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   }
   boot_report_ = boot_.Run();
   PlaceDosServices();
+  // DOS records the handler the boot left; the [[int13-hook]] residents
+  // come after it.
+  dos_.RecordInt13(cpu_.Vector(0x13));
+  int13_.InstallHooks();
   // What machine.toml puts in memory is what the program finds there,
   // whatever the boot did.
   LoadMemoryBlocks();

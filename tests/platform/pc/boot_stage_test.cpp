@@ -176,5 +176,59 @@ TEST(BootStageTest, ShouldBootAgainOnTheMachineAsPowerOnLeftIt) {
   EXPECT_EQ(pc.ReadByte({0, 0x7C00}), 0x00);
 }
 
+// DOS records the int 13h handler the boot left (int 2Fh AX=1300h answers
+// it) unless machine.toml says otherwise; the [[int13-hook]] residents go
+// on the vector after it, over the boot's handler.
+TEST(BootStageTest, ShouldLeaveDosTheInt13HandlerTheBootLeft) {
+  // XOR AX,AX; MOV DS,AX; MOV WORD [004Ch],0040h; MOV WORD [004Eh],9000h;
+  // MOV AX,9000h; MOV ES,AX; MOV BYTE [ES:0040h],CFh; HLT: an IRET at
+  // 9000:0040, a handler of its own on vector 13h.
+  const Bytes hooks_int13 = {0x31, 0xC0, 0x8E, 0xD8, 0xC7, 0x06, 0x4C, 0x00, 0x40, 0x00, 0xC7, 0x06,
+                             0x4E, 0x00, 0x00, 0x90, 0xB8, 0x00, 0x90, 0x8E, 0xC0, 0x26, 0xC6, 0x06,
+                             0x40, 0x00, 0xCF, 0xF4};
+  const FarAddress boots_handler{0x9000, 0x0040};
+  const FarAddress hook{0xC800, 0x0000};
+  struct Case {
+    const char* what;
+    Bytes boot;
+    std::optional<FarAddress> recorded;
+    bool with_hook;
+    FarAddress dos_reports;
+    FarAddress vector;
+  } cases[] = {
+      {"a boot that leaves the ROM", {0xF4}, std::nullopt, false, FarAddress{0xF000, 0xEC59}, FarAddress{0xF000, 0xEC59}},
+      {"a boot that hooks int 13h", hooks_int13, std::nullopt, false, boots_handler, boots_handler},
+      {"recorded-int13 given", hooks_int13, FarAddress{0x0000, 0x0000}, false, {0x0000, 0x0000}, boots_handler},
+      {"a hook after the boot", hooks_int13, std::nullopt, true, boots_handler, hook},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    machine::MachineConfig config = SmallMachine(folder);
+    PutSector(folder / "hdd.img", 0, BootSector(c.boot));
+    config.dos.recorded_int13 = c.recorded;
+    if (c.with_hook) {
+      machine::Int13Hook settings;
+      settings.address = hook;
+      config.int13_hooks = {settings};
+    }
+    FakeConsole console;
+    VirtualPc pc(config, console, "");
+    Registers regs;
+    regs.ax = 0x1300;
+    regs.ds = 0x1111;
+    regs.dx = 0x2222;
+    pc.Interrupt(0x2F, regs);
+    EXPECT_EQ((FarAddress{regs.ds, regs.dx}), c.dos_reports) << c.what;
+    EXPECT_EQ((FarAddress{pc.ReadWord({0, 0x4E}), pc.ReadWord({0, 0x4C})}), c.vector) << c.what;
+    if (c.with_hook) {
+      // The hook hands on to the boot's handler: its IRET, with AH as given.
+      Registers status;
+      status.ax = 0x0100;
+      pc.Interrupt(0x13, status);
+      EXPECT_EQ(status.ax, 0x0100) << c.what << ": the boot's handler answered";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zv::pc

@@ -202,5 +202,17 @@ TEST_F(GuestCodeTest, ShouldIgnoreAWriteIntoTheRom) {
   EXPECT_EQ(pc.ReadWord({0xF000, 0x1000}), word_before);
 }
 
+// The A20 line is on: FFFF:0010 is the first byte of the high memory area,
+// where resident code may live, not the vector table's.
+TEST_F(GuestCodeTest, ShouldKeepTheHighMemoryAreaApartFromTheBottomOfMemory) {
+  const uint16_t vector_zero = pc.ReadWord({0x0000, 0x0000});
+  Put({0xFFFF, 0x0010}, {0xB0, 0x42, 0xCF});  // MOV AL,42h; IRET
+  EXPECT_EQ(pc.ReadWord({0x0000, 0x0000}), vector_zero);
+  SetVector(0x60, {0xFFFF, 0x0010});
+  Registers regs;
+  pc.Interrupt(0x60, regs);
+  EXPECT_EQ(regs.al(), 0x42);
+}
+
 }  // namespace
 }  // namespace zv::pc

@@ -1,7 +1,9 @@
-// The int 13h chain as a tracer and a stealth virus see it: the trap for
-// every modelled instruction, hooks that hide the rest, and the copies of
-// the master boot record that each read path returns.
+// The int 13h chain as a tracer and a stealth virus see it: the trap after
+// every instruction of the hooks' code, hooks that hide the rest, and the
+// copies of the master boot record that each read path returns.
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "pc_test_support.h"
 
@@ -81,32 +83,48 @@ class Int13ChainTest : public ::testing::Test {
   std::unique_ptr<VirtualPc> pc;
 };
 
-TEST_F(Int13ChainTest, ShouldTrapEveryModelledInstructionOfTheChain) {
+// The hooks are real code: a trace sees each hook's own instructions, then
+// the ROM's. A hook that only hands on runs `steps` of them, the last its
+// jump to the next. The caller gets its trap flag back from the IRET that
+// ends the call, as on a PC.
+TEST_F(Int13ChainTest, ShouldTraceTheHooksOwnInstructionsOnIntoTheRom) {
   const FarAddress virus{0x9F00, 0x0100};
   const FarAddress high{0xFFFF, 0x0010};
+  const FarAddress upper{0xC800, 0x0256};
   const auto rom = Steps(RomEntry, RomEntrySteps);
   struct Case {
     const char* what;
     std::vector<machine::Int13Hook> hooks;
     std::vector<FarAddress> traps;
-    bool trap_flag_after;
   } cases[] = {
-      {"vector straight into the ROM", {}, rom, true},
-      {"a hook at 9F00h", {Hook(virus, 3)}, Join(Steps(virus, 3), rom), true},
-      {"a hook in the high memory area", {Hook(virus, 2), Hook(high, 2)},
-       Join(Join(Steps(virus, 2), Steps(high, 2)), rom), true},
-      {"a hook that clears TF", {Hook(virus, 3, machine::HookTrap::Clear)}, Steps(virus, 3), false},
-      {"a hook that calls on with INT", {Hook(virus, 3, machine::HookTrap::Int)}, Steps(virus, 3), true},
-      {"two hooks at one address", {Hook(virus, 1), Hook(virus, 2)},
-       Join(Join(Steps(virus, 1), Steps(virus, 2)), rom), true},
-      {"a hook on the ROM entry itself", {Hook(RomEntry, 1)}, Join(Steps(RomEntry, 1), rom), true},
+      {"vector straight into the ROM", {}, rom},
+      {"a hook at 9F00h", {Hook(virus, 3)}, Join(Steps(virus, 3), rom)},
+      {"a hook in the high memory area behind one in low memory", {Hook(virus, 2), Hook(high, 2)},
+       Join(Join(Steps(virus, 2), Steps(high, 2)), rom)},
+      {"a hook in upper memory of one step", {Hook(upper, 1)}, Join(Steps(upper, 1), rom)},
   };
   for (const Case& c : cases) {
     config.int13_hooks = c.hooks;
     pc.reset();
     const Trace trace = TraceVector(Pc(), false);
     EXPECT_EQ(trace.traps, c.traps) << c.what;
-    EXPECT_EQ((trace.after.flags & FlagTrap) != 0, c.trap_flag_after) << c.what;
+    EXPECT_TRUE(trace.after.flags & FlagTrap) << c.what;
+    EXPECT_FALSE(trace.after.Carry()) << c.what;
+  }
+}
+
+// Clearing the trap flag, or calling on with INT (which clears it in the
+// next handler), loses the tracer in the hook's own segment.
+TEST_F(Int13ChainTest, ShouldLoseTheTracerInAHookThatClearsTheTrapFlagOrCallsOnWithInt) {
+  const FarAddress virus{0x9F00, 0x0100};
+  for (const machine::HookTrap trap : {machine::HookTrap::Clear, machine::HookTrap::Int}) {
+    config.int13_hooks = {Hook(virus, 3, trap)};
+    pc.reset();
+    const Trace trace = TraceVector(Pc(), false);
+    ASSERT_FALSE(trace.traps.empty());
+    EXPECT_EQ(trace.traps.front(), virus);
+    for (const FarAddress at : trace.traps) EXPECT_NE(at.segment, RomEntry.segment) << AddressText(at);
+    EXPECT_FALSE(trace.after.Carry());
   }
 }
 
@@ -116,7 +134,32 @@ TEST_F(Int13ChainTest, ShouldLetTheTracerStopAtTheFirstRomInstruction) {
   ASSERT_FALSE(trace.traps.empty());
   EXPECT_EQ(trace.traps.back(), RomEntry);
   EXPECT_EQ(trace.traps.size(), 6u);
-  EXPECT_FALSE(trace.after.flags & FlagTrap);
+}
+
+// Code cannot share its bytes with other code, run past its segment or
+// run in the adapter's window: machine.toml is refused, naming the hook.
+TEST_F(Int13ChainTest, ShouldRefuseAHookWhoseCodeCannotBePlaced) {
+  const FarAddress virus{0x9F00, 0x0100};
+  struct Case {
+    const char* what;
+    std::vector<machine::Int13Hook> hooks;
+    const char* message;
+  } cases[] = {
+      {"two hooks at one address", {Hook(virus, 1), Hook(virus, 2)}, "[[int13-hook]] #1 address"},
+      {"a hook on the ROM entry", {Hook(virus, 2), Hook(RomEntry, 1)}, "[[int13-hook]] #2 address"},
+      {"past the end of its segment", {Hook({0x9F00, 0xFFF0}, 20)}, "run past the end of the segment"},
+      {"in the adapter's window", {Hook({0xA000, 0x0000}, 3)}, "adapter's window"},
+  };
+  for (const Case& c : cases) {
+    config.int13_hooks = c.hooks;
+    pc.reset();
+    try {
+      Pc();
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
+    }
+  }
 }
 
 TEST_F(Int13ChainTest, ShouldNotTraceInsideAnOrdinaryInterrupt) {
@@ -192,6 +235,55 @@ TEST_F(StealthTest, ShouldHideTheBootSectorsFromInt13OnlyWhenAHookDoesIt) {
   const auto image = ReadBytes(folder / "hdd.img");
   EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 512), written);
   EXPECT_EQ(ReadInt13(0x0001, 0x0080), std::vector<uint8_t>(512, 0xAA));
+}
+
+// However the hook hands on, and whichever sectors it carries, a disguised
+// read comes back as the disk's would: registers as asked, no carry, and
+// the caller's interrupt flag.
+TEST_F(StealthTest, ShouldDisguiseOnlyItsOwnSectorsWhateverWayItHandsOn) {
+  const std::vector<uint8_t> mbr(512, 0xAA), boot(512, 0xBB);
+  struct Carried {
+    bool mbr, boot;
+  };
+  for (const machine::HookTrap trap : {machine::HookTrap::Follow, machine::HookTrap::Clear, machine::HookTrap::Int}) {
+    for (const Carried carried : {Carried{true, false}, Carried{false, true}, Carried{true, true}}) {
+      SCOPED_TRACE(::testing::Message() << "trap " << static_cast<int>(trap) << ", mbr " << carried.mbr << ", boot "
+                                        << carried.boot);
+      auto hook = Hook({0xC800, 0x0000}, 3, trap);
+      if (carried.mbr) hook.stealth_mbr = folder / "clean-mbr.sec";
+      if (carried.boot) hook.stealth_boot = folder / "clean-boot.sec";
+      config.int13_hooks = {hook};
+      pc.reset();
+      struct Read {
+        uint16_t cx, dx;
+        std::vector<uint8_t> expected;
+      } reads[] = {
+          {0x0001, 0x0080, carried.mbr ? mbr : PatternSector(0)},
+          {0x0001, 0x0180, carried.boot ? boot : PatternSector(8)},
+          {0x0001, 0x0280, PatternSector(16)},
+          {0x0002, 0x0080, PatternSector(1)},
+      };
+      for (const Read& read : reads) {
+        Registers regs = DiskCall(Pc(), 0x02, 1, read.cx, read.dx);
+        regs.si = 0x1234;
+        regs.di = 0x5678;
+        regs.ds = 0x2345;
+        regs.flags = FlagInterrupt;
+        const Registers asked = regs;
+        Pc().Interrupt(0x13, regs);
+        EXPECT_FALSE(regs.Carry());
+        EXPECT_EQ(regs.ax, 0x0001);
+        EXPECT_EQ(regs.flags & (FlagTrap | FlagInterrupt), FlagInterrupt);
+        for (const auto& [name, now, before] : {std::tuple{"bx", regs.bx, asked.bx}, {"cx", regs.cx, asked.cx},
+                                                {"dx", regs.dx, asked.dx}, {"si", regs.si, asked.si},
+                                                {"di", regs.di, asked.di}, {"ds", regs.ds, asked.ds},
+                                                {"es", regs.es, asked.es}}) {
+          EXPECT_EQ(now, before) << name;
+        }
+        EXPECT_EQ(ReadFar(Pc(), {Pc().ProgramDataSegment(), 0}, 512), read.expected) << read.cx << " " << read.dx;
+      }
+    }
+  }
 }
 
 TEST_F(StealthTest, ShouldHideTheMbrEvenFromTheRomWhenTheBiosItselfIsStealthy) {

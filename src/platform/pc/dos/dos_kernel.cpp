@@ -55,6 +55,12 @@ DosKernel::~DosKernel() = default;
 
 void DosKernel::UseBios(std::function<void(Registers&)> int13) { state_->int13 = std::move(int13); }
 
+void DosKernel::RecordInt13(FarAddress found) {
+  if (state_->settings.recorded_int13) return;
+  state_->int13_handler = found;
+  state_->int13_restore = found;
+}
+
 void DosKernel::Flush() {
   for (auto& drive : state_->image_drives) {
     if (drive) drive->Flush();

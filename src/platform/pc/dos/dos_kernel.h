@@ -33,6 +33,9 @@ class DosKernel {
   // The machine's int 13h path, through which the drives on disk images
   // read and write their sectors. Given before Boot.
   void UseBios(std::function<void(Registers&)> int13);
+  // The int 13h handler DOS found on the vector as it started: what int
+  // 2Fh AX=1300h reports, unless machine.toml's recorded-int13 says.
+  void RecordInt13(FarAddress found);
   // Writes what the drives on disk images keep waiting; at the end of a run.
   void Flush();
 

@@ -21,8 +21,8 @@ KernelState::KernelState(AddressSpace& space, const Clock& clock_, const machine
       memory_top_segment(static_cast<uint16_t>(std::min<uint32_t>(uint32_t{config.bios.base_memory_kb} * 64, 0xFFFF))),
       command_tail(std::move(tail)),
       dta{config.dos.psp_segment, psp::DefaultDta},
-      int13_handler(config.dos.recorded_int13),
-      int13_restore(config.dos.recorded_int13),
+      int13_handler(config.dos.recorded_int13.value_or(FarAddress{})),
+      int13_restore(config.dos.recorded_int13.value_or(FarAddress{})),
       handles(memory, clock_, config.dos.psp_segment) {
   std::vector<machine::DriveMapping> mappings = config.drives;
   if (mappings.empty()) mappings.push_back({'C', config.folder / "c"});
