@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/toolkit/colours.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace zv::ui {
@@ -19,89 +20,57 @@ inline constexpr uint8_t ButtonNo = 2;
 inline constexpr uint8_t ButtonCancel = 3;
 inline constexpr uint8_t ButtonNone = 4;
 
-// The settings TransferData takes: the button's fields from Caption to the
-// four colours, in the order the button holds them.
-struct DialogButtonSettings {
-  std::string Caption;
-  bool Focused = false;
-  uint16_t Column = 1;
-  uint16_t Row = 1;
-  uint16_t Width = 2;
-  uint8_t Id = 0;
-  bool WindowRelative = false;
-  uint8_t FocusedForeground = 15;
-  uint8_t FocusedBackground = 7;
-  uint8_t NormalForeground = 8;
-  uint8_t NormalBackground = 7;
-};
-
-// The cells a click must fall on: the caption's row, from the first focus
-// mark to the last; the shadow is not part of the button.
-struct ButtonHitArea {
-  uint16_t Left = 0;
-  uint16_t Top = 0;
-  uint16_t Right = 0;
-  uint16_t Bottom = 0;
-};
-
 class DialogButton {
  public:
-  // Init. An empty caption takes the standard one of `id`. Records the
-  // cursor and the text attribute as they stand (the dialog makes its
-  // buttons inside its open window, so that is the window's colour) and
-  // draws the button without the focus.
+  // An empty caption takes the standard one of `id`. `column` and `row` are
+  // the screen position of the button's first cell. The text attribute as
+  // it stands is the colour of the window the button stands in (the dialog
+  // makes its buttons inside its open window): the shadow falls on it. The
+  // button is drawn without the focus.
   DialogButton(toolkit::Toolkit& kit, std::string_view caption, uint16_t column, uint16_t row, uint8_t id);
+  // Leaves the screen, the cursor and the attribute alone: the dialog's
+  // window, which the buttons stand in, puts them back when it closes.
+  ~DialogButton() = default;
+  DialogButton(const DialogButton&) = delete;
+  DialogButton& operator=(const DialogButton&) = delete;
+  DialogButton(DialogButton&&) = default;
 
-  // The operations in the order of the object's table of operations.
-  virtual void Select();
-  virtual void Deselect();
-  virtual void Toggle();
-  virtual bool IsSelected() const;
-  // Takes the settings in place of the button's own and keeps the hit area
-  // in step with the new place and width; draws nothing.
-  virtual void TransferData(const DialogButtonSettings& settings);
-  virtual void Draw();
+  void Select();
+  void Deselect();
+  void Toggle();
+  bool IsSelected() const { return focused_; }
+  // Hides the cursor and leaves the text attribute as it found it.
+  void Draw();
   // The button going down: label and shadow blanked, the label drawn again
   // one cell to the right over where the shadow was, held for 75 ms.
-  virtual void Press();
-  virtual void UseWindowCoordinates();
-  virtual void UseScreenCoordinates();
-  // Puts back the cursor and the text attribute that Init found. The dialog
-  // discards its buttons without it: its window's closing restores more.
-  virtual void Done();
-  virtual ~DialogButton() = default;
+  void Press();
 
+  // A click counts on the caption's row, from the first focus mark to the
+  // last; the shadow is not part of the button.
   bool HitTest(int column, int row) const;
 
-  // Fields, in the object's order.
-  std::string Caption;
-  bool Focused = false;
-  uint16_t Column = 1;
-  uint16_t Row = 1;
-  uint16_t Width = 2;
-  uint8_t Id = 0;
-  bool WindowRelative = false;
-  uint8_t FocusedForeground = 15;  // white
-  uint8_t FocusedBackground = 7;   // light grey
-  uint8_t NormalForeground = 8;    // dark grey
-  uint8_t NormalBackground = 7;
-  uint16_t SavedCursorPosition = 0;
-  uint16_t SavedCursorShape = 0;
-  uint8_t SavedAttribute = 0x07;
-  ButtonHitArea HitArea;
+  const std::string& caption() const { return caption_; }
+  uint16_t width() const { return width_; }  // caption + 2
+  uint8_t id() const { return id_; }
 
  private:
-  // The screen cell of the button's position `dx` columns right and `dy`
-  // rows down from its first cell, absolute or window-relative as the
-  // button is set.
-  void ScreenCell(int dx, int dy, int& column, int& row) const;
-  void GotoButton();
+  static constexpr uint8_t FocusedForeground = toolkit::White;
+  static constexpr uint8_t FocusedBackground = toolkit::LightGrey;
+  static constexpr uint8_t NormalForeground = toolkit::DarkGrey;
+  static constexpr uint8_t NormalBackground = toolkit::LightGrey;
+
   void WriteAt(std::string_view text, int dx, int dy, uint8_t attribute);
   void DrawShadow(uint8_t attribute);
   std::string FocusedLabel() const;
-  void SetHitArea();
 
   toolkit::Toolkit& kit_;
+  std::string caption_;
+  uint16_t column_;
+  uint16_t row_;
+  uint16_t width_;
+  uint8_t id_;
+  uint8_t window_attribute_;
+  bool focused_ = false;
 };
 
 // The caption each button identifier stands for; empty for any other.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "dialog_test_support.h"
 
@@ -36,7 +36,7 @@ class DialogButtonTest : public ::testing::Test {
   std::unique_ptr<TestRun> run_;
 };
 
-TEST_F(DialogButtonTest, ShouldInitWithTheStandardCaptionUnfocusedAndRecordTheCursorAndAttribute) {
+TEST_F(DialogButtonTest, ShouldStartWithTheStandardCaptionUnfocusedInTheWindowsColour) {
   const std::pair<uint8_t, std::string> cases[] = {
       {ui::ButtonOk, "   Ok   "},
       {ui::ButtonYes, "   Yes  "},
@@ -48,22 +48,10 @@ TEST_F(DialogButtonTest, ShouldInitWithTheStandardCaptionUnfocusedAndRecordTheCu
     kit().cursor().GotoXYAbs(3, 3);
     kit().cursor().SetShape(toolkit::CursorNormalColour);
     DialogButton button(kit(), "", 30, 10, id);
-    EXPECT_EQ(button.Caption, caption);
-    EXPECT_EQ(button.Width, 10);
-    EXPECT_EQ(button.Id, id);
-    EXPECT_FALSE(button.Focused);
-    EXPECT_FALSE(button.WindowRelative);
-    EXPECT_EQ(button.FocusedForeground, 15);
-    EXPECT_EQ(button.FocusedBackground, 7);
-    EXPECT_EQ(button.NormalForeground, 8);
-    EXPECT_EQ(button.NormalBackground, 7);
-    EXPECT_EQ(button.SavedAttribute, WindowAttr);
-    EXPECT_EQ(button.SavedCursorPosition, 0x0202);
-    EXPECT_EQ(button.SavedCursorShape, toolkit::CursorNormalColour);
-    EXPECT_EQ(button.HitArea.Left, 30);
-    EXPECT_EQ(button.HitArea.Top, 10);
-    EXPECT_EQ(button.HitArea.Right, 39);
-    EXPECT_EQ(button.HitArea.Bottom, 10);
+    EXPECT_EQ(button.caption(), caption);
+    EXPECT_EQ(button.width(), 10);
+    EXPECT_EQ(button.id(), id);
+    EXPECT_FALSE(button.IsSelected());
     EXPECT_EQ(Cells(run(), 10, 30, 10), " " + caption + " ");
     EXPECT_EQ(run().Attr(10, 30), NormalAttr);
     EXPECT_EQ(run().Attr(10, 39), NormalAttr);
@@ -72,19 +60,21 @@ TEST_F(DialogButtonTest, ShouldInitWithTheStandardCaptionUnfocusedAndRecordTheCu
     EXPECT_EQ(Cells(run(), 11, 31, 10), std::string(10, '\xDF'));
     EXPECT_EQ(run().Attr(11, 31), ShadowAttr);
     EXPECT_EQ(run().Attr(11, 30), WindowAttr);
+    EXPECT_EQ(kit().crt().TextAttr(), WindowAttr);
   }
 }
 
 TEST_F(DialogButtonTest, ShouldSizeItselfAndItsShadowByItsOwnCaption) {
   DialogButton own(kit(), "Retry", 30, 10, ui::ButtonOk);
-  EXPECT_EQ(own.Width, 7);
-  EXPECT_EQ(own.HitArea.Right, 36);
+  EXPECT_EQ(own.width(), 7);
+  EXPECT_TRUE(own.HitTest(36, 10));
+  EXPECT_FALSE(own.HitTest(37, 10));
   EXPECT_EQ(Cells(run(), 10, 30, 8), " Retry \xDC");
   EXPECT_EQ(Cells(run(), 11, 31, 8), std::string(7, '\xDF') + " ");
 
   DialogButton none(kit(), "", 30, 12, ui::ButtonNone);
-  EXPECT_EQ(none.Caption, "");
-  EXPECT_EQ(none.Width, 2);
+  EXPECT_EQ(none.caption(), "");
+  EXPECT_EQ(none.width(), 2);
 }
 
 TEST_F(DialogButtonTest, ShouldDrawFocusMarksWhenSelectedAndLeaveTheAttributeAndHideTheCursor) {
@@ -144,50 +134,14 @@ TEST_F(DialogButtonTest, ShouldBeHitOnlyOnItsCaptionRowFromMarkToMark) {
   }
 }
 
-TEST_F(DialogButtonTest, ShouldDrawInTheTextWindowsCoordinatesWhenAskedTo) {
+TEST_F(DialogButtonTest, ShouldStandOnTheScreensOwnCoordinatesInsideATextWindow) {
   ASSERT_TRUE(kit().crt().Window(11, 6, 70, 20));
   DialogButton button(kit(), "", 10, 4, ui::ButtonOk);
-  EXPECT_EQ(Cells(run(), 4, 10, 10), "    Ok    ") << "Init draws on the screen's own coordinates";
-  button.UseWindowCoordinates();
-  EXPECT_TRUE(button.WindowRelative);
+  EXPECT_EQ(Cells(run(), 4, 10, 10), "    Ok    ");
   button.Select();
-  EXPECT_EQ(Cells(run(), 9, 20, 11), "\x10   Ok   \x11\xDC");
-  EXPECT_EQ(Cells(run(), 10, 21, 10), std::string(10, '\xDF'));
-  button.UseScreenCoordinates();
-  EXPECT_FALSE(button.WindowRelative);
-}
-
-TEST_F(DialogButtonTest, ShouldPutTheCursorAndAttributeBackWhenDone) {
-  DialogButton button(kit(), "", 30, 10, ui::ButtonOk);
-  button.Select();
-  kit().cursor().GotoXYAbs(70, 22);
-  kit().crt().SetTextAttr(0x17);
-  button.Done();
-  EXPECT_EQ(kit().cursor().Column(), 3);
-  EXPECT_EQ(kit().cursor().Row(), 3);
-  EXPECT_EQ(kit().cursor().Shape(), toolkit::CursorNormalColour);
-  EXPECT_EQ(kit().crt().TextAttr(), WindowAttr);
-}
-
-TEST_F(DialogButtonTest, ShouldTakeTransferredSettingsWithoutDrawingAndMoveItsHitArea) {
-  DialogButton button(kit(), "", 30, 10, ui::ButtonOk);
-  const std::vector<uint8_t> screen = VideoBytes(run());
-  ui::DialogButtonSettings settings;
-  settings.Caption = " Retry ";
-  settings.Column = 22;
-  settings.Row = 12;
-  settings.Width = 9;
-  settings.Id = ui::ButtonCancel;
-  settings.FocusedForeground = 14;
-  button.TransferData(settings);
-  EXPECT_EQ(VideoBytes(run()), screen);
-  EXPECT_EQ(button.Caption, " Retry ");
-  EXPECT_EQ(button.Id, ui::ButtonCancel);
-  EXPECT_EQ(button.FocusedForeground, 14);
-  EXPECT_TRUE(button.HitTest(22, 12));
-  EXPECT_TRUE(button.HitTest(30, 12));
-  EXPECT_FALSE(button.HitTest(31, 12));
-  EXPECT_FALSE(button.HitTest(30, 10));
+  EXPECT_EQ(Cells(run(), 4, 10, 11), "\x10   Ok   \x11\xDC");
+  EXPECT_EQ(Cells(run(), 5, 11, 10), std::string(10, '\xDF'));
+  EXPECT_TRUE(button.HitTest(10, 4));
 }
 
 }  // namespace
