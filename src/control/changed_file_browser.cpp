@@ -20,15 +20,19 @@ constexpr int RemarkWidth = 21;
 constexpr int CounterWidth = 9;
 constexpr int DeletedWidth = 72;
 
-// The list's colours in the browser's order: window, frame, header, then
-// highlight, normal, scroll marks, empty list.
-constexpr uint8_t ListWindow = 0x1F;
-constexpr uint8_t ListFrame = 0x1F;
-constexpr uint8_t ListHeader = 0x1E;
-constexpr uint8_t ListHighlight = 0x70;
-constexpr uint8_t ListNormal = 0x1F;
-constexpr uint8_t ListMarks = 0x1F;
-constexpr uint8_t ListEmpty = 0x1F;
+// The list's colours: window, frame, header, then highlight, normal,
+// scroll marks, empty list.
+constexpr toolkit::PickColours ListColours{0x1F, 0x1F, 0x1E, 0x70, 0x1F, 0x1F, 0x1F};
+
+ui::BrowserWindow ListWindow() {
+  ui::BrowserWindow window;
+  window.area = ChangedListRect;
+  window.framed = true;
+  window.header = " Results of check files ";
+  window.colours = ListColours;
+  window.shadow = true;
+  return window;
+}
 
 std::string TwoDigits(int32_t value) {
   const std::string text = toolkit::IntToText(value);
@@ -70,19 +74,15 @@ void DrawChangedFilePanel(ui::ScreenPart& program, const files::ChangedFileEntry
   }
 }
 
+// The texts are read only while the browser runs, when the whole object is
+// made.
 ChangedFileBrowser::ChangedFileBrowser(ControlPart& program, files::ChangedFileList& list)
-    : ui::ListBrowser(program), list_(list) {}
-
-void ChangedFileBrowser::Open() {
-  Init(static_cast<uint8_t>(ChangedListRect.left), static_cast<uint8_t>(ChangedListRect.top),
-       static_cast<uint8_t>(ChangedListRect.right), static_cast<uint8_t>(ChangedListRect.bottom), 1);
-  Header = " Results of check files ";
-  Shadowed = true;
+    : ui::ListBrowser(program, ListWindow(),
+                      [this](int32_t item, toolkit::PickRole role) { return ItemText(item, role); }),
+      list_(list) {
   toolkit::PickKeyTable& keys = kit().pick_list().Keys();
   keys.Add(toolkit::KeyIns, InsertCommand);
   keys.Add(toolkit::KeyDel, DeleteCommand);
-  SetItemSource(ui::BrowserItemSource([this](int32_t item, toolkit::PickRole role) { return ItemText(item, role); }));
-  SetColours(ListWindow, ListFrame, ListHeader, ListHighlight, ListNormal, ListMarks, ListEmpty);
 }
 
 void ChangedFileBrowser::ProcessCommand(uint8_t command) {
@@ -92,13 +92,13 @@ void ChangedFileBrowser::ProcessCommand(uint8_t command) {
 
 void ChangedFileBrowser::Prepare() {
   const uint32_t records = list_.Count();
-  ItemCount = static_cast<int32_t>(std::min<uint32_t>(records, std::numeric_limits<int32_t>::max()));
+  SetItemCount(static_cast<int32_t>(std::min<uint32_t>(records, std::numeric_limits<int32_t>::max())));
 }
 
 std::string ChangedFileBrowser::ItemText(int32_t item, toolkit::PickRole role) {
-  if (item < 1 || item > ItemCount) return {};
+  if (item < 1 || item > ItemCount()) return {};
   const files::ChangedFileEntry entry = list_.Read(static_cast<uint32_t>(item - 1));
-  if (role == toolkit::PickRole::Highlighted) DrawChangedFilePanel(program(), entry, item, ItemCount);
+  if (role == toolkit::PickRole::Highlighted) DrawChangedFilePanel(program(), entry, item, ItemCount());
   return entry.Path + " ";
 }
 

@@ -46,13 +46,12 @@ void DrawChangedFilePanel(ui::ScreenPart& program, const files::ChangedFileEntry
 
 class ChangedFileBrowser : public ui::ListBrowser {
  public:
-  // The list must be open; it stays the caller's.
+  // In the list's window, with its header, its colours and its shadow; Ins
+  // and Del bound for the browser's time. The list must be open; it stays
+  // the caller's.
   ChangedFileBrowser(ControlPart& program, files::ChangedFileList& list);
 
-  // Init in the list's window, with its header, its keys, its texts and
-  // its colours.
-  void Open();
-
+ protected:
   void ProcessCommand(uint8_t command) override;
   // The count again before every showing.
   void Prepare() override;

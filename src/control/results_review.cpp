@@ -288,9 +288,7 @@ toolkit::WindowId OpenFileDataWindow(ControlPart& program) {
 
 void BrowseChangedFiles(ControlPart& program, files::ChangedFileList& list) {
   ChangedFileBrowser browser(program, list);
-  browser.Open();
   browser.Run();
-  browser.Done();
 }
 
 std::string ChangedCountText(uint32_t count) { return "Changed " + toolkit::IntToText(count) + " files!"; }

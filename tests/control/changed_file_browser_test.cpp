@@ -31,7 +31,6 @@ class BrowserRun {
     run_.kit().windows().SetFrameChars(toolkit::DoubleFrame);
     EXPECT_TRUE(list_.Open());
     browser_ = std::make_unique<control::ChangedFileBrowser>(run_.program(), list_);
-    browser_->Open();
     try {
       browser_->Run();
       returned_ = true;
@@ -39,7 +38,7 @@ class BrowserRun {
     }
   }
   ~BrowserRun() {
-    browser_->Done();
+    browser_.reset();
     list_.Close();
   }
   TestRun& run() { return run_; }
@@ -121,7 +120,7 @@ TEST(ChangedFileBrowser, ShouldCountWithTwoDigitsCentredInNineColumns) {
     BrowserRun browse(machine, c.keys);
     EXPECT_EQ(ScreenBytes(browse.run(), 16, 5, 9), c.counter);
     EXPECT_EQ(browse.run().Attr(16, 5), 0x4F);
-    EXPECT_EQ(browse.browser().ItemCount, c.items);
+    EXPECT_EQ(browse.browser().ItemCount(), c.items);
   }
   EXPECT_EQ(control::PanelCounter(7, 12), " [07/12] ");
   EXPECT_EQ(control::PanelCounter(7, 120), "[07/120] ");
@@ -135,7 +134,7 @@ TEST(ChangedFileBrowser, ShouldDoNothingOnInsAndDelAndRingTheBellOnOtherCommands
     BrowserRun browse(machine, "Down Ins Del");
     EXPECT_FALSE(browse.returned()) << "the list comes back after each";
     EXPECT_TRUE(browse.run().pc().Tones().empty());
-    EXPECT_EQ(browse.browser().Current, 2);
+    EXPECT_EQ(browse.browser().Current(), 2);
     EXPECT_EQ(browse.run().Attr(18, 4), 0x70) << "the same item highlighted";
     EXPECT_EQ(ScreenBytes(browse.run(), 16, 5, 9), " [02/03] ");
   }
@@ -143,7 +142,7 @@ TEST(ChangedFileBrowser, ShouldDoNothingOnInsAndDelAndRingTheBellOnOtherCommands
     BrowserRun browse(machine, "Down F1");
     EXPECT_FALSE(browse.returned());
     EXPECT_EQ(browse.run().pc().Tones().size(), 1u) << "one bell";
-    EXPECT_EQ(browse.browser().Current, 2);
+    EXPECT_EQ(browse.browser().Current(), 2);
   }
   {
     BrowserRun browse(machine, "Down Enter");

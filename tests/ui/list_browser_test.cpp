@@ -38,6 +38,18 @@ constexpr uint8_t HighlightAttr = 0x70;
 constexpr uint8_t NormalAttr = 0x1F;
 
 std::string ItemText(int32_t item) { return "ITEM " + std::to_string(item); }
+ui::BrowserItemSource Texts() {
+  return [](int32_t item, toolkit::PickRole) { return ItemText(item); };
+}
+
+ui::BrowserWindow Window(uint8_t left = WindowLeft, uint8_t top = WindowTop, uint8_t right = WindowRight,
+                         uint8_t bottom = WindowBottom, bool framed = true) {
+  ui::BrowserWindow window;
+  window.area = toolkit::Rect{left, top, right, bottom};
+  window.framed = framed;
+  window.colours = {0x1F, 0x1F, 0x1E, HighlightAttr, NormalAttr, 0x1F, 0x1F};
+  return window;
+}
 
 // An owner like the changed-file browser: binds Ins and Del, sets the item
 // count in Prepare (from a list, one count a showing, the last one kept)
@@ -46,24 +58,19 @@ std::string ItemText(int32_t item) { return "ITEM " + std::to_string(item); }
 class OwnerBrowser : public ui::ListBrowser {
  public:
   explicit OwnerBrowser(Program& program, std::vector<int32_t> counts = {5})
-      : ListBrowser(program), counts_(std::move(counts)) {}
-
-  void Init() {
-    ListBrowser::Init(WindowLeft, WindowTop, WindowRight, WindowBottom, 1);
+      : ListBrowser(program, Window(), Texts()), counts_(std::move(counts)) {
     kit().pick_list().Keys().Add(KeyIns, CommandIns);
     kit().pick_list().Keys().Add(KeyDel, CommandDel);
-    SetItemSource(ItemText);
-    SetColours(0x1F, 0x1F, 0x1E, HighlightAttr, NormalAttr, 0x1F, 0x1F);
   }
 
   void Prepare() override {
     ++prepared;
-    ItemCount = counts_[std::min(static_cast<size_t>(prepared), counts_.size()) - 1];
+    SetItemCount(counts_[std::min(static_cast<size_t>(prepared), counts_.size()) - 1]);
   }
   void ProcessCommand(uint8_t command) override {
     commands.push_back(command);
-    current_at_command.push_back(Current);
-    if (command == end_on) Result = -5;
+    current_at_command.push_back(Current());
+    if (command == end_on) SetResult(-5);
   }
 
   int prepared = 0;
@@ -123,7 +130,6 @@ TEST_F(ListBrowserTest, ShouldReturnTheSelectedItemOrLeaveAndHandTheRestToTheOwn
     SCOPED_TRACE(c.what);
     TestRun& run = Start(c.keys);
     OwnerBrowser browser(run.program());
-    browser.Init();
     EXPECT_EQ(browser.Run(), c.result);
     EXPECT_EQ(browser.commands, c.commands);
     EXPECT_EQ(browser.prepared, static_cast<int>(c.commands.size()) + 1) << "one Prepare a showing";
@@ -133,7 +139,6 @@ TEST_F(ListBrowserTest, ShouldReturnTheSelectedItemOrLeaveAndHandTheRestToTheOwn
 TEST_F(ListBrowserTest, ShouldShowTheListAgainWithTheSameItemHighlightedAfterAnOwnersCommand) {
   TestRun& run = Start("Down Down Ins");
   OwnerBrowser browser(run.program());
-  browser.Init();
   RunUntilKeysUsedUp(browser);
   EXPECT_EQ(browser.commands, std::vector<uint8_t>{CommandIns});
   EXPECT_EQ(browser.current_at_command, std::vector<int32_t>{3});
@@ -150,7 +155,6 @@ TEST_F(ListBrowserTest, ShouldKeepTheScrolledWindowWhereTheUserLeftItAcrossAnOwn
   // bring the highlight back to item 6 in the middle row.
   TestRun& run = Start("Down Down Down Down Down Down Down Up Up Ins");
   OwnerBrowser browser(run.program(), {20});
-  browser.Init();
   RunUntilKeysUsedUp(browser);
   EXPECT_EQ(browser.current_at_command, std::vector<int32_t>{6});
   EXPECT_NE(run.Row(FirstItemRow).find("ITEM 4"), std::string::npos) << run.Text();
@@ -163,7 +167,6 @@ TEST_F(ListBrowserTest, ShouldStartOnTheFirstItemWhenPrepareTakesTheHighlightedO
     SCOPED_TRACE("selected after the list shrank");
     TestRun& run = Start("Down Down Down Down Ins Enter");
     OwnerBrowser browser(run.program(), {10, 2});
-    browser.Init();
     EXPECT_EQ(browser.Run(), 1);
     EXPECT_EQ(browser.current_at_command, std::vector<int32_t>{5});
   }
@@ -171,7 +174,6 @@ TEST_F(ListBrowserTest, ShouldStartOnTheFirstItemWhenPrepareTakesTheHighlightedO
     SCOPED_TRACE("on the screen");
     TestRun& run = Start("Down Down Down Down Ins");
     OwnerBrowser browser(run.program(), {10, 2});
-    browser.Init();
     RunUntilKeysUsedUp(browser);
     EXPECT_TRUE(Highlighted(FirstItemRow)) << run.Text();
     EXPECT_FALSE(Highlighted(FirstItemRow + 1)) << run.Text();
@@ -185,7 +187,6 @@ TEST_F(ListBrowserTest, ShouldEndRunWhenTheOwnerSetsANegativeResult) {
   TestRun& run = Start("Down Del");
   OwnerBrowser browser(run.program());
   browser.end_on = CommandDel;
-  browser.Init();
   EXPECT_EQ(browser.Run(), -5);
   EXPECT_EQ(browser.prepared, 1);
 }
@@ -195,58 +196,49 @@ TEST_F(ListBrowserTest, ShouldSwitchThePickListToTheMouseOnlyWhenThereIsOne) {
     SCOPED_TRACE(with_mouse ? "with a mouse" : "without a mouse");
     TestRun& run = Start("", with_mouse);
     OwnerBrowser browser(run.program());
-    browser.Init();
     EXPECT_EQ(run.kit().pick_list().MouseOption(),
               static_cast<uint8_t>(with_mouse ? PickMouse::KeysAndMouse : PickMouse::KeysOnly));
     EXPECT_EQ(run.kit().mouse().EventHandlerInstalled(), with_mouse);
   }
 }
 
-TEST_F(ListBrowserTest, ShouldPutTheKeyTableAndMouseOptionBackAsInitFoundThem) {
-  enum class End { Done, DoneAfterRun, Destructor };
-  const std::pair<End, const char*> ends[] = {
-      {End::Done, "Done"}, {End::DoneAfterRun, "Run, then Done"}, {End::Destructor, "no Done, the destructor"}};
-  for (const auto& [end, what] : ends) {
-    SCOPED_TRACE(what);
-    TestRun& run = Start("Ins Esc");
+struct EndCase {
+  const char* what;
+  const char* keys;
+  bool run;
+};
+
+TEST_F(ListBrowserTest, ShouldPutTheKeyTableAndMouseOptionBackAsItFoundThem) {
+  const EndCase ends[] = {
+      {"never run", "", false},
+      {"run and left", "Ins Esc", true},
+      {"run until the key script ran out", "Ins", true},
+  };
+  for (const EndCase& end : ends) {
+    SCOPED_TRACE(end.what);
+    TestRun& run = Start(end.keys);
     toolkit::PickList& pick = run.kit().pick_list();
     // A table and an option that are not the toolkit's own, so that
     // putting back the toolkit's defaults would not pass.
     ASSERT_TRUE(pick.Keys().Add('x', 20));
     pick.SetMouseOption(PickMouse::KeysOnly);
     const toolkit::PickKeyBytes before = pick.Keys().Bytes();
-    {
+    try {
       OwnerBrowser browser(run.program());
-      browser.Init();
-      EXPECT_EQ(browser.SavedKeyTable, before);
       EXPECT_NE(pick.Keys().Bytes(), before) << "the owner's keys are bound";
       EXPECT_EQ(pick.MouseOption(), static_cast<uint8_t>(PickMouse::KeysAndMouse));
-      if (end == End::DoneAfterRun) {
-        EXPECT_EQ(browser.Run(), ui::NoItemSelected);
-      }
-      if (end != End::Destructor) {
-        browser.Done();
-        EXPECT_EQ(pick.Keys().Bytes(), before);
-        EXPECT_EQ(pick.MouseOption(), static_cast<uint8_t>(PickMouse::KeysOnly));
-        // Once more with a different table: the second Done (and the
-        // destructor) must not put the old one back over it.
-        pick.Keys().Add(KeyIns, 30);
-      }
+      if (end.run) browser.Run();
+    } catch (const MachineHalt&) {
     }
-    if (end == End::Destructor) {
-      EXPECT_EQ(pick.Keys().Bytes(), before);
-      EXPECT_EQ(pick.MouseOption(), static_cast<uint8_t>(PickMouse::KeysOnly));
-    } else {
-      EXPECT_EQ(pick.Keys().Lookup(KeyIns), 30) << "the destructor undid a change made after Done";
-    }
+    EXPECT_EQ(pick.Keys().Bytes(), before);
+    EXPECT_EQ(pick.MouseOption(), static_cast<uint8_t>(PickMouse::KeysOnly));
   }
 }
 
-TEST_F(ListBrowserTest, ShouldStopOnRunTimeError216WithoutAnItemSource) {
+TEST_F(ListBrowserTest, ShouldStopOnRunTimeError216WithoutItemTexts) {
   TestRun& run = Start("Enter");
-  ui::ListBrowser browser(run.program());
-  browser.Init(WindowLeft, WindowTop, WindowRight, WindowBottom, 1);
-  browser.ItemCount = 3;
+  ui::ListBrowser browser(run.program(), Window(), nullptr);
+  browser.SetItemCount(3);
   try {
     browser.Run();
     ADD_FAILURE() << "Run returned";
@@ -257,40 +249,35 @@ TEST_F(ListBrowserTest, ShouldStopOnRunTimeError216WithoutAnItemSource) {
 
 struct NoShowCase {
   const char* what;
-  bool init;
-  uint8_t left, top, right, bottom, framed;
+  uint8_t left, top, right, bottom;
+  bool framed;
 };
 
 TEST_F(ListBrowserTest, ShouldReturnMinusOneWithoutWaitingWhenNothingCanBeShown) {
   const NoShowCase cases[] = {
-      {"not initialised", false, WindowLeft, WindowTop, WindowRight, WindowBottom, 1},
-      {"left of the screen", true, 0, WindowTop, WindowRight, WindowBottom, 1},
-      {"right of the screen", true, WindowLeft, WindowTop, 81, WindowBottom, 1},
-      {"below the screen", true, WindowLeft, 26, WindowRight, 30, 0},
-      {"corners swapped", true, WindowRight, WindowTop, WindowLeft, WindowBottom, 1},
-      {"a frame with no room inside", true, WindowLeft, WindowTop, WindowLeft + 1, WindowBottom, 1},
+      {"left of the screen", 0, WindowTop, WindowRight, WindowBottom, true},
+      {"right of the screen", WindowLeft, WindowTop, 81, WindowBottom, true},
+      {"below the screen", WindowLeft, 26, WindowRight, 30, false},
+      {"corners swapped", WindowRight, WindowTop, WindowLeft, WindowBottom, true},
+      {"a frame with no room inside", WindowLeft, WindowTop, WindowLeft + 1, WindowBottom, true},
   };
   for (const NoShowCase& c : cases) {
     SCOPED_TRACE(c.what);
     TestRun& run = Start("");  // waiting for a key would halt the run
-    ui::ListBrowser browser(run.program());
-    if (c.init) browser.Init(c.left, c.top, c.right, c.bottom, c.framed);
-    browser.SetItemSource(ItemText);
-    browser.ItemCount = 3;
+    ui::ListBrowser browser(run.program(), Window(c.left, c.top, c.right, c.bottom, c.framed), Texts());
+    browser.SetItemCount(3);
     EXPECT_EQ(browser.Run(), ui::NoItemSelected);
   }
 }
 
 TEST_F(ListBrowserTest, ShouldTellTheItemSourceWhichItemIsHighlighted) {
   TestRun& run = Start("Down Down Enter");
-  ui::ListBrowser browser(run.program());
-  browser.Init(WindowLeft, WindowTop, WindowRight, WindowBottom, 1);
-  browser.ItemCount = 4;
   std::vector<int32_t> highlighted;
-  browser.SetItemSource([&](int32_t item, toolkit::PickRole role) {
+  ui::ListBrowser browser(run.program(), Window(), [&](int32_t item, toolkit::PickRole role) {
     if (role == toolkit::PickRole::Highlighted) highlighted.push_back(item);
     return ItemText(item);
   });
+  browser.SetItemCount(4);
   EXPECT_EQ(browser.Run(), 3);
   EXPECT_EQ(highlighted, (std::vector<int32_t>{1, 2, 3}));
 }
