@@ -108,21 +108,30 @@ void Memory::Load(uint32_t linear, std::span<const uint8_t> bytes) {
 
 void Memory::Keep() {
   kept_ = bytes_;
-  kept_zero_.assign(code_pages_.size(), false);
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
-  for (size_t page = 0; page < kept_zero_.size(); ++page) {
-    const auto first = kept_.begin() + static_cast<std::ptrdiff_t>(page * PageBytes);
-    kept_zero_[page] = std::all_of(first, first + PageBytes, [](uint8_t b) { return b == 0; });
+  auto zero = [&](size_t at, size_t size) {
+    const auto first = kept_.begin() + static_cast<std::ptrdiff_t>(at);
+    return std::all_of(first, first + static_cast<std::ptrdiff_t>(size), [](uint8_t b) { return b == 0; });
+  };
+  kept_zero_.assign(code_pages_.size(), false);
+  for (size_t page = 0; page < kept_zero_.size(); ++page) kept_zero_[page] = zero(page * PageBytes, PageBytes);
+  kept_zero_chunk_.assign(MemoryBytes / RestoreChunkBytes, false);
+  for (size_t chunk = 0; chunk < kept_zero_chunk_.size(); ++chunk) {
+    kept_zero_chunk_[chunk] = zero(chunk * RestoreChunkBytes, RestoreChunkBytes);
   }
 }
 
 void Memory::Restore(uint32_t begin, uint32_t end) {
   end = static_cast<uint32_t>(std::min<size_t>(end, kept_.size()));
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
-  // Most of memory was zeros and still is: compared with a page of zeros
-  // that stays in the cache, it is read once instead of twice.
-  static constexpr std::array<uint8_t, PageBytes> Zeros{};
+  // Most of memory was zeros and still is: compared with zeros that stay
+  // in the cache, it is read once instead of twice. Whole chunks first, as
+  // few calls as there can be; pages only inside a chunk that changed.
+  static constexpr std::array<uint8_t, RestoreChunkBytes> Zeros{};
   const std::span<const uint8_t> kept(kept_);
+  auto differs = [&](uint32_t at, uint32_t size, bool zero) {
+    return std::memcmp(bytes_.data() + at, zero ? Zeros.data() : kept_.data() + at, size) != 0;
+  };
   for (uint32_t at = begin; at < end;) {
     if (InWindow(at)) {  // the adapter's planes, not these bytes
       at = VgaWindowEnd;
@@ -132,10 +141,15 @@ void Memory::Restore(uint32_t begin, uint32_t end) {
       at = RomStart + RomSize;
       continue;
     }
-    const uint32_t size = std::min(PageBytes - at % PageBytes, end - at);
-    const uint8_t* was = kept_zero_[at >> CodePageBits] ? Zeros.data() : kept_.data() + at;
-    if (std::memcmp(bytes_.data() + at, was, size) != 0) CopyChanged(at, kept.subspan(at, size));
-    at += size;
+    const uint32_t chunk_end = std::min(end, (at / RestoreChunkBytes + 1) * RestoreChunkBytes);
+    if (differs(at, chunk_end - at, kept_zero_chunk_[at / RestoreChunkBytes])) {
+      for (uint32_t page = at; page < chunk_end;) {
+        const uint32_t size = std::min(PageBytes - page % PageBytes, chunk_end - page);
+        if (differs(page, size, kept_zero_[page >> CodePageBits])) CopyChanged(page, kept.subspan(page, size));
+        page += size;
+      }
+    }
+    at = chunk_end;
   }
 }
 

@@ -101,8 +101,10 @@ class Memory final : public AddressSpace {
   Range stale_;
   // What Keep found, and which of its pages held only zeros: most of
   // memory, which Restore then reads once instead of twice.
+  static constexpr uint32_t RestoreChunkBytes = 4096;
   std::vector<uint8_t> kept_;
-  std::vector<bool> kept_zero_;
+  std::vector<bool> kept_zero_;        // a page each
+  std::vector<bool> kept_zero_chunk_;  // a chunk of RestoreChunkBytes each
 };
 
 }  // namespace zv::pc
