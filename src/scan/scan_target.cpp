@@ -43,12 +43,9 @@ ImageReport Failed(ImageReport report, std::string error) {
   return report;
 }
 
-}  // namespace
-
-ImageReport ScanImageBytes(const ImageBytes& file, const std::string& host_path, ImageReport report,
-                           const ScanSettings& settings) {
-  Probe probe;
-  if (!ReadProbe(file, probe)) return Failed(std::move(report), "cannot be read");
+// The image in `file`, whose first and last sectors are in `probe`.
+ImageReport ScanProbed(const ImageBytes& file, const Probe& probe, const std::string& host_path, ImageReport report,
+                       const ScanSettings& settings) {
   const machine::ContainerFormat format = machine::DetectContainer({probe.Head(), probe.Tail()});
   report.container = format;
   report.size = file.Size();
@@ -77,6 +74,15 @@ ImageReport ScanImageBytes(const ImageBytes& file, const std::string& host_path,
   return report;
 }
 
+}  // namespace
+
+ImageReport ScanImageBytes(const ImageBytes& file, const std::string& host_path, ImageReport report,
+                           const ScanSettings& settings) {
+  Probe probe;
+  if (!ReadProbe(file, probe)) return Failed(std::move(report), "cannot be read");
+  return ScanProbed(file, probe, host_path, std::move(report), settings);
+}
+
 namespace {
 
 // The images of an archive, and of the archives inside it down to
@@ -92,7 +98,11 @@ void ScanArchive(const ImageBytes& archive, const ImageReport& base, int depth, 
       return;
     }
     Probe inner;
-    if (ReadProbe(*member.bytes, inner) && DetectArchive(inner.Head()) != ArchiveFormat::None) {
+    if (!ReadProbe(*member.bytes, inner)) {
+      reports.push_back(Failed(report, "cannot be read"));
+      return;
+    }
+    if (DetectArchive(inner.Head()) != ArchiveFormat::None) {
       if (depth == NestedArchives) {
         reports.push_back(Failed(report, "an archive inside " + std::to_string(NestedArchives) +
                                              " archives: not opened, deeper than the scan goes"));
@@ -101,7 +111,7 @@ void ScanArchive(const ImageBytes& archive, const ImageReport& base, int depth, 
       }
       return;
     }
-    reports.push_back(ScanImageBytes(*member.bytes, {}, report, settings));
+    reports.push_back(ScanProbed(*member.bytes, inner, {}, report, settings));
   });
   // An archive that holds no file still gets its line, so that every
   // input shows up in the output.
@@ -120,7 +130,7 @@ std::vector<ImageReport> ScanInputReports(const ScanInput& input, const ScanSett
   Probe probe;
   if (!ReadProbe(*file, probe)) return {Failed(base, "cannot be read")};
   if (DetectArchive(probe.Head()) == ArchiveFormat::None) {
-    return {ScanImageBytes(*file, input.path, base, settings)};
+    return {ScanProbed(*file, probe, input.path, base, settings)};
   }
   std::vector<ImageReport> reports;
   UnpackBudget budget(UnpackedBytesAnInput);
