@@ -4,7 +4,7 @@
 #include <array>
 #include <exception>
 
-#include "platform/frontend/headless_console.h"
+#include "platform/frontend/interrupt_signal.h"
 #include "platform/machine/diskette_formats.h"
 #include "platform/pc/memory_overlay_disk.h"
 #include "platform/pc/virtual_pc.h"
@@ -20,8 +20,26 @@ constexpr FarAddress ReadBuffer{0x2000, 0x0000};
 // Machines a job keeps: a collection holds few kinds of drive, and each
 // machine holds a few MiB.
 constexpr std::size_t KeptMachines = 4;
+// Boots a machine serves before a new one takes its place: the processor
+// keeps what it translated of every image's code, a little more each
+// image, and only a new machine gives that memory back. Making one costs
+// a few milliseconds, a few hundred nanoseconds an image spread over these.
+constexpr uint64_t BootsAMachine = 2000;
 
 using Sector = std::array<uint8_t, pc::SectorBytes>;
+
+// Nobody watches a scan's machines: no key comes, nothing is kept of what
+// they show or sound, boot after boot.
+class QuietConsole final : public pc::Console {
+ public:
+  bool Interactive() const override { return false; }
+  std::optional<pc::InputEvent> NextInput(int) override { return std::nullopt; }
+  bool Exhausted() const override { return true; }
+  void Show(const pc::ScreenView&, pc::ShowReason) override {}
+  void Tone(uint32_t) override {}
+  void Sleep(uint32_t) override {}
+  bool InterruptRequested() const override { return frontend::InterruptSignalled(); }
+};
 
 // The scanned image as a disk the machine only reads.
 class ImageDisk final : public pc::Disk {
@@ -146,7 +164,8 @@ struct ImageBooter::Machine {
   }
 
   machine::DiskSettings drive;
-  frontend::HeadlessConsole console;
+  uint64_t boots = 0;
+  QuietConsole console;
   ImageSlot* slot = nullptr;
   std::unique_ptr<pc::VirtualPc> pc;
   FarAddress clean_vector;
@@ -167,6 +186,10 @@ std::optional<BootFinding> ImageBooter::Boot(const ImageBytes& image, const Imag
       ++made_;
     } else {
       std::rotate(machines_.begin(), found, found + 1);
+      if (machines_.front()->boots == BootsAMachine) {
+        machines_.front() = std::make_unique<Machine>(drive);
+        ++made_;
+      }
     }
   } catch (const std::exception& error) {
     finding.ended = std::string("the machine stopped: ") + error.what();
@@ -175,6 +198,7 @@ std::optional<BootFinding> ImageBooter::Boot(const ImageBytes& image, const Imag
   Machine& machine = *machines_.front();
   pc::VirtualPc& pc = *machine.pc;
   machine.slot->Insert(image);
+  ++machine.boots;
   try {
     const pc::BootReport& boot = pc.Reboot();
     finding.ended = boot.Describe();
