@@ -1,7 +1,10 @@
 // The real processor's costs: powering on a new machine with and without
 // its boot (the MBR and boot record run to the "Non-System disk" key
-// wait), and int 13h reads of the MBR through the vector straight into the
-// ROM's service. Compare the pairs' times.
+// wait), int 13h reads of the MBR through the vector straight into the
+// ROM's service, and the same reads through a resident hook's code on a
+// booted machine: one that jumps on, and one that answers the MBR with the
+// sector it keeps. Compare Int13Reads/booted:1 with Int13ReadsThroughHook.
+// bench/boot/run times whole control passes beside these.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -50,6 +53,16 @@ class Machine {
     config.boot.enabled = boot;
     return config;
   }
+  // Booted, with one resident hook at 9F00:0100; `stealth`: it answers
+  // reads of the MBR with a sector of its own.
+  zv::machine::MachineConfig WithHook(bool stealth) const {
+    zv::machine::MachineConfig config = Config(true);
+    zv::machine::Int13Hook hook;
+    hook.address = {0x9F00, 0x0100};
+    if (stealth) hook.stealth_mbr = config.folder / "disks" / "hdd.img";  // its first sector serves
+    config.int13_hooks = {hook};
+    return config;
+  }
 
  private:
   fs::path parent_;
@@ -71,9 +84,7 @@ void PowerOn(benchmark::State& state) {
 }
 BENCHMARK(PowerOn)->ArgName("boot")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void Int13Reads(benchmark::State& state) {
-  QuietConsole console;
-  zv::pc::VirtualPc pc(TheMachine().Config(state.range(0) != 0), console, "");
+void ReadMbr(benchmark::State& state, zv::pc::VirtualPc& pc) {
   for (auto _ : state) {
     Registers regs;
     regs.ax = 0x0201;
@@ -85,7 +96,20 @@ void Int13Reads(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void Int13Reads(benchmark::State& state) {
+  QuietConsole console;
+  zv::pc::VirtualPc pc(TheMachine().Config(state.range(0) != 0), console, "");
+  ReadMbr(state, pc);
+}
 BENCHMARK(Int13Reads)->ArgName("booted")->Arg(0)->Arg(1);
+
+void Int13ReadsThroughHook(benchmark::State& state) {
+  QuietConsole console;
+  zv::pc::VirtualPc pc(TheMachine().WithHook(state.range(0) != 0), console, "");
+  ReadMbr(state, pc);
+}
+BENCHMARK(Int13ReadsThroughHook)->ArgName("stealth")->Arg(0)->Arg(1);
 
 }  // namespace
 
