@@ -95,6 +95,13 @@ void Memory::WriteWord(uint32_t linear, uint16_t value) {
 }
 
 void Memory::Load(uint32_t linear, std::span<const uint8_t> bytes) {
+  linear = Wrap(linear);
+  if (PlainRange(linear, bytes.size(), false)) {
+    if (bytes.empty()) return;
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + linear);
+    NoteWrite(linear, bytes.size());
+    return;
+  }
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint32_t at = Wrap(linear + static_cast<uint32_t>(i));
     if (InWindow(at)) {

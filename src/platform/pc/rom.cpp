@@ -15,9 +15,7 @@ void Put(std::vector<uint8_t>& rom, uint16_t offset, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) rom[offset + i] = static_cast<uint8_t>(bytes[i]);
 }
 
-}  // namespace
-
-std::vector<uint8_t> BuiltInRom() {
+std::vector<uint8_t> MakeBuiltInRom() {
   // A fixed pseudo-random fill: the ROM sum and any dump of it are the same
   // on every run, and no two regions look alike.
   std::vector<uint8_t> rom(RomSize);
@@ -37,6 +35,15 @@ std::vector<uint8_t> BuiltInRom() {
   // The power-on jump, the release date and the model byte of an AT.
   Put(rom, 0xFFF0, "\xEA\x5B\xE0\x00\xF0" "01/15/99");
   rom[0xFFFE] = 0xFC;
+  return rom;
+}
+
+}  // namespace
+
+// Made once a process: every machine's built-in ROM is the same, and
+// power-on is made often (the scan starts one a job, the tests many).
+std::vector<uint8_t> BuiltInRom() {
+  static const std::vector<uint8_t> rom = MakeBuiltInRom();
   return rom;
 }
 
