@@ -1,12 +1,14 @@
 // The processor. Code at a far address is either a service of the
-// machine's own in C++ (BIOS, DOS, the ROM disk entry, a modelled int 13h
-// hook, a handler of the program's) or guest x86 code, which the real
-// processor (GuestCpu) runs. Guest code reaches a service like any
-// handler, by its address; a call from C++ into a service goes straight to
-// it. An address in the ROM where no service lives answers as a function
-// nobody serves (AH=01h, carry), from C++ and from guest code alike. A service may declare modelled
-// instructions; while the trap flag is set each of them first raises the
-// single-step trap through vector 1, with its own CS:IP.
+// machine's own in C++ (BIOS, DOS, the ROM disk entry, a handler of the
+// program's) or guest x86 code, which the real processor (GuestCpu) runs:
+// what the disk's boot left, the [[int13-hook]] residents. Guest code
+// reaches a service like any handler, by its address; a call from C++
+// into a service goes straight to it. An address in the ROM where neither
+// a service nor code lives answers as a function nobody serves (AH=01h,
+// carry), from C++ and from guest code alike. A service may declare
+// modelled instructions (the ROM entry's): while the trap flag is set each
+// of them raises the single-step trap through vector 1, with its own CS:IP,
+// as the first does on arrival.
 #pragma once
 
 #include <cstdint>
