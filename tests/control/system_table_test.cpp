@@ -365,6 +365,7 @@ TEST(LoadSystemTable, ShouldGoOnAfterTheWarningWhenAFreshTraceReachesTheBios) {
   program.Int13BeforeOs = HookAddress;
 
   ASSERT_EQ(OutcomeOf([&] { control::LoadSystemTable(program); }), -1);
+  table.run().WriteDosBuffers();  // the log is still open
 
   EXPECT_EQ(program.LastKey, EscKey);
   EXPECT_EQ(program.Int13BeforeOs, RomEntry) << "the fresh trace's find";

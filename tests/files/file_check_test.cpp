@@ -174,6 +174,7 @@ TEST_F(CheckFixture, ShouldListTheChangedTheGrownTheVanishedAndTheHiddenFilesInT
   HideOne(files);
   files.OpenLog();
   files::CheckFiles(files.program());
+  files.run().WriteDosBuffers();  // the log is still open
 
   EXPECT_EQ(ReadListFile(ListFile()), ExpectedList());
   EXPECT_FALSE(std::filesystem::exists(machine.Home("VI98F.TMP")));
@@ -250,6 +251,7 @@ TEST_F(CheckFixture, ShouldAskOnEscAndStopAfterYesLeavingNoListAndTheScreenAsItW
   WatchDialogs(run, seen);
 
   files::CheckFiles(files.program());
+  run.WriteDosBuffers();  // the log is still open
 
   EXPECT_EQ(seen.first_lines, std::vector<std::string>{"You want to interrupt check of files?"});
   EXPECT_EQ(files.program().LastKey, EscKey);
@@ -328,6 +330,7 @@ TEST_F(CheckFixture, ShouldGoOnWithTheSameFileAfterEscAndNo) {
   HideOne(files);
   files.OpenLog();
   files::CheckFiles(files.program());
+  files.run().WriteDosBuffers();  // the log is still open
   EXPECT_EQ(files.program().LastKey, EscKey);
   EXPECT_EQ(ReadListFile(ListFile()), ExpectedList());
   EXPECT_NE(Log().find("# The check of files is finished!\r\n"), std::string::npos) << Log();
@@ -392,6 +395,7 @@ TEST(CheckFiles, ShouldBuildTheTableOnYesAndMakeNoList) {
   WatchDialogs(files.run(), seen);
 
   files::CheckFiles(files.program());
+  files.run().WriteDosBuffers();  // the log is still open
 
   EXPECT_EQ(seen.first_lines, std::vector<std::string>{"Table of files is absent!"});
   EXPECT_EQ(ReadTableFile(machine.Home("VI98F.TBL")), (std::vector<TableRow>{{"C:\\APP\\ONE.COM", 3, 0x9738}}));

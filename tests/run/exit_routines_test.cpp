@@ -42,7 +42,8 @@ class ExitRoutines : public ::testing::Test {
   }
 
   Program& program() { return run->program(); }
-  std::string Log() const {
+  std::string Log() {
+    if (run) run->WriteDosBuffers();
     const std::vector<uint8_t> bytes = ReadFileBytes(machine.Home("VI98.LOG"));
     return {bytes.begin(), bytes.end()};
   }

@@ -39,7 +39,10 @@ struct LogRun {
     program().StartDate = date;
   }
   Program& program() { return run->program(); }
-  std::string Log() const { return ReadText(machine.Home("VI98.LOG")); }
+  std::string Log() {
+    if (run) run->WriteDosBuffers();
+    return ReadText(machine.Home("VI98.LOG"));
+  }
 
   TestMachine machine;
   std::optional<TestRun> run;

@@ -102,6 +102,12 @@ TestRun::TestRun(const TestMachine& machine, std::string_view keys, std::string 
 
 TestRun::~TestRun() = default;
 
+void TestRun::WriteDosBuffers() {
+  Registers regs;
+  regs.set_ah(0x0D);  // disk reset
+  pc_->Interrupt(0x21, regs);
+}
+
 std::string TestRun::Text() const { return frontend::ScreenText(pc_->Screen()); }
 
 std::string TestRun::Row(int row) const {

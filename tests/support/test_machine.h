@@ -64,6 +64,10 @@ class TestRun {
   toolkit::Toolkit& kit() { return *kit_; }
   Program& program() { return *program_; }
   frontend::HeadlessConsole& console() { return *console_; }
+  // What DOS holds of the program's writes goes to the host now, as when
+  // the program waits for a key: for a test that reads a file the program
+  // still has open (the log) while the run stands.
+  void WriteDosBuffers();
 
   // Screen rows 1-25 in UTF-8 (80 characters), attribute at (row, column).
   std::string Row(int row) const;

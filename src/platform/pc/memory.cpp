@@ -82,6 +82,8 @@ void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> from) {
 
 std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
   if (linear >= HighMemoryEnd || !PlainRange(linear, size, true)) return {};
+  // Handed out to be filled: code translated from there is stale from now.
+  if (size > 0) NoteWrite(linear, size);
   return std::span<uint8_t>(bytes_).subspan(linear, size);
 }
 

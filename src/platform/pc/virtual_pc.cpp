@@ -161,6 +161,8 @@ void VirtualPc::Keyboard16(Registers& regs) {
       if (regs.ah() == function) EndBootStage(BootEnd::KeyWait);
     }
   }
+  // The program waits for a key: what DOS holds of its writes goes out now.
+  if (regs.ah() == 0x00 || regs.ah() == 0x10) dos_.WriteBuffers();
   keyboard_.Int16(regs);
 }
 
@@ -191,6 +193,7 @@ void VirtualPc::DosCall(Registers& regs) {
 // 2Fh belongs to DOS.
 void VirtualPc::Multiplex(Registers& regs) {
   if (regs.ax == IdleCall) {
+    dos_.WriteBuffers();
     input_->Block();
     regs.set_al(0x00);
     return;

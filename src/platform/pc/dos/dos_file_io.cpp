@@ -118,7 +118,53 @@ void Truncate(KernelState& k, Registers& regs, const Opened& opened, uint32_t po
   Succeed(regs);
 }
 
+// A write the host refused after DOS had reported it done: the program
+// learns of it at its next write (as a full disk, nothing written), commit
+// or close.
+bool TakeLost(OpenFile& file) {
+  const bool lost = file.lost;
+  file.lost = false;
+  return lost;
+}
+
+// The bytes go into the handle's held run when they continue it; a run
+// that would grow too big, or a write elsewhere in the file, sends it to
+// the host first. Writes as big as the run itself go straight through.
+DosResult<size_t> Put(KernelState& k, OpenFile& file, FarAddress from, size_t count, uint32_t position) {
+  const bool continues = !file.pending.empty() && position == file.pending_at + file.pending.size();
+  if (!file.pending.empty() && (!continues || file.pending.size() + count > HandleTable::WriteBufferBytes)) {
+    if (!k.handles.WritePending(file)) return size_t{0};
+  }
+  // Another handle's held bytes on the same file go first, in order.
+  k.handles.WritePendingOf(file.host_path, &file);
+  if (file.holds_writes && count < HandleTable::WriteBufferBytes) {
+    if (file.pending.empty()) {
+      file.pending.reserve(HandleTable::WriteBufferBytes);
+      file.pending_at = position;
+      k.handles.Held();
+    }
+    const size_t at = file.pending.size();
+    file.pending.resize(at + count);
+    k.memory.Read(from, std::span(file.pending).subspan(at));
+    return count;
+  }
+  std::vector<uint8_t> data(count);
+  k.memory.Read(from, data);
+  return WriteAt(file.host.fd, data, position);
+}
+
 }  // namespace
+
+void CommitFile(KernelState& k, Registers& regs) {
+  auto opened = Lookup(k, regs.bx);
+  if (!opened.Ok()) return Fail(regs, opened.Error());
+  if (opened->file == nullptr) return Succeed(regs);
+  OpenFile& file = *opened->file;
+  k.handles.WritePending(file);
+  if (TakeLost(file)) return Fail(regs, DosError::WriteFault);
+  if (file.written && ::fdatasync(file.host.fd) != 0) return Fail(regs, DosError::WriteFault);
+  Succeed(regs);
+}
 
 void ReadFile(KernelState& k, Registers& regs) {
   auto opened = Lookup(k, regs.bx);
@@ -130,6 +176,7 @@ void ReadFile(KernelState& k, Registers& regs) {
   }
   if (!Permits(k.handles.Access(opened->index), AccessRead)) return Fail(regs, DosError::AccessDenied);
   OpenFile& file = *opened->file;
+  k.handles.WritePendingOf(file.host_path);
   const uint32_t position = k.handles.Position(opened->index);
   std::span<const uint8_t> bytes;
   bool in_place = false;
@@ -173,20 +220,26 @@ void WriteFile(KernelState& k, Registers& regs) {
     return Succeed(regs);
   }
   if (!Permits(k.handles.Access(opened->index), AccessWrite)) return Fail(regs, DosError::AccessDenied);
-  if (!MakeWritable(*opened->file)) return Fail(regs, DosError::AccessDenied);
+  OpenFile& file = *opened->file;
+  if (!MakeWritable(file)) return Fail(regs, DosError::AccessDenied);
   uint32_t position = k.handles.Position(opened->index);
-  if (regs.cx == 0) return Truncate(k, regs, *opened, position);
+  if (TakeLost(file)) {
+    regs.ax = 0;
+    return Succeed(regs);
+  }
+  if (regs.cx == 0) {
+    k.handles.WritePendingOf(file.host_path);
+    if (TakeLost(file)) return Fail(regs, DosError::WriteFault);
+    return Truncate(k, regs, *opened, position);
+  }
 
   uint32_t room = position < LargestFile ? LargestFile - position : 0;
-  std::vector<uint8_t> data(std::min<uint32_t>(regs.cx, room));
-  k.memory.Read({regs.ds, regs.dx}, data);
-  // Straight through to the host: a run killed later keeps every byte DOS
-  // said it wrote.
-  auto written = WriteAt(opened->file->host.fd, data, position);
+  auto written = Put(k, file, {regs.ds, regs.dx}, std::min<uint32_t>(regs.cx, room), position);
   if (!written.Ok()) return Fail(regs, written.Error());
+  TakeLost(file);  // told now: nothing of this write was taken
   const uint32_t end = position + static_cast<uint32_t>(*written);
   k.handles.SetPosition(opened->index, end);
-  SizeWritten(k, *opened, std::max(opened->file->size, end));
+  if (*written > 0) SizeWritten(k, *opened, std::max(file.size, end));
   regs.ax = static_cast<uint16_t>(*written);
   Succeed(regs);
 }
@@ -199,6 +252,8 @@ void SeekFile(KernelState& k, Registers& regs) {
   if (regs.al() > 2) return Fail(regs, DosError::InvalidFunction);
   uint32_t position = 0;
   if (opened->file != nullptr) {
+    // From the end: the size counts what any handle holds.
+    k.handles.WritePendingOf(opened->file->host_path);
     uint32_t base = 0;
     if (regs.al() == 1) base = k.handles.Position(opened->index);
     if (regs.al() == 2) base = KnownSize(k, *opened->file);
@@ -217,6 +272,8 @@ void FileDateTime(KernelState& k, Registers& regs) {
   if (!opened.Ok()) return Fail(regs, opened.Error());
   if (opened->file == nullptr || regs.al() > 1) return Fail(regs, DosError::InvalidFunction);
   OpenFile& file = *opened->file;
+  // The host's stamp is the one of every byte written.
+  k.handles.WritePending(file);
   if (regs.al() == 0) {
     auto facts = FactsOfHostFile(file.host.fd);
     DosStamp stamp = file.stamp.value_or(facts ? facts->stamp : DosStamp{});

@@ -22,6 +22,10 @@ void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& whe
   OpenFile file;
   file.host = host;
   file.host_path = content;
+  file.drive = where.drive->Number();
+  file.folder = where.folder->Id();
+  file.dos_name = entry.dos_name;
+  file.via_link = entry.via_link;
   file.size_generation = k.content_generation;
   file.known_size = host.facts.size;
   file.size = host.facts.size;
@@ -56,6 +60,8 @@ void Create(KernelState& k, Registers& regs, bool replace) {
     auto target = where->folder->ContentPath(*entry);
     if (!target) return Fail(regs, DosError::AccessDenied);
     content = *target;
+    // Bytes another handle still holds must not land after the cut.
+    k.handles.WritePendingOf(content);
     host = where->folder->Open(*entry, HostOpen::Truncate);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::AccessDenied : host.Error());
   } else {
@@ -74,6 +80,7 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   const uint8_t index = *k.handles.IndexOf(slot->handle);
   k.handles.MarkWritten(index);
   k.handles.File(index)->created = created;
+  k.handles.File(index)->holds_writes = true;
 }
 
 void GetAttributes(KernelState& k, Registers& regs) {
@@ -118,6 +125,8 @@ void OpenFileByName(KernelState& k, Registers& regs) {
   if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
   auto content = where->folder->ContentPath(*entry);
   if (!content) return Fail(regs, DosError::FileNotFound);
+  // The size the open finds includes what other handles hold.
+  k.handles.WritePendingOf(*content);
   // Read-only opens stay read-only on the host; a write through such a
   // handle (its SFT mode changed) opens the file again then.
   auto host = where->folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read);
@@ -128,11 +137,24 @@ void OpenFileByName(KernelState& k, Registers& regs) {
 void CloseFile(KernelState& k, Registers& regs) {
   auto index = k.handles.IndexOf(regs.bx);
   if (!index) return Fail(regs, DosError::InvalidHandle);
-  // A written file gets its stamp as it closes.
-  if (const OpenFile* file = k.handles.File(*index); file != nullptr && (file->written || file->stamp)) {
-    ++k.content_generation;
+  bool lost = false;
+  if (OpenFile* file = k.handles.File(*index)) {
+    k.handles.WritePending(*file);
+    lost = file->lost;
+    file->lost = false;
+    // A written file gets its stamp as it closes: what DOS knew of that
+    // file's size and stamp holds no longer, and of that file alone. A file
+    // reached through a link may also be listed under its own name.
+    if (file->written || file->stamp) {
+      k.handles.ContentChanged(file->host_path);
+      HostDrive* drive = k.Drive(file->drive);
+      const HostEntry* entry = drive != nullptr ? drive->ListedEntry(file->folder, file->dos_name) : nullptr;
+      if (entry != nullptr) entry->facts_generation = 0;
+      if (file->via_link) ++k.content_generation;
+    }
   }
   k.handles.Close(regs.bx);
+  if (lost) return Fail(regs, DosError::WriteFault);
   Succeed(regs);
 }
 

@@ -19,10 +19,14 @@ bool Report(KernelState& k, const HostFolder& folder, const HostEntry& entry, ui
   uint8_t attributes = folder.Attributes(entry);
   if (!SearchWants(attributes, mask)) return false;
   std::optional<HostFacts> facts;
-  if (entry.facts_generation == k.content_generation && !WrittenNow(k, folder, entry)) {
+  // A link's facts are those of a file that may also be written under its
+  // own name: asked of the host each time.
+  if (entry.facts_generation == k.content_generation && !entry.via_link && !WrittenNow(k, folder, entry)) {
     facts = entry.facts;
   } else {
     auto content = folder.ContentPath(entry);
+    // What the handles hold on it is part of its size.
+    if (content) k.handles.WritePendingOf(*content);
     facts = content ? FactsOfHostPath(*content) : std::nullopt;
     if (!facts) return false;  // gone from the host since the listing, or led away
     entry.facts = *facts;

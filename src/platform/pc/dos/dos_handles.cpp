@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zv::pc::dos {
 namespace {
@@ -128,6 +129,7 @@ void HandleTable::Close(uint16_t handle) {
 void HandleTable::Release(uint8_t index) {
   std::optional<OpenFile>& file = files_[index];
   if (!file) return;
+  WritePending(*file);
   if (file->stamp) {
     StampHostFile(file->host.fd, *file->stamp);
   } else if (file->written) {
@@ -137,6 +139,35 @@ void HandleTable::Release(uint8_t index) {
   ::close(file->host.fd);
   if (file->created) SyncHostFolder(std::filesystem::path(file->host_path).parent_path().native());
   file.reset();
+}
+
+bool HandleTable::WritePending(OpenFile& file) {
+  if (file.pending.empty()) return true;
+  size_t done = 0;
+  while (done < file.pending.size()) {
+    const ssize_t put = ::pwrite(file.host.fd, file.pending.data() + done, file.pending.size() - done,
+                                 static_cast<off_t>(file.pending_at) + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
+  const bool whole = done == file.pending.size();
+  if (!whole) file.lost = true;
+  file.pending.clear();
+  return whole;
+}
+
+void HandleTable::WritePendingOf(std::string_view host_path, const OpenFile* except) {
+  for (auto& file : files_) {
+    if (file && &*file != except && !file->pending.empty() && file->host_path == host_path) WritePending(*file);
+  }
+}
+
+void HandleTable::WriteAllPending() {
+  for (auto& file : files_) {
+    if (file) WritePending(*file);
+  }
+  due_ = NotDue;
 }
 
 void HandleTable::ContentChanged(const std::string& host_path) {

@@ -32,6 +32,12 @@ struct OpenFile {
   // then unused (fd -1).
   std::shared_ptr<ImageFile> image;
   std::string host_path;  // where the content is, links resolved
+  // The folder entry it was opened by: a close that changed the file
+  // forgets what DOS knew of that entry alone.
+  int drive = -1;
+  uint32_t folder = 0;
+  std::string dos_name;
+  bool via_link = false;
   bool written = false;
   bool created = false;  // its folder entry is new: the folder is flushed too
   std::optional<DosStamp> stamp;  // set through 5701h; kept at the close
@@ -47,6 +53,21 @@ struct OpenFile {
   bool ahead_to_end = false;   // the host had nothing after them
   uint32_t next_read = 0;      // where the last read ended
   uint32_t size = 0;           // as the writes through this handle left it
+
+  // A file the program made or emptied through this handle (3Ch, 5Bh):
+  // its writes are held in memory and go to the host in few calls. Nobody
+  // relies on what such a file holds before the program closes it (the
+  // program puts a table in place, or reads a list, only after its close).
+  // A file opened as it was (a log appended to line by line) is written
+  // through at every call, so that each line is on the host at once.
+  bool holds_writes = false;
+  // Bytes DOS reported as written that are not on the host yet: one run of
+  // them from pending_at on (HandleTable::WritePending).
+  std::vector<uint8_t> pending;
+  uint32_t pending_at = 0;
+  // A write of pending bytes that the host refused: reported to the
+  // program at the handle's next write, commit or close.
+  bool lost = false;
 };
 
 // What a new SFT entry starts with.
@@ -93,6 +114,30 @@ class HandleTable {
   // it read ahead, and the size they knew, hold no longer. Other files'
   // caches stay good.
   void ContentChanged(const std::string& host_path);
+
+  // Writes through a handle that holds them are kept in memory and go to
+  // the host in one call when the run of them ends: at most WriteBufferBytes a handle, and
+  // never longer than FlushAfterCalls DOS calls. They are written before
+  // anything could see the file without them (a read, a search or an open
+  // of that file, a seek, the date call, a commit, a close), whenever the
+  // program waits for a key, and at the end of the run, an interrupted one
+  // too; a kill that cannot be caught loses at most what was held then.
+  static constexpr size_t WriteBufferBytes = 8 * 1024;
+  static constexpr uint64_t FlushAfterCalls = 4096;
+  // The handle's held bytes to the host; false when the host took not all
+  // of them (the handle is then marked `lost`).
+  bool WritePending(OpenFile& file);
+  // Every handle's held bytes on `host_path`, but those of `except`.
+  void WritePendingOf(std::string_view host_path, const OpenFile* except = nullptr);
+  void WriteAllPending();
+  // Bytes were held: written at the latest FlushAfterCalls calls from now.
+  void Held() {
+    if (due_ == NotDue) due_ = calls_ + FlushAfterCalls;
+  }
+  // One DOS call more.
+  void Tick() {
+    if (++calls_ >= due_) WriteAllPending();
+  }
   // Whether a handle has written to `host_path` and is still open: its
   // folder entry's size is whatever the host says now.
   bool BeingWritten(std::string_view host_path) const;
@@ -119,6 +164,9 @@ class HandleTable {
   const Clock& clock_;
   uint16_t psp_segment_;
   std::array<std::optional<OpenFile>, SftEntryCount> files_;
+  static constexpr uint64_t NotDue = ~uint64_t{0};
+  uint64_t calls_ = 0;
+  uint64_t due_ = NotDue;
 };
 
 }  // namespace zv::pc::dos

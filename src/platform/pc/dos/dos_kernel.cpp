@@ -100,7 +100,9 @@ void Dispatch(dos::KernelState& k, Registers& regs) {
   switch (regs.ah()) {
     case 0x02: return WriteCharacter(k, regs);
     case 0x09: return WriteString(k, regs);
-    case 0x0D: return Succeed(regs);  // disk reset: nothing is buffered
+    case 0x0D:  // disk reset: what the handles hold goes to the host
+      k.handles.WriteAllPending();
+      return Succeed(regs);
     case 0x0E: return SelectDrive(k, regs);
     case 0x19: return GetDrive(k, regs);
     case 0x1A: return SetDta(k, regs);
@@ -133,6 +135,7 @@ void Dispatch(dos::KernelState& k, Registers& regs) {
     case 0x56: return Rename(k, regs);
     case 0x57: return FileDateTime(k, regs);
     case 0x5B: return CreateNewFile(k, regs);
+    case 0x68: return CommitFile(k, regs);
     // Ending the process (4Ch) belongs to the virtual PC, which owns the
     // run; like every function this DOS lacks, it fails here.
     default: return Fail(regs, DosError::InvalidFunction);
@@ -143,10 +146,13 @@ void Dispatch(dos::KernelState& k, Registers& regs) {
 
 void DosKernel::Int21(Registers& regs) {
   dos::KernelState& k = *state_;
+  k.handles.Tick();
   const uint8_t function = regs.ah();
   Dispatch(k, regs);
   if (ChangesNames(function)) k.NamesChanged();
 }
+
+void DosKernel::WriteBuffers() { state_->handles.WriteAllPending(); }
 
 void DosKernel::Int2F(Registers& regs) { dos::Multiplex(*state_, regs); }
 

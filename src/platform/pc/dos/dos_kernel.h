@@ -38,6 +38,10 @@ class DosKernel {
   void RecordInt13(FarAddress found);
   // Writes what the drives on disk images keep waiting; at the end of a run.
   void Flush();
+  // Writes what the file handles hold (DOS keeps a program's small writes
+  // to a file for one host write); whenever the program waits for a key,
+  // so that nothing DOS said it wrote is lost while the machine stands.
+  void WriteBuffers();
 
   // Lays out DOS's structures in memory at power-on: the program's PSP with
   // its command tail, its environment with the program path, the system

@@ -171,6 +171,12 @@ HostFolder* HostDrive::Refind(uint32_t id) {
   return Adopt(id, std::move(key), parent, entry);
 }
 
+const HostEntry* HostDrive::ListedEntry(uint32_t id, const std::string& dos_name) const {
+  auto it = records_.find(id);
+  if (it == records_.end() || !it->second.folder->Loaded() || it->second.folder->gone) return nullptr;
+  return it->second.folder->Find(dos_name);
+}
+
 HostFolder* HostDrive::FolderById(uint32_t id) {
   auto it = records_.find(id);
   if (it == records_.end()) return Refind(id);

@@ -37,6 +37,9 @@ class HostDrive {
   // let go; nullptr for an id this drive never gave out, or a folder gone
   // since.
   HostFolder* FolderById(uint32_t id);
+  // The entry `dos_name` of folder `id` when that listing is in memory;
+  // nullptr otherwise. Lists nothing.
+  const HostEntry* ListedEntry(uint32_t id, const std::string& dos_name) const;
   // The folder `components` was removed or renamed: drop its listing and
   // those of the folders below it.
   void ForgetFolder(std::span<const std::string> components);

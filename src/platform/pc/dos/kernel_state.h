@@ -58,9 +58,10 @@ struct KernelState {
   HandleTable handles;
   std::string console_output;
   // Counts the calls that may change a file's size or stamp as DOS shows
-  // them (create, delete, rename, set the date, close a written file: the
-  // folder entry of a file being written changes at its close, as in DOS;
-  // its bytes are taken care of per file, HandleTable::ContentChanged);
+  // them (create, delete, rename, set the date, close a written file
+  // reached through a link; the close of any other written file forgets
+  // that file's facts alone, and its bytes are taken care of per file,
+  // HandleTable::ContentChanged);
   // what DOS remembers of a file's content and facts holds only while this
   // stays the same. Changes made on the host behind DOS's back during a run
   // are not seen meanwhile, as the listings do not see them either.
@@ -143,6 +144,7 @@ void FileAttributes(KernelState& k, Registers& regs);
 
 void ReadFile(KernelState& k, Registers& regs);
 void WriteFile(KernelState& k, Registers& regs);
+void CommitFile(KernelState& k, Registers& regs);
 void SeekFile(KernelState& k, Registers& regs);
 void FileDateTime(KernelState& k, Registers& regs);
 void DeviceControl(KernelState& k, Registers& regs);

@@ -1,8 +1,5 @@
 // DOS attributes kept beside the host files: defaults, what read-only
 // forbids, and that they outlive the run.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <chrono>
 #include <string>
 
@@ -173,15 +170,8 @@ TEST_F(DosAttributes, AFailedWholeWriteLeavesNoTemporary) {
   AttributeFile file;
   file.Set("A.COM", 0x07);
   file.Set("B.COM", 0x01);
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 16;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = file.Write(drive_c);
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, previous);
+  bool written = true;
+  WithFileSizeLimit(16, [&] { written = file.Write(drive_c); });
   EXPECT_FALSE(written);
   EXPECT_FALSE(fs::exists(Host(".zvattr.new")));
   EXPECT_EQ(ReadHost(Host(".zvattr")), "A.COM 01\n");

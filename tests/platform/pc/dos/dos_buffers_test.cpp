@@ -1,10 +1,12 @@
 // What DOS keeps so that a pass over thousands of files stays cheap: a few
 // folder listings at a time, records read ahead, sizes and stamps learnt at
 // the open. None of it may show: every call answers as if asked afresh.
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/pc/dos/dos_fixture.h"
+#include "platform/pc/dos/dos_handles.h"
 #include "platform/pc/dos/host_drive.h"
 
 namespace zv::pc::dos_test {
@@ -140,6 +142,100 @@ TEST_F(DosBuffers, ShouldReportTheSizeAndStampAWrittenFileHasAfterItsClose) {
   // 2001-02-03 04:05:06, as DOS packs a date and a time.
   EXPECT_EQ(FoundDate(), (2001 - 1980) << 9 | 2 << 5 | 3);
   EXPECT_EQ(FoundTime(), 4 << 11 | 5 << 5 | 6 / 2);
+}
+
+// The writes through a handle that made its file are held, and reach the
+// host whole and in order at each point where something could see the file
+// without them, or the program waits, or the run ends.
+enum class Point { Close, ReadThroughAnotherHandle, Search, Open, Seek, Commit, DiskReset, KeyWait, LaterCalls, EndOfRun };
+
+class DosHeldWrites : public DosTest, public ::testing::WithParamInterface<std::pair<const char*, Point>> {
+ protected:
+  void Reach(uint16_t h, uint16_t reader) {
+    switch (GetParam().second) {
+      case Point::Close: Close(h); break;
+      case Point::ReadThroughAnotherHandle:
+        ASSERT_EQ(Read(reader, 100).ax, 7);
+        EXPECT_EQ(BufferText(7), "one,two");
+        break;
+      case Point::Search:
+        ASSERT_TRUE(DosOk(FindFirst("C:\\LIST.TMP", 0x00)));
+        EXPECT_EQ(FoundSize(), 7u);
+        break;
+      case Point::Open: Close(MustOpen("C:\\LIST.TMP")); break;
+      case Point::Seek: ASSERT_TRUE(DosOk(Seek(h, 0, 0))); break;
+      case Point::Commit: ASSERT_TRUE(DosOk(Int21(Registers{.ax = 0x6800, .bx = h}))); break;
+      case Point::DiskReset: Int21(Registers{.ax = 0x0D00}); break;
+      case Point::KeyWait: kernel->WriteBuffers(); break;
+      case Point::LaterCalls:
+        for (uint64_t i = 0; i < dos::HandleTable::FlushAfterCalls; ++i) Int21(Registers{.ax = 0x3000});
+        break;
+      case Point::EndOfRun: kernel.reset(); break;
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Points, DosHeldWrites,
+                         ::testing::Values(std::pair{"Close", Point::Close},
+                                           std::pair{"ReadThroughAnotherHandle", Point::ReadThroughAnotherHandle},
+                                           std::pair{"Search", Point::Search}, std::pair{"Open", Point::Open},
+                                           std::pair{"Seek", Point::Seek}, std::pair{"Commit", Point::Commit},
+                                           std::pair{"DiskReset", Point::DiskReset}, std::pair{"KeyWait", Point::KeyWait},
+                                           std::pair{"LaterCalls", Point::LaterCalls},
+                                           std::pair{"EndOfRun", Point::EndOfRun}),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+TEST_P(DosHeldWrites, ShouldReachTheHost) {
+  Start();
+  const uint16_t h = MustCreate("C:\\LIST.TMP");
+  const uint16_t reader = MustOpen("C:\\LIST.TMP");
+  ASSERT_EQ(Write(h, "one,").ax, 4);
+  ASSERT_EQ(Write(h, "two").ax, 3);
+  EXPECT_EQ(ReadHost(Host("LIST.TMP")), "") << "held";
+  Reach(h, reader);
+  EXPECT_EQ(ReadHost(Host("LIST.TMP")), "one,two");
+}
+
+TEST_F(DosBuffers, ShouldHoldNoMoreThanItsBufferAndWriteAFileOpenedAsItWasAtOnce) {
+  WriteHost(Host("LOG.TXT"), "old\r\n");
+  Start();
+  const uint16_t made = MustCreate("C:\\LIST.TMP");
+  const std::string record(87, 'r');
+  size_t written = 0;
+  while (written + record.size() <= dos::HandleTable::WriteBufferBytes) {
+    ASSERT_EQ(Write(made, record).ax, record.size());
+    written += record.size();
+  }
+  EXPECT_EQ(ReadHost(Host("LIST.TMP")), "");
+  ASSERT_EQ(Write(made, record).ax, record.size());
+  EXPECT_EQ(ReadHost(Host("LIST.TMP")).size(), written) << "the full buffer went out before it grew further";
+
+  const uint16_t log = MustOpen("C:\\LOG.TXT", 2);
+  ASSERT_TRUE(DosOk(Seek(log, 2, 0)));
+  ASSERT_EQ(Write(log, "line\r\n").ax, 6);
+  EXPECT_EQ(ReadHost(Host("LOG.TXT")), "old\r\nline\r\n");
+}
+
+// The host refuses the held bytes only when they go out: the program hears
+// of it at that handle's next write (nothing written, as on a full disk)
+// or at its close, never not at all.
+TEST_F(DosBuffers, ShouldReportHeldBytesTheHostRefusedAtTheNextWriteOrTheClose) {
+  Start();
+  const uint16_t first = MustCreate("C:\\ONE.TMP");
+  const uint16_t second = MustCreate("C:\\TWO.TMP");
+  ASSERT_EQ(Write(first, std::string(40, 'a')).ax, 40);
+  ASSERT_EQ(Write(second, std::string(40, 'b')).ax, 40);
+  Registers seek, next_write, close;
+  WithFileSizeLimit(16, [&] {
+    seek = Seek(first, 0, 0);
+    next_write = Write(first, "x");
+    close = Close(second);
+  });
+  EXPECT_TRUE(DosOk(seek));
+  ASSERT_TRUE(DosOk(next_write));
+  EXPECT_EQ(next_write.ax, 0) << "nothing written";
+  EXPECT_TRUE(DosFails(close, 0x1D));
+  EXPECT_TRUE(DosOk(Close(first)));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +88,21 @@ class TempFolder {
  private:
   fs::path path_;
 };
+
+// Runs `work` with host files cut at `bytes` (SIGXFSZ ignored), as on a
+// disk that is full from there.
+template <class Work>
+void WithFileSizeLimit(rlim_t bytes, Work work) {
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = bytes;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  work();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+}
 
 inline void WriteHost(const fs::path& file, std::string_view content) {
   fs::create_directories(file.parent_path());
