@@ -1,8 +1,9 @@
 // CRC-16 fingerprints of the protected files: the reflected CRC-16 with
 // polynomial 8005h, started at 0 and without a final xor (the kind known as
 // CRC-16/ARC). The program builds the classic 256-entry table at start-up;
-// the fingerprint itself takes eight bytes a step through eight tables made
-// from that one, which gives the same value several times faster.
+// the fingerprint itself takes sixteen bytes a step by carry-less
+// multiplication, or eight through eight tables made from that one, which
+// give the same value many times faster.
 #pragma once
 
 #include <array>
@@ -53,7 +54,10 @@ constexpr CrcSlices MakeCrcSlices(const CrcTableWords& table) {
   return slices;
 }
 
-// The crc of a block, from 0.
+// The crc of a block, from 0: sixteen bytes a step by carry-less
+// multiplication where the processor has it, else through the tables.
 uint16_t CrcOfBytes(std::span<const uint8_t> bytes);
+// The same through the tables alone, on any processor.
+uint16_t CrcOfBytesByTables(std::span<const uint8_t> bytes);
 
 }  // namespace zv::files
