@@ -23,8 +23,8 @@ constexpr std::size_t KeptMachines = 4;
 // Boots a machine serves before a new one takes its place: the processor
 // keeps what it translated of every image's code, a little more each
 // image, and only a new machine gives that memory back. Making one costs
-// a few milliseconds, a few hundred nanoseconds an image spread over these.
-constexpr uint64_t BootsAMachine = 2000;
+// a few milliseconds, a few microseconds an image spread over these.
+constexpr uint64_t BootsAMachine = 1000;
 
 using Sector = std::array<uint8_t, pc::SectorBytes>;
 

@@ -1,5 +1,6 @@
 #include "scan/scan_command.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ constexpr std::size_t BatchInputs = 32;
 // waits for a slow image, few enough that memory does not grow with the
 // collection.
 constexpr std::size_t InFlightPerJob = 4;
+// Allocations from this size up are mapped for themselves and unmapped when
+// freed: a machine's memory and its copy.
+constexpr int MmapThresholdBytes = 256 << 10;
 
 struct Tally {
   std::array<uint64_t, 7> by_verdict{};
@@ -270,6 +274,13 @@ int RunScanCommand(std::span<const std::string> args, const ScanHost& host) {
   } catch (const ScanOptionError& error) {
     host.err << "zelvanic: " << error.what() << "\nTry 'zelvanic --help' for the options.\n";
     return ScanBadOptions;
+  }
+  if (options.boot) {
+    // Each job makes a new machine now and then (see boot_check); without a
+    // fixed threshold the allocator keeps the old machine's megabytes in the
+    // job's arena instead of giving them back, and memory grows with the
+    // number of jobs more than it must.
+    ::mallopt(M_MMAP_THRESHOLD, MmapThresholdBytes);
   }
   return ScanRun(options, host).Run();
 }
