@@ -115,31 +115,47 @@ void Memory::Load(uint32_t linear, std::span<const uint8_t> bytes) {
   }
 }
 
+namespace {
+
+// Most of memory is zeros and stays so: compared with zeros that stay in
+// the cache, it is read once instead of twice, and it is not kept.
+constexpr std::array<uint8_t, Memory::RestoreChunkBytes> Zeros{};
+constexpr uint32_t NotKept = UINT32_MAX;
+
+}  // namespace
+
+// Only the chunks that hold something are copied: at power-on the vector
+// table and the BIOS data area, the text page and little else, so keeping
+// costs a power-on next to nothing.
 void Memory::Keep() {
-  kept_ = bytes_;
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
-  auto zero = [&](size_t at, size_t size) {
-    const auto first = kept_.begin() + static_cast<std::ptrdiff_t>(at);
-    return std::all_of(first, first + static_cast<std::ptrdiff_t>(size), [](uint8_t b) { return b == 0; });
-  };
-  kept_zero_.assign(code_pages_.size(), false);
-  for (size_t page = 0; page < kept_zero_.size(); ++page) kept_zero_[page] = zero(page * PageBytes, PageBytes);
-  kept_zero_chunk_.assign(MemoryBytes / RestoreChunkBytes, false);
-  for (size_t chunk = 0; chunk < kept_zero_chunk_.size(); ++chunk) {
-    kept_zero_chunk_[chunk] = zero(chunk * RestoreChunkBytes, RestoreChunkBytes);
+  kept_.clear();
+  kept_at_.assign(MemoryBytes / RestoreChunkBytes, NotKept);
+  kept_zero_.assign(code_pages_.size(), true);
+  for (uint32_t chunk = 0; chunk < kept_at_.size(); ++chunk) {
+    const uint8_t* first = bytes_.data() + size_t{chunk} * RestoreChunkBytes;
+    if (std::memcmp(first, Zeros.data(), RestoreChunkBytes) == 0) continue;
+    kept_at_[chunk] = static_cast<uint32_t>(kept_.size());
+    kept_.insert(kept_.end(), first, first + RestoreChunkBytes);
+    for (uint32_t page = 0; page < RestoreChunkBytes / PageBytes; ++page) {
+      kept_zero_[chunk * (RestoreChunkBytes / PageBytes) + page] =
+          std::memcmp(first + page * PageBytes, Zeros.data(), PageBytes) == 0;
+    }
   }
 }
 
 void Memory::Restore(uint32_t begin, uint32_t end) {
-  end = static_cast<uint32_t>(std::min<size_t>(end, kept_.size()));
+  if (kept_at_.empty()) return;
+  end = std::min(end, MemoryBytes);
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
-  // Most of memory was zeros and still is: compared with zeros that stay
-  // in the cache, it is read once instead of twice. Whole chunks first, as
-  // few calls as there can be; pages only inside a chunk that changed.
-  static constexpr std::array<uint8_t, RestoreChunkBytes> Zeros{};
-  const std::span<const uint8_t> kept(kept_);
-  auto differs = [&](uint32_t at, uint32_t size, bool zero) {
-    return std::memcmp(bytes_.data() + at, zero ? Zeros.data() : kept_.data() + at, size) != 0;
+  // Whole chunks first, as few calls as there can be; pages only inside a
+  // chunk that changed.
+  auto kept = [&](uint32_t at) {
+    const uint32_t chunk = kept_at_[at / RestoreChunkBytes];
+    return chunk == NotKept ? Zeros.data() + at % RestoreChunkBytes : kept_.data() + chunk + at % RestoreChunkBytes;
+  };
+  auto differs = [&](uint32_t at, uint32_t size, const uint8_t* was) {
+    return std::memcmp(bytes_.data() + at, was, size) != 0;
   };
   for (uint32_t at = begin; at < end;) {
     if (InWindow(at)) {  // the adapter's planes, not these bytes
@@ -151,10 +167,11 @@ void Memory::Restore(uint32_t begin, uint32_t end) {
       continue;
     }
     const uint32_t chunk_end = std::min(end, (at / RestoreChunkBytes + 1) * RestoreChunkBytes);
-    if (differs(at, chunk_end - at, kept_zero_chunk_[at / RestoreChunkBytes])) {
+    if (differs(at, chunk_end - at, kept(at))) {
       for (uint32_t page = at; page < chunk_end;) {
         const uint32_t size = std::min(PageBytes - page % PageBytes, chunk_end - page);
-        if (differs(page, size, kept_zero_[page >> CodePageBits])) CopyChanged(page, kept.subspan(page, size));
+        const uint8_t* was = kept_zero_[page >> CodePageBits] ? Zeros.data() : kept(page);
+        if (differs(page, size, was)) CopyChanged(page, {was, size});
         page += size;
       }
     }

@@ -51,6 +51,8 @@ class Memory final : public AddressSpace {
 
   // Fills memory at power-on; unlike Write it reaches the ROM too.
   void Load(uint32_t linear, std::span<const uint8_t> bytes);
+  // Restore compares memory with what Keep found this much at a time.
+  static constexpr uint32_t RestoreChunkBytes = 4096;
   // Keeps the address space as it is now, for Restore.
   void Keep();
   // Puts [begin, end) back as Keep found it; the ROM, which the running
@@ -99,12 +101,12 @@ class Memory final : public AddressSpace {
   std::vector<uint8_t> bytes_;
   std::vector<bool> code_pages_;
   Range stale_;
-  // What Keep found, and which of its pages held only zeros: most of
-  // memory, which Restore then reads once instead of twice.
-  static constexpr uint32_t RestoreChunkBytes = 4096;
+  // The chunks Keep found holding something, one after the other; where
+  // each chunk's copy begins there (none for a chunk of zeros); and which
+  // pages held only zeros.
   std::vector<uint8_t> kept_;
-  std::vector<bool> kept_zero_;        // a page each
-  std::vector<bool> kept_zero_chunk_;  // a chunk of RestoreChunkBytes each
+  std::vector<uint32_t> kept_at_;  // a chunk each
+  std::vector<bool> kept_zero_;    // a page each
 };
 
 }  // namespace zv::pc
