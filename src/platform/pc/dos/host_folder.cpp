@@ -52,9 +52,12 @@ std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, cons
 // folder of a thousand files is not a thousand stat calls; links, and hosts
 // that do not say, are looked at one by one. nullopt when the folder cannot
 // be listed; a folder we may not read lists as empty.
+// `attribute_file` tells whether the folder holds one, so that a folder
+// without (most of them) is not asked for it.
 std::optional<std::vector<Candidate>> Candidates(int dir_fd, bool readable, const fs::path& host_path,
-                                                 const fs::path& canonical_root) {
+                                                 const fs::path& canonical_root, bool& attribute_file) {
   std::vector<Candidate> found;
+  attribute_file = !readable;  // a folder we may not list may still hold one
   if (!readable) return found;
   // Straight from the folder's own handle, a block of entries a call: no
   // second descriptor, no stat of the folder.
@@ -68,6 +71,7 @@ std::optional<std::vector<Candidate>> Candidates(int dir_fd, bool readable, cons
       const auto* listed = reinterpret_cast<const dirent64*>(block + at);
       at += listed->d_reclen;
       std::string host_name = listed->d_name;
+      if (host_name == AttributeFile::FileName) attribute_file = true;
       auto dos_name = DosNameOfHost(host_name);
       if (!dos_name) continue;
       std::optional<std::pair<bool, bool>> kind;
@@ -145,7 +149,8 @@ bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
 bool HostFolder::Load(int parent_fd, const std::string* name) {
   if (!OpenHandle(parent_fd, name)) return false;
   writable_.reset();
-  auto found = Candidates(dir_fd_, readable_, host_path_, canonical_root_);
+  bool attribute_file = false;
+  auto found = Candidates(dir_fd_, readable_, host_path_, canonical_root_, attribute_file);
   if (!found) {
     CloseHandle();
     return false;
@@ -166,7 +171,7 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
   // In name order: found by a binary search, with no index beside them.
   sorted_ = entries_.size();
   entries_.shrink_to_fit();
-  attributes_ = AttributeFile::Read(dir_fd_);
+  attributes_ = attribute_file ? AttributeFile::Read(dir_fd_) : AttributeFile();
   // Lines for files that went away between runs must not pass to a new
   // file of the same name.
   attributes_.KeepOnly([&](const std::string& name) { return IndexOf(name).has_value(); });
