@@ -105,8 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         // GRUB's first stage reads its second from LBA 1, which holds
         // nothing here, and jumps to it at 0000:8000: zeros, run (the ROM
         // ignoring their writes) until they wander into the adapter's
-        // window, where the processor cannot fetch code.
-        BootCase{"GrubBootImg", GrubFirstStage, "memory-fault", "0000:FEF0", 0x80, {"GRUB"}}),
+        // window, where the processor cannot fetch code. The place named
+        // is the start of the block the processor was translating then.
+        BootCase{"GrubBootImg", GrubFirstStage, "memory-fault", "0000:FF64", 0x80, {"GRUB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,7 +55,8 @@ GuestCpu::GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback)
       ports_(ports),
       is_callback_(std::move(is_callback)),
       service_at_(LinearSpan, false),
-      rom_code_(RomSize, false) {
+      rom_code_(RomSize, false),
+      guard_(std::span<const uint8_t>(memory.Bytes(), MemoryBytes)) {
   Check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
   uint8_t* ram = memory_.Bytes();
   try {
@@ -77,6 +78,10 @@ GuestCpu::GuestCpu(Memory& memory, PortBus& ports, IsCallback is_callback)
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(OnInvalid), this, 1, 0), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN), "hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(OnOut), this, 1, 0, UC_X86_INS_OUT), "hook");
+    // The translation guard's exits (translation_guard.h), kept up to date
+    // with every guest write; the run's end address is no longer used.
+    Check(uc_ctl_exits_enable(uc_), "exits");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 0, LinearSpan - 1), "hook");
   } catch (...) {
     uc_close(uc_);
     throw;
@@ -151,8 +156,26 @@ void GuestCpu::FlushStaleCode() {
   uc_ctl_remove_cache(uc_, uint64_t{stale.begin}, uint64_t{stale.end});
 }
 
+void GuestCpu::SetExits() {
+  std::vector<uint64_t> exits(guard_.exits().begin(), guard_.exits().end());
+  uc_ctl_set_exits(uc_, exits.data(), exits.size());
+}
+
+// A translation made while an address was one of the guard's exits still
+// stops there; made again, it runs on.
+bool GuestCpu::DropStaleExits(uint64_t stopped_at) {
+  bool stopped_at_stale = false;
+  for (const uint64_t linear : guard_.TakeStale()) {
+    uc_ctl_remove_cache(uc_, linear == 0 ? 0 : linear - 1, linear + 1);
+    stopped_at_stale |= linear == stopped_at;
+  }
+  return stopped_at_stale;
+}
+
 GuestEvent GuestCpu::Run(uint64_t& budget) {
   FlushStaleCode();
+  if (guard_.Rescan()) SetExits();
+  DropStaleExits(UINT64_MAX);
   budget_ = &budget;
   stopped_ = false;
   failure_ = nullptr;
@@ -161,7 +184,12 @@ GuestEvent GuestCpu::Run(uint64_t& budget) {
   // No address ends the run by itself: the hooks decide.
   // Unicorn takes the linear address and sets IP to it less CS * 16.
   const uint32_t begin = (uint32_t{Read16(uc_, UC_X86_REG_CS)} << 4) + ip;
-  const uc_err error = uc_emu_start(uc_, begin, UINT64_MAX, 0, 0);
+  uc_err error = uc_emu_start(uc_, begin, UINT64_MAX, 0, 0);
+  while (error == UC_ERR_OK && !stopped_ && !failure_) {
+    const uint64_t at = FarAddress{Read16(uc_, UC_X86_REG_CS), Read16(uc_, UC_X86_REG_IP)}.Linear();
+    if (!DropStaleExits(at)) break;
+    error = uc_emu_start(uc_, at, UINT64_MAX, 0, 0);
+  }
   UndoRomWrites();
   budget_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);
@@ -171,6 +199,7 @@ GuestEvent GuestCpu::Run(uint64_t& budget) {
   const FarAddress now{Read16(uc_, UC_X86_REG_CS), Read16(uc_, UC_X86_REG_IP)};
   if (stopped_) return event_;
   if (error == UC_ERR_INSN_INVALID) return {GuestStop::InvalidOpcode, now};
+  if (error == UC_ERR_OK && guard_.IsExit(now.Linear())) return {GuestStop::InvalidOpcode, now};
   if (error != UC_ERR_OK) return {GuestStop::MemoryFault, now};
   // Unicorn ends the run by itself only at a HLT, with IP past it.
   const FarAddress halt{now.segment, static_cast<uint16_t>(now.offset - 1)};
@@ -295,6 +324,11 @@ void GuestCpu::OnOut(uc_struct*, uint32_t port, int size, uint32_t value, void* 
     cpu.failure_ = std::current_exception();
     cpu.Stop(GuestStop::Halted, {});
   }
+}
+
+void GuestCpu::OnWrite(uc_struct*, int, uint64_t address, int size, int64_t value, void* self) {
+  auto& cpu = *static_cast<GuestCpu*>(self);
+  if (cpu.guard_.Writing(static_cast<uint32_t>(address), size, static_cast<uint64_t>(value))) cpu.SetExits();
 }
 
 uint64_t GuestCpu::OnWindowRead(uc_struct*, uint64_t offset, unsigned size, void* self) {

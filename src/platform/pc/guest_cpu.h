@@ -18,6 +18,7 @@
 
 #include "lowlevel/platform.h"
 #include "platform/pc/memory.h"
+#include "platform/pc/translation_guard.h"
 
 struct uc_struct;
 
@@ -101,6 +102,7 @@ class GuestCpu {
   static bool OnRomWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
   static uint32_t OnIn(uc_struct* uc, uint32_t port, int size, void* self);
   static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+  static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
   static uint64_t OnWindowRead(uc_struct* uc, uint64_t offset, unsigned size, void* self);
   static void OnWindowWrite(uc_struct* uc, uint64_t offset, unsigned size, uint64_t value, void* self);
 
@@ -108,6 +110,8 @@ class GuestCpu {
   void Stop(GuestStop stop, FarAddress at);
   void FlushStaleCode();
   void UndoRomWrites();
+  void SetExits();
+  bool DropStaleExits(uint64_t stopped_at);
 
   Memory& memory_;
   PortBus& ports_;
@@ -122,6 +126,7 @@ class GuestCpu {
     uint8_t value;
   };
   std::vector<RomByte> rom_undo_;
+  TranslationGuard guard_;
   uc_struct* uc_ = nullptr;
   uint64_t* budget_ = nullptr;
   bool stopped_ = false;

@@ -1,0 +1,104 @@
+#include "platform/pc/translation_guard.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "platform/pc/memory.h"
+
+namespace zv::pc {
+namespace {
+
+constexpr uint8_t Group5 = 0xFF;
+// The longest instruction is 15 bytes: prefixes, FFh and its ModR/M byte.
+constexpr size_t MostPrefixes = 13;
+
+bool IsPrefix(uint8_t byte) {
+  switch (byte) {
+    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Register operand (mod 3) with reg 3 (CALL FAR) or 5 (JMP FAR).
+bool IsRefusedModRm(uint8_t modrm) { return (modrm & 0xC0) == 0xC0 && ((modrm & 0x38) == 0x18 || (modrm & 0x38) == 0x28); }
+
+// The guest's RAM, the high memory area above 1 MiB included: the adapter's
+// window runs no code of its own and the ROM holds only the machine's.
+constexpr std::pair<uint32_t, uint32_t> GuestRam[] = {
+    {0, VgaWindowStart}, {VgaWindowEnd, RomStart}, {AddressSpaceSize, MemoryBytes}};
+
+bool IsGuestRam(uint32_t linear) {
+  for (const auto& [from, to] : GuestRam) {
+    if (linear >= from && linear < to) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsRefusedFarTransfer(std::span<const uint8_t> bytes, size_t at) {
+  for (size_t n = 0; n <= MostPrefixes && at + n + 1 < bytes.size(); ++n) {
+    const uint8_t byte = bytes[at + n];
+    if (byte == Group5) return IsRefusedModRm(bytes[at + n + 1]);
+    if (!IsPrefix(byte)) return false;
+  }
+  return false;
+}
+
+bool TranslationGuard::Set(uint32_t linear, bool refused) {
+  if (refused) {
+    stale_.erase(linear);
+    return exits_.insert(linear).second;
+  }
+  if (exits_.erase(linear) == 0) return false;
+  stale_.insert(linear);
+  return true;
+}
+
+bool TranslationGuard::Rescan() {
+  std::set<uint64_t> before;
+  before.swap(exits_);
+  const uint8_t* bytes = memory_.data();
+  for (const auto& [from, to] : GuestRam) {
+    const uint8_t* at = bytes + from;
+    while ((at = static_cast<const uint8_t*>(std::memchr(at, Group5, static_cast<size_t>(bytes + to - at)))) != nullptr) {
+      const auto group5 = static_cast<uint32_t>(at - bytes);
+      ++at;
+      if (group5 + 1 >= to || !IsRefusedModRm(bytes[group5 + 1])) continue;
+      Set(group5, true);
+      for (uint32_t prefix = group5; prefix > from && group5 - prefix < MostPrefixes && IsPrefix(bytes[prefix - 1]);) {
+        Set(--prefix, true);
+      }
+    }
+  }
+  for (const uint64_t linear : before) {
+    if (exits_.count(linear) == 0) stale_.insert(linear);
+  }
+  for (const uint64_t linear : exits_) stale_.erase(linear);
+  return exits_ != before;
+}
+
+bool TranslationGuard::Writing(uint32_t linear, int size, uint64_t value) {
+  if (size <= 0 || !IsGuestRam(linear)) return false;
+  const auto count = static_cast<uint32_t>(std::min(size, 8));
+  // The bytes around the write as they will be: an instruction that starts
+  // up to 14 bytes before it may now be refused, or no longer be.
+  const uint32_t first = linear >= MostPrefixes + 1 ? linear - (MostPrefixes + 1) : 0;
+  const uint32_t end = std::min<uint32_t>(linear + count + MostPrefixes + 1, static_cast<uint32_t>(memory_.size()));
+  std::array<uint8_t, 2 * (MostPrefixes + 1) + 8> window{};
+  std::copy(memory_.begin() + first, memory_.begin() + end, window.begin());
+  for (uint32_t i = 0; i < count && linear + i < end; ++i) window[linear + i - first] = static_cast<uint8_t>(value >> (8 * i));
+  const std::span<const uint8_t> seen(window.data(), end - first);
+  bool changed = false;
+  for (uint32_t at = first; at < linear + count && at < end; ++at) {
+    if (IsGuestRam(at)) changed |= Set(at, IsRefusedFarTransfer(seen, at - first));
+  }
+  return changed;
+}
+
+}  // namespace zv::pc

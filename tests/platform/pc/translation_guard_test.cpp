@@ -1,0 +1,103 @@
+// Far calls and jumps through a register, which the processor library would
+// abort the process on: wherever and however they come to be in memory,
+// the run ends there as an invalid instruction, and everything else runs.
+#include "platform/pc/translation_guard.h"
+
+#include <gtest/gtest.h>
+
+#include "pc_test_support.h"
+
+namespace zv::pc {
+namespace {
+
+using namespace testing;
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(TranslationGuard, ShouldRefuseOnlyFarTransfersThroughARegister) {
+  const struct {
+    Bytes code;
+    bool refused;
+  } cases[] = {
+      {{0xFF, 0xD8}, true},         // CALL FAR AX
+      {{0xFF, 0xDF}, true},         // CALL FAR DI
+      {{0xFF, 0xE8}, true},         // JMP FAR AX
+      {{0xFF, 0xEF}, true},         // JMP FAR DI
+      {{0x2E, 0x66, 0xFF, 0xEB}, true},
+      {{0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xFF, 0xD8}, true},
+      // One prefix more is longer than an instruction may be.
+      {{0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xFF, 0xD8}, false},
+      {{0xFF, 0x1E, 0x00, 0x80}, false},  // CALL FAR [8000h]
+      {{0xFF, 0xD0}, false},              // CALL AX
+      {{0xFF, 0xE0}, false},              // JMP AX
+      {{0xFF, 0xF8}, false},              // invalid, but refused by the library itself
+      {{0x0F, 0xFF, 0xD8}, false},
+      {{0xB8, 0xFF, 0xD8}, false},        // MOV AX,D8FFh
+      {{0xFF}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRefusedFarTransfer(c.code, 0), c.refused) << ::testing::PrintToString(c.code);
+}
+
+Bytes BootSector(const Bytes& code) {
+  Bytes sector(512, 0x00);
+  std::copy(code.begin(), code.end(), sector.begin());
+  sector[510] = 0x55;
+  sector[511] = 0xAA;
+  return sector;
+}
+
+TEST(TranslationGuard, ShouldEndTheBootAsAnInvalidInstructionWhereverTheInstructionComesFrom) {
+  struct Case {
+    const char* what;
+    Bytes code;
+    Bytes second_sector;
+    BootEnd end;
+    FarAddress at;
+  } cases[] = {
+      {"at the start", {0xFF, 0xD8}, {}, BootEnd::InvalidOpcode, {0x0000, 0x7C00}},
+      {"after other code", {0x90, 0x40, 0x26, 0xFF, 0xE8}, {}, BootEnd::InvalidOpcode, {0x0000, 0x7C02}},
+      // MOV WORD [8000h],D8FFh; JMP 0000:8000
+      {"written by the boot code, then jumped to",
+       {0xC7, 0x06, 0x00, 0x80, 0xFF, 0xD8, 0xEA, 0x00, 0x80, 0x00, 0x00}, {}, BootEnd::InvalidOpcode,
+       {0x0000, 0x8000}},
+      // MOV WORD [7C06h],D8FFh; NOP...: the block it runs in is made again.
+      {"written just ahead of itself", {0xC7, 0x06, 0x06, 0x7C, 0xFF, 0xD8, 0x90, 0x90, 0xF4}, {},
+       BootEnd::InvalidOpcode, {0x0000, 0x7C06}},
+      // MOV AX,0201h; MOV CX,0002h; MOV DH,0; MOV BX,8000h; INT 13h; JMP 0000:8000
+      {"read from the disk by int 13h",
+       {0xB8, 0x01, 0x02, 0xB9, 0x02, 0x00, 0xB6, 0x00, 0xBB, 0x00, 0x80, 0xCD, 0x13, 0xEA, 0x00, 0x80, 0x00, 0x00},
+       {0x90, 0xFF, 0xE9}, BootEnd::InvalidOpcode, {0x0000, 0x8001}},
+      // MOV AX,FFFFh; MOV DS,AX; MOV WORD [0010h],E8FFh; JMP FFFF:0010
+      {"in the high memory area above 1 MiB",
+       {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC7, 0x06, 0x10, 0x00, 0xFF, 0xE8, 0xEA, 0x10, 0x00, 0xFF, 0xFF}, {},
+       BootEnd::InvalidOpcode, {0xFFFF, 0x0010}},
+      // MOV WORD [7C08h],F490h over a far call that was there: it halts.
+      {"overwritten before it runs", {0xC7, 0x06, 0x08, 0x7C, 0x90, 0xF4, 0x90, 0x90, 0xFF, 0xD8}, {},
+       BootEnd::Halted, {0x0000, 0x7C09}},
+      // The same bytes inside other instructions: MOV AX,D8FFh; HLT.
+      {"inside another instruction", {0xB8, 0xFF, 0xD8, 0xF4}, {}, BootEnd::Halted, {0x0000, 0x7C03}},
+      // CALL FAR [7C10h] to a HLT at 0000:7C20.
+      {"a far call through memory", {0xFF, 0x1E, 0x10, 0x7C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x7C, 0x00,
+                                     0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF4},
+       {}, BootEnd::Halted, {0x0000, 0x7C20}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    machine::MachineConfig config = SmallMachine(folder);
+    config.boot.budget = 50'000;
+    Bytes image = ReadBytes(folder / "hdd.img");
+    const Bytes first = BootSector(c.code);
+    std::copy(first.begin(), first.end(), image.begin());
+    Bytes second(512, 0);
+    std::copy(c.second_sector.begin(), c.second_sector.end(), second.begin());
+    std::copy(second.begin(), second.end(), image.begin() + 512);
+    WriteBytes(folder / "hdd.img", image);
+    FakeConsole console;
+    VirtualPc pc(config, console, "");
+    EXPECT_EQ(pc.boot().end, c.end) << c.what << ": " << pc.boot().Describe();
+    EXPECT_EQ(pc.boot().at, c.at) << c.what << ": " << pc.boot().Describe();
+  }
+}
+
+}  // namespace
+}  // namespace zv::pc
