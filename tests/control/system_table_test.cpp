@@ -1,12 +1,7 @@
 #include "control/system_table.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -20,6 +15,7 @@
 #include "recognition/virus_base.h"
 #include "run/log_file.h"
 #include "run/scrambler.h"
+#include "support/full_disk.h"
 #include "support/test_machine.h"
 #include "ui/message_dialog.h"
 
@@ -486,20 +482,19 @@ TEST(CreateSystemTable, ShouldStopWith153WhenTheBootRecordCannotBeRead) {
 TEST(CreateSystemTable, ShouldLeaveNoCutTableWhenTheDiskFillsUp) {
   TestMachine machine;
   const auto create_on_a_full_disk = [&] {
-    const rlimit full{1024, 1024};
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
-    TableRun table(machine);
-    try {
-      control::LoadSystemTable(table.program());
-    } catch (const lowlevel::RunTimeError& error) {
-      const bool left = std::filesystem::exists(machine.Home("VI98.TBL"));
-      std::fprintf(stderr, "run-time error %u, %s\n", error.code(), left ? "a cut table LEFT" : "no table left");
-      _exit(left ? 1 : 101);
-    }
-    _exit(0);
+    WriteOnAFullDisk<lowlevel::RunTimeError>(
+        1024,
+        [&] {
+          TableRun table(machine);
+          control::LoadSystemTable(table.program());
+        },
+        [&](const lowlevel::RunTimeError& error) {
+          const bool left = std::filesystem::exists(machine.Home("VI98.TBL"));
+          return FullDiskVerdict{!left, "run-time error " + std::to_string(error.code()) + ", " +
+                                            (left ? "a cut table LEFT" : "no table left")};
+        });
   };
-  EXPECT_EXIT(create_on_a_full_disk(), ::testing::ExitedWithCode(101), "no table left");
+  EXPECT_EXIT(create_on_a_full_disk(), ::testing::ExitedWithCode(FullDiskSound), "no table left");
 
   TableRun table(machine);
   EXPECT_EQ(OutcomeOf([&] { control::LoadSystemTable(table.program()); }), -1);

@@ -1,11 +1,7 @@
 #include "files/file_table.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +9,7 @@
 #include "files/file_crc.h"
 #include "files_fixture.h"
 #include "run/critical_errors.h"
+#include "support/full_disk.h"
 
 namespace zv::testing {
 namespace {
@@ -166,22 +163,22 @@ TEST(BuildFileTable, ShouldLeaveTheOldTableWholeWhenTheBuildIsCutOff) {
   }
 
   const auto build_on_a_full_disk = [&] {
-    const rlimit full{3 * files::FileTableRecordSize, 3 * files::FileTableRecordSize};
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
-    FilesRun files(machine);
-    try {
-      files::BuildFileTable(files.program());
-    } catch (const lowlevel::RunTimeError& error) {
-      const bool kept = ReadFileBytes(machine.Home("VI98F.TBL")) == old_table;
-      const bool cleared = !std::filesystem::exists(machine.Home("VI98F.NEW"));
-      std::fprintf(stderr, "run-time error %u, old table %s, part-built one %s\n", error.code(),
-                   kept ? "kept" : "LOST", cleared ? "removed" : "LEFT");
-      _exit(kept && cleared ? 101 : 1);
-    }
-    _exit(0);
+    WriteOnAFullDisk<lowlevel::RunTimeError>(
+        3 * files::FileTableRecordSize,
+        [&] {
+          FilesRun files(machine);
+          files::BuildFileTable(files.program());
+        },
+        [&](const lowlevel::RunTimeError& error) {
+          const bool kept = ReadFileBytes(machine.Home("VI98F.TBL")) == old_table;
+          const bool cleared = !std::filesystem::exists(machine.Home("VI98F.NEW"));
+          return FullDiskVerdict{kept && cleared, "run-time error " + std::to_string(error.code()) + ", old table " +
+                                                      (kept ? "kept" : "LOST") + ", part-built one " +
+                                                      (cleared ? "removed" : "LEFT")};
+        });
   };
-  EXPECT_EXIT(build_on_a_full_disk(), ::testing::ExitedWithCode(101), "old table kept, part-built one removed");
+  EXPECT_EXIT(build_on_a_full_disk(), ::testing::ExitedWithCode(FullDiskSound),
+              "old table kept, part-built one removed");
 
   FilesRun files(machine);
   files::BuildFileTable(files.program());

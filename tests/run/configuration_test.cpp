@@ -1,20 +1,18 @@
 #include "run/configuration.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "lowlevel/platform.h"
 #include "lowlevel/dos_runtime.h"
 #include "run/scrambler.h"
+#include "support/full_disk.h"
 #include "support/test_machine.h"
 
 namespace zv::testing {
@@ -99,20 +97,19 @@ TEST(LoadConfiguration, ShouldCreateTheFileOnTheFirstStartUp) {
 TEST(LoadConfiguration, ShouldLeaveNoCutFileWhenTheDiskFillsUp) {
   TestMachine machine;
   const auto create_on_a_full_disk = [&] {
-    const rlimit full{512, 512};
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(2);
-    ConfigRun config(machine);
-    try {
-      run::LoadConfiguration(config.program());
-    } catch (const lowlevel::RunTimeError& error) {
-      const bool left = std::filesystem::exists(machine.Home("VI98.CFG"));
-      std::fprintf(stderr, "run-time error %u, %s\n", error.code(), left ? "a cut file LEFT" : "no file left");
-      _exit(left ? 1 : 101);
-    }
-    _exit(0);
+    WriteOnAFullDisk<lowlevel::RunTimeError>(
+        512,
+        [&] {
+          ConfigRun config(machine);
+          run::LoadConfiguration(config.program());
+        },
+        [&](const lowlevel::RunTimeError& error) {
+          const bool left = std::filesystem::exists(machine.Home("VI98.CFG"));
+          return FullDiskVerdict{!left, "run-time error " + std::to_string(error.code()) + ", " +
+                                            (left ? "a cut file LEFT" : "no file left")};
+        });
   };
-  EXPECT_EXIT(create_on_a_full_disk(), ::testing::ExitedWithCode(101), "no file left");
+  EXPECT_EXIT(create_on_a_full_disk(), ::testing::ExitedWithCode(FullDiskSound), "no file left");
 
   ConfigRun config(machine);
   run::LoadConfiguration(config.program());

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <array>
 #include <sstream>
 
 #include "platform/machine/load_machine.h"
 #include "platform/machine/machine_test_folder.h"
+#include "support/full_disk.h"
 
 namespace zv::machine {
 namespace {
@@ -240,19 +237,15 @@ TEST(MakeNewMachine, ShouldLeaveNothingBehindWhenTheDiskFillsUpAndMakeItOnTheNex
   TestFolder folder;
   const std::filesystem::path machine = folder / "m";
   const auto make_with_limit = [&](rlim_t limit) {
-    const rlimit small{limit, limit};
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
-    try {
-      MakeNewMachine(machine, std::nullopt);
-    } catch (const MachineError& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      _exit(std::filesystem::is_empty(folder.path()) ? 66 : 1);
-    }
-    _exit(0);
+    zv::testing::WriteOnAFullDisk<MachineError>(
+        limit, [&] { MakeNewMachine(machine, std::nullopt); },
+        [&](const MachineError& e) {
+          return zv::testing::FullDiskVerdict{std::filesystem::is_empty(folder.path()), e.what()};
+        });
   };
   for (const rlim_t limit : {rlim_t{2048}, rlim_t{8192}, rlim_t{1} << 20}) {
-    EXPECT_EXIT(make_with_limit(limit), ::testing::ExitedWithCode(66), "cannot be written") << "limit " << limit;
+    EXPECT_EXIT(make_with_limit(limit), ::testing::ExitedWithCode(zv::testing::FullDiskSound), "cannot be written")
+        << "limit " << limit;
   }
   MakeNewMachine(machine, std::nullopt);
   EXPECT_NO_THROW(LoadMachine(machine));

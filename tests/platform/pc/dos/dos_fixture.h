@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +20,7 @@
 #include "platform/pc/address_space.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/dos/dos_kernel.h"
+#include "support/full_disk.h"
 
 namespace zv::pc::dos_test {
 
@@ -93,15 +91,8 @@ class TempFolder {
 // disk that is full from there.
 template <class Work>
 void WithFileSizeLimit(rlim_t bytes, Work work) {
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = bytes;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const zv::testing::FileSizeLimit full(bytes);
   work();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, previous);
 }
 
 inline void WriteHost(const fs::path& file, std::string_view content) {
