@@ -33,9 +33,12 @@ namespace fs = std::filesystem;
 
 constexpr size_t HeaderBytes = 7;
 constexpr size_t RequestBytes = 8;
+constexpr uint64_t CallBudget = 200'000;
 
+// The machine does not boot: random boot code would leave the int 13h
+// vector anywhere, and the boot is boot_sector's to try.
 std::string MachineToml(unsigned heads, unsigned sectors_per_track, bool write_protected, bool slave) {
-  return "[[disk]]\ndrive = 0x80\nimage = \"disks/hdd.img\"\nheads = " + std::to_string(heads) +
+  return "[boot]\nenabled = false\n\n[[disk]]\ndrive = 0x80\nimage = \"disks/hdd.img\"\nheads = " + std::to_string(heads) +
          "\nsectors-per-track = " + std::to_string(sectors_per_track) + "\nide = \"" +
          (slave ? "primary-slave" : "primary-master") + "\"\nwrite-protected = " + (write_protected ? "true" : "false") +
          "\n\n[[disk]]\ndrive = 0x00\nimage = \"disks/floppy.img\"\nide = \"none\"\n";
@@ -134,10 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     zv::frontend::HeadlessConsole console;
     zv::pc::VirtualPc pc(config, console, "");
+    pc.cpu().SetCallBudget(CallBudget);
+    bool vector_lost = false;
     for (size_t at = 0; at < requests.size(); at += RequestBytes) {
       const auto r = requests.subspan(at, RequestBytes);
       switch (r[0] % 4) {
-        case 0: BiosRequest(pc, r, false); break;
+        case 0:
+          // A read into the vector table leaves int 13h wherever the
+          // sector says: the call through it may not come back, as it
+          // would not on a real PC, and the requests after it go direct.
+          if (vector_lost) break;
+          try {
+            BiosRequest(pc, r, false);
+          } catch (const zv::pc::GuestCodeFault&) {
+            vector_lost = true;
+          }
+          break;
         case 1: BiosRequest(pc, r, true); break;
         case 2: IdeRequest(pc, r); break;
         default: PortRequest(pc, r); break;

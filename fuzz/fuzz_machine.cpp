@@ -13,6 +13,7 @@
 #include "lowlevel/platform.h"
 #include "platform/frontend/headless_console.h"
 #include "platform/frontend/key_script.h"
+#include "platform/frontend/launcher.h"
 #include "platform/machine/load_machine.h"
 #include "platform/machine/new_machine.h"
 #include "platform/pc/virtual_pc.h"
@@ -160,6 +161,10 @@ RunOutcome FuzzMachine::Run(const machine::MachineConfig& config, std::string ta
   } catch (const MachineHalt& halt) {
     outcome.keys_used_up = halt.reason() == MachineHalt::Reason::InputExhausted;
     outcome.exit_code = outcome.keys_used_up ? 124 : 130;
+  } catch (const pc::GuestCodeFault&) {
+    // Guest code the program called (a vector, the BIOS entry of a damaged
+    // VI98.CFG) that never came back: the launcher's own end, not a fault.
+    outcome.exit_code = frontend::ExitGuestCodeLost;
   }
   pc->ShowFinal();
   // With ZV_FUZZ_SHOW set, each run tells how it ended: the way to see how

@@ -48,7 +48,8 @@ class FuzzMachine {
   void Remove(const std::filesystem::path& host_path) const;
 
   // The program as the launcher runs it, headless. Anything but the
-  // program's own end or the machine's halt escapes to the fuzzer.
+  // program's own end, the machine's halt or guest code that did not come
+  // back (the launcher's 71) escapes to the fuzzer.
   RunOutcome Run(const machine::MachineConfig& config, std::string tail, std::string_view keys) const;
   RunOutcome Run(std::string tail, std::string_view keys) const;
 
