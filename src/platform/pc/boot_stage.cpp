@@ -57,6 +57,23 @@ std::string BootEndName(BootEnd end) {
   return "unknown";
 }
 
+void AskBiosAsDosLoads(Cpu& cpu, const BootReport& boot) {
+  if (boot.end == BootEnd::Off || boot.end == BootEnd::NoBootSector) return;
+  Registers equipment, memory, reset, read;
+  reset.set_dl(boot.drive);
+  read.ax = 0x0201;  // one sector: cylinder 0, head 0, sector 1
+  read.cx = 0x0001;
+  read.set_dl(boot.drive);
+  read.es = machine::DosDiskBufferSegment;
+  try {
+    cpu.Interrupt(0x11, equipment);
+    cpu.Interrupt(0x12, memory);
+    cpu.Interrupt(0x13, reset);
+    cpu.Interrupt(0x13, read);
+  } catch (const GuestCodeFault&) {
+  }
+}
+
 BootStage::BootStage(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::BootSettings& settings)
     : cpu_(cpu), memory_(memory), disk_(disk), settings_(settings) {}
 

@@ -230,5 +230,31 @@ TEST(BootStageTest, ShouldLeaveDosTheInt13HandlerTheBootLeft) {
   }
 }
 
+// As it loads, DOS resets the boot drive and reads its first sector
+// through the vector the boot left: a resident handler sees both calls.
+TEST(BootStageTest, ShouldLetWhatTheBootLeftSeeTheCallsDosMakesAsItLoads) {
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  // XOR AX,AX; MOV DS,AX; MOV AX,[004Ch]; MOV [7D00h],AX; MOV AX,[004Eh];
+  // MOV [7D02h],AX; MOV WORD [004Ch],7C80h; MOV WORD [004Eh],0; HLT.
+  Bytes sector = BootSector({0x31, 0xC0, 0x8E, 0xD8, 0xA1, 0x4C, 0x00, 0xA3, 0x00, 0x7D, 0xA1, 0x4E, 0x00, 0xA3,
+                             0x02, 0x7D, 0xC7, 0x06, 0x4C, 0x00, 0x80, 0x7C, 0xC7, 0x06, 0x4E, 0x00, 0x00, 0x00,
+                             0xF4});
+  // At 7C80h the handler notes AH at 0501h + the count at 0500h and jumps
+  // on: PUSH DS; PUSH BX; XOR BX,BX; MOV DS,BX; MOV BL,[0500h];
+  // MOV [BX+0501h],AH; INC BYTE [0500h]; POP BX; POP DS; JMP FAR [CS:7D00h].
+  const Bytes handler = {0x1E, 0x53, 0x31, 0xDB, 0x8E, 0xDB, 0x8A, 0x1E, 0x00, 0x05, 0x88, 0xA7, 0x01,
+                         0x05, 0xFE, 0x06, 0x00, 0x05, 0x5B, 0x1F, 0x2E, 0xFF, 0x2E, 0x00, 0x7D};
+  std::copy(handler.begin(), handler.end(), sector.begin() + 0x80);
+  PutSector(folder / "hdd.img", 0, sector);
+  FakeConsole console;
+  VirtualPc pc(config, console, "");
+  ASSERT_EQ(pc.boot().end, BootEnd::Halted) << pc.boot().Describe();
+  EXPECT_EQ(pc.ReadByte({0, 0x0500}), 2) << "two int 13h calls";
+  EXPECT_EQ(pc.ReadByte({0, 0x0501}), 0x00) << "a reset first";
+  EXPECT_EQ(pc.ReadByte({0, 0x0502}), 0x02) << "then a read";
+  EXPECT_EQ(ReadFar(pc, {machine::DosDiskBufferSegment, 0}, 512), sector) << "of the boot sector";
+}
+
 }  // namespace
 }  // namespace zv::pc
