@@ -57,7 +57,7 @@ std::string BootEndName(BootEnd end) {
   return "unknown";
 }
 
-void AskBiosAsDosLoads(Cpu& cpu, const BootReport& boot) {
+void AskBiosAsDosLoads(Cpu& cpu, const BootReport& boot, uint64_t budget) {
   if (boot.end == BootEnd::Off || boot.end == BootEnd::NoBootSector) return;
   Registers equipment, memory, reset, read;
   reset.set_dl(boot.drive);
@@ -65,13 +65,19 @@ void AskBiosAsDosLoads(Cpu& cpu, const BootReport& boot) {
   read.cx = 0x0001;
   read.set_dl(boot.drive);
   read.es = machine::DosDiskBufferSegment;
+  const uint64_t program_budget = cpu.CallBudget();
+  cpu.SetCallBudget(budget);
   try {
     cpu.Interrupt(0x11, equipment);
     cpu.Interrupt(0x12, memory);
     cpu.Interrupt(0x13, reset);
     cpu.Interrupt(0x13, read);
   } catch (const GuestCodeFault&) {
+  } catch (...) {
+    cpu.SetCallBudget(program_budget);
+    throw;
   }
+  cpu.SetCallBudget(program_budget);
 }
 
 BootStage::BootStage(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::BootSettings& settings)

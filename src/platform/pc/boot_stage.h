@@ -57,9 +57,10 @@ inline constexpr FarAddress BootSectorAddress{0x0000, 0x7C00};
 // equipment (int 11h), the memory size (int 12h), a reset of the boot drive
 // and a read of its first sector into DOS's disk buffer (int 13h). Code the
 // boot left on the vectors sees each call; some boot viruses hook int 13h
-// only at the first. A call that does not come back is let go: the program
-// meets the same vector and says so.
-void AskBiosAsDosLoads(Cpu& cpu, const BootReport& boot);
+// only at the first. Each call may run `budget` instructions (the boot's);
+// one that does not come back is let go: the program meets the same vector
+// and says so.
+void AskBiosAsDosLoads(Cpu& cpu, const BootReport& boot, uint64_t budget);
 
 class BootStage {
  public:

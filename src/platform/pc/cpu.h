@@ -83,6 +83,7 @@ class Cpu {
   // the program's into guest code.
   FarAddress ProgramReturn() const { return {program_code_segment_, 0x0000}; }
   void SetCallBudget(uint64_t instructions) { call_budget_ = instructions; }
+  uint64_t CallBudget() const { return call_budget_; }
   void WatchSegments(std::span<const uint16_t> segments) { guest_.WatchSegments(segments); }
   // Where guest code called the service that runs now (its frame's CS:IP).
   FarAddress ServiceCaller() const;

@@ -77,7 +77,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
   }
   boot_report_ = boot_.Run();
   PlaceDosServices();
-  AskBiosAsDosLoads(cpu_, boot_report_);
+  AskBiosAsDosLoads(cpu_, boot_report_, config_.boot.budget);
   // DOS records the handler the boot left; the [[int13-hook]] residents
   // come after it.
   dos_.RecordInt13(cpu_.Vector(0x13));

@@ -256,5 +256,28 @@ TEST(BootStageTest, ShouldLetWhatTheBootLeftSeeTheCallsDosMakesAsItLoads) {
   EXPECT_EQ(ReadFar(pc, {machine::DosDiskBufferSegment, 0}, 512), sector) << "of the boot sector";
 }
 
+// A boot that leaves int 13h on code that never comes back: DOS's calls
+// give up after the boot's budget and the machine starts; the program's
+// own call meets the same code.
+TEST(BootStageTest, ShouldStartDosWhenTheBootLeftInt13OnCodeThatNeverComesBack) {
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  config.boot.budget = 50'000;
+  // XOR AX,AX; MOV DS,AX; MOV WORD [004Ch],7C40h; MOV WORD [004Eh],0; HLT;
+  // and at 7C40h JMP $.
+  Bytes sector = BootSector({0x31, 0xC0, 0x8E, 0xD8, 0xC7, 0x06, 0x4C, 0x00, 0x40, 0x7C, 0xC7, 0x06, 0x4E, 0x00,
+                             0x00, 0x00, 0xF4});
+  sector[0x40] = 0xEB;
+  sector[0x41] = 0xFE;
+  PutSector(folder / "hdd.img", 0, sector);
+  FakeConsole console;
+  VirtualPc pc(config, console, "");
+  EXPECT_EQ(pc.boot().end, BootEnd::Halted) << pc.boot().Describe();
+  EXPECT_EQ(pc.cpu().CallBudget(), Cpu::DefaultCallBudget) << "the program's calls keep their own budget";
+  pc.cpu().SetCallBudget(100'000);
+  Registers regs;
+  EXPECT_THROW(pc.Interrupt(0x13, regs), GuestCodeFault);
+}
+
 }  // namespace
 }  // namespace zv::pc
