@@ -53,14 +53,10 @@ void CurrentDirectory(KernelState& k, Registers& regs, int drive) {
 
 bool Dispatch(KernelState& k, Registers& regs);
 
-bool AnyImageDrive(const KernelState& k) {
-  return std::any_of(k.image_drives.begin(), k.image_drives.end(), [](const auto& d) { return d != nullptr; });
-}
-
 }  // namespace
 
 bool ImageDriveCall(KernelState& k, Registers& regs) {
-  if (!AnyImageDrive(k)) return false;
+  if (!k.any_image_drive) return false;
   if (!Dispatch(k, regs)) return false;
   // What the call changed in the FATs and directories goes to the disk
   // before it returns; a disk that refuses makes the call fail.

@@ -40,6 +40,9 @@ KernelState::KernelState(AddressSpace& space, const Clock& clock_, const machine
   for (const auto& drive : drives) {
     if (drive) mounted.push_back(drive.get());
   }
+  for (const auto& drive : image_drives) {
+    if (drive) any_image_drive = true;
+  }
   if (!DriveExists(current_drive)) {
     for (int d = 0; d < DriveLetters; ++d) {
       if (DriveExists(d)) {

@@ -68,6 +68,9 @@ struct KernelState {
   uint64_t content_generation = 1;
   // The drives that exist, for the work done between calls.
   std::vector<HostDrive*> mounted;
+  // Whether any drive lies on a disk image: only then is a call looked at
+  // for one.
+  bool any_image_drive = false;
 
   HostDrive* Drive(int number);
   ImageDrive* ImageDriveOf(int number);
