@@ -59,7 +59,8 @@ class VectorBytes final : public ImageBytes {
   uint64_t Size() const override { return bytes_.size(); }
   bool ReadAt(uint64_t offset, std::span<uint8_t> into) const override {
     if (offset > bytes_.size() || into.size() > bytes_.size() - offset) return false;
-    std::memcpy(into.data(), bytes_.data() + offset, into.size());
+    // An empty member has no bytes at all, not even an address to copy from.
+    if (!into.empty()) std::memcpy(into.data(), bytes_.data() + offset, into.size());
     return true;
   }
 

@@ -123,7 +123,7 @@ void ScanDisk(const ImageBytes& disk, ImageReport& report) {
       report.error = CutShort(first, disk.Size());
       if (!report.error.empty()) break;
       report.not_an_image = "neither a hard disk nor a diskette nor a boot sector (" + std::to_string(sectors) +
-                     " sectors, no partition table, no parameter block)";
+                            (sectors == 1 ? " sector" : " sectors") + ", no partition table, no parameter block)";
       break;
   }
   DrawVerdict(report);

@@ -148,7 +148,7 @@ TEST_F(ScanCommand, ShouldExitAsVirusScannersDo) {
 TEST_F(ScanCommand, ShouldScanTheImagesInsideArchivesAndWriteNothingToThem) {
   WriteArchive(folder_ / "set.zip", false, {{"a/clean.img", folder_.NewDiskette()}, {"b/bad.img", Infected()}});
   std::vector<uint8_t> inner_zip = ReadBytes(folder_ / "set.zip");
-  WriteArchive(folder_ / "set.7z", true, {{"virus.img", Infected()}, {"inner.zip", inner_zip}});
+  WriteArchive(folder_ / "set.7z", true, {{"virus.img", Infected()}, {"inner.zip", inner_zip}, {"empty.img", {}}});
   auto broken = ReadBytes(folder_ / "set.zip");
   broken.resize(broken.size() / 2);
   Write("broken.zip", broken);
@@ -159,7 +159,7 @@ TEST_F(ScanCommand, ShouldScanTheImagesInsideArchivesAndWriteNothingToThem) {
 
   EXPECT_EQ(Checksums(), before);
   const auto records = output.Records();
-  ASSERT_GE(records.size(), 7u);
+  ASSERT_GE(records.size(), 8u);
   EXPECT_EQ(records[0]["member"], "a/clean.img");
   EXPECT_EQ(records[0]["verdict"], "clean");
   EXPECT_EQ(records[1]["member"], "b/bad.img");
@@ -172,6 +172,8 @@ TEST_F(ScanCommand, ShouldScanTheImagesInsideArchivesAndWriteNothingToThem) {
   EXPECT_EQ(records[3]["verdict"], "clean");
   EXPECT_EQ(records[4]["member"], "inner.zip!/b/bad.img");
   EXPECT_EQ(records[4]["verdict"], "known-virus");
+  EXPECT_EQ(records[5]["member"], "empty.img");
+  EXPECT_EQ(records[5]["verdict"], "not-an-image");
   // The damaged archive ends in an error record; the empty one has one.
   EXPECT_EQ(records[records.size() - 2]["path"], Path("broken.zip"));
   EXPECT_EQ(records[records.size() - 2]["verdict"], "unreadable");
