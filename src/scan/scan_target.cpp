@@ -12,10 +12,7 @@ constexpr std::size_t ProbeBytes = 512;
 // Archives within archives are opened down to this depth (an archive on
 // the command line is the first); collections nest a few, bombs many.
 constexpr int NestedArchives = 4;
-// What unpacking one input may produce, the archives inside it included:
-// well above a collection of diskettes (10,000 unpack to 14 GiB), well
-// below what a bomb would fill.
-constexpr uint64_t UnpackedBytesAnInput = uint64_t{64} << 30;
+
 
 // The first and the last sector of a file, for the container and archive
 // tests; shorter for a short file.
@@ -133,7 +130,7 @@ std::vector<ImageReport> ScanInputReports(const ScanInput& input, const ScanSett
     return {ScanProbed(*file, probe, input.path, base, settings)};
   }
   std::vector<ImageReport> reports;
-  UnpackBudget budget(UnpackedBytesAnInput);
+  UnpackBudget budget(settings.unpacked_bytes);
   ScanArchive(*file, base, 1, budget, settings, reports);
   return reports;
 }

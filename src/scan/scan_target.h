@@ -2,6 +2,7 @@
 // container), or a .zip or .7z archive of them. Gives one report per image.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -23,9 +24,15 @@ using BootStage = std::function<std::optional<BootFinding>(const ImageBytes& dis
 using ContainerOpener = std::function<std::unique_ptr<ImageBytes>(
     machine::ContainerFormat format, const ImageBytes& file, const std::string& path, std::string& error)>;
 
+// What unpacking one input may produce, the archives inside it included:
+// well above a collection of diskettes (10,000 unpack to 14 GiB), well
+// below what a bomb would fill.
+inline constexpr uint64_t UnpackedBytesAnInput = uint64_t{64} << 30;
+
 struct ScanSettings {
   BootStage boot;           // empty: no boot stage
   ContainerOpener containers;  // empty: only raw images can be read
+  uint64_t unpacked_bytes = UnpackedBytesAnInput;
 };
 
 std::vector<ImageReport> ScanInputReports(const ScanInput& input, const ScanSettings& settings);
