@@ -149,11 +149,12 @@ struct FileProbe {
   ContainerProbe Probe() const { return {std::span(head.data(), size), std::span(tail.data(), size)}; }
 };
 
-std::optional<FileProbe> ReadFileProbe(const std::filesystem::path& file) {
+std::optional<FileProbe> ReadFileProbe(const std::filesystem::path& file, uint64_t* file_size = nullptr) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   in.seekg(0, std::ios::end);
   const auto end = static_cast<uint64_t>(in.tellg());
+  if (file_size != nullptr) *file_size = end;
   FileProbe probe;
   probe.size = static_cast<std::size_t>(std::min<uint64_t>(end, VhdFooterBytes));
   in.seekg(0);
@@ -169,6 +170,28 @@ std::optional<FileProbe> ReadFileProbe(const std::filesystem::path& file) {
 std::optional<ContainerFormat> DetectContainerFile(const std::filesystem::path& file) {
   const auto probe = ReadFileProbe(file);
   if (!probe) return std::nullopt;
+  return DetectContainer(probe->Probe());
+}
+
+bool WriteReachesContainerProbe(uint64_t file_size, uint64_t offset, uint64_t length) {
+  if (length == 0 || file_size == 0) return false;
+  const uint64_t probe_bytes = std::min<uint64_t>(file_size, VhdFooterBytes);
+  return offset < probe_bytes || offset + length > file_size - probe_bytes;
+}
+
+std::optional<ContainerFormat> DetectContainerFileAfterWrite(const std::filesystem::path& file, uint64_t offset,
+                                                             std::span<const uint8_t> bytes) {
+  uint64_t file_size = 0;
+  auto probe = ReadFileProbe(file, &file_size);
+  if (!probe) return std::nullopt;
+  // Each of the probe's two windows takes the part of the write it overlaps.
+  const auto overlay = [&](std::span<uint8_t> window, uint64_t window_at) {
+    const uint64_t from = std::max(offset, window_at);
+    const uint64_t to = std::min<uint64_t>(offset + bytes.size(), window_at + window.size());
+    for (uint64_t at = from; at < to; ++at) window[at - window_at] = bytes[at - offset];
+  };
+  overlay(std::span(probe->head.data(), probe->size), 0);
+  overlay(std::span(probe->tail.data(), probe->size), file_size - probe->size);
   return DetectContainer(probe->Probe());
 }
 

@@ -37,6 +37,20 @@ ContainerFormat DetectContainer(const ContainerProbe& probe);
 // The format of a file on the host; nothing when it cannot be read.
 std::optional<ContainerFormat> DetectContainerFile(const std::filesystem::path& file);
 
+// A guest may write any bytes into a raw image, a container's header too;
+// told by content, the image would then open as that container the next
+// run. These tell whether a write of `length` bytes at `offset` into a file
+// of `file_size` bytes reaches the bytes DetectContainer looks at, and what
+// DetectContainerFile would tell once `bytes` were written there (nothing
+// when the file cannot be read).
+bool WriteReachesContainerProbe(uint64_t file_size, uint64_t offset, uint64_t length);
+std::optional<ContainerFormat> DetectContainerFileAfterWrite(const std::filesystem::path& file, uint64_t offset,
+                                                             std::span<const uint8_t> bytes);
+
+// The names machine.toml's `format` takes, ContainerName's for each format
+// the virtual PC reads.
+inline constexpr std::string_view ContainerNames[] = {"raw", "vhd", "qcow2", "vmdk", "vdi"};
+
 // The name the scan's records and the messages use: "raw", "vhd", "qcow2",
 // "vmdk", "vdi". The two VHD kinds share one name; qemu-img calls it "vpc".
 std::string_view ContainerName(ContainerFormat format);

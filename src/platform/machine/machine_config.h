@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lowlevel/platform.h"
+#include "platform/machine/container_format.h"
 
 namespace zv::machine {
 
@@ -84,6 +85,9 @@ struct DiskSettings {
   std::string serial = "ZV0000000001";
   std::string firmware = "1.0";
   bool write_protected = false;
+  // The image's format as machine.toml pins it (Raw, or the container its
+  // content was found to be); unset, it is told by the content at each open.
+  std::optional<ContainerFormat> format;
 
   friend bool operator==(const DiskSettings&, const DiskSettings&) = default;
 };

@@ -54,9 +54,33 @@ DisketteFormat DisketteFormatOf(const TomlReader& r, const std::filesystem::path
   return FindDisketteFormat(size).value_or(DefaultDisketteFormat());
 }
 
+// `format`: the user says what the image is. Raw is taken as it is, whatever
+// the content looks like; a container must be what its content says, or
+// QEMU's driver would read a wrong disk out of it. A diskette drive with no
+// image has nothing to check.
+std::optional<ContainerFormat> PinnedFormat(const TomlReader& r, const std::filesystem::path& image) {
+  if (!r.Has("format")) return std::nullopt;
+  const std::size_t choice = r.Choice("format", {ContainerNames[0], ContainerNames[1], ContainerNames[2],
+                                                 ContainerNames[3], ContainerNames[4]}, 0);
+  const std::string_view pinned = ContainerNames[choice];
+  if (pinned == ContainerName(ContainerFormat::Raw)) return ContainerFormat::Raw;
+  std::error_code error;
+  if (!std::filesystem::exists(image, error)) return std::nullopt;
+  const auto told = DetectContainerFile(image);
+  if (!told) r.Fail("image", image.string() + " cannot be read");
+  if (ContainerName(*told) != pinned) {
+    const std::string found =
+        *told == ContainerFormat::Unsupported ? std::string(UnsupportedFormatNameOfFile(image))
+                                              : "a " + std::string(ContainerName(*told)) + " image";
+    r.Fail("format", "says " + std::string(pinned) + ", but " + image.string() + " is " + found +
+                         " by its content");
+  }
+  return *told;
+}
+
 DiskSettings ReadDisk(const MachineToml& toml, const TomlReader& r) {
   r.RefuseUnknownKeys({"drive", "image", "heads", "sectors-per-track", "ide", "ide-busy", "model", "serial",
-                       "firmware", "write-protected"});
+                       "firmware", "write-protected", "format"});
   DiskSettings disk;
   const auto drive = static_cast<unsigned>(r.IntegerInRange("drive", 0, 0xFF, FirstHardDisk));
   if (drive > LastDisketteDrive && drive < FirstHardDisk) {
@@ -74,9 +98,11 @@ DiskSettings ReadDisk(const MachineToml& toml, const TomlReader& r) {
     const DisketteFormat format = DisketteFormatOf(r, disk.image);
     heads = format.heads;
     sectors_per_track = format.sectors_per_track;
+    disk.format = PinnedFormat(r, disk.image);
   } else {
     RequireFile(r, "image", disk.image);
-    const auto format = DetectContainerFile(disk.image);
+    disk.format = PinnedFormat(r, disk.image);
+    const auto format = disk.format ? disk.format : DetectContainerFile(disk.image);
     if (format == ContainerFormat::Unsupported) {
       r.Fail("image", disk.image.string() + " is " + std::string(UnsupportedFormatNameOfFile(disk.image)) +
                           ", which the virtual PC does not read; it reads raw, VHD, qcow2, VMDK and VDI images "

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/machine/machine_config.h"
 
@@ -44,6 +45,12 @@ class Disk {
   // answer that with their own status.
   virtual bool Read(uint64_t lba, std::span<uint8_t> into) = 0;
   virtual bool Write(uint64_t lba, std::span<const uint8_t> from) = 0;
+  // Why the medium refuses this write whatever the host would do (its
+  // bytes would change what the image is told to be), said for a log; Write
+  // then fails with nothing written. Nothing for a write it may take.
+  virtual std::optional<std::string> WriteRefusal(uint64_t /*lba*/, std::span<const uint8_t> /*from*/) const {
+    return std::nullopt;
+  }
 
   const machine::DiskSettings& settings() const { return settings_; }
   uint8_t drive() const { return settings_.drive; }
@@ -71,5 +78,9 @@ using DiskOpener = std::function<std::unique_ptr<Disk>(const machine::DiskSettin
 
 // The image file machine.toml names, read and written in place.
 std::unique_ptr<Disk> OpenDiskImage(const machine::DiskSettings& settings);
+
+// What the image is: the format machine.toml pins, or else the one its
+// content tells; nothing when it cannot be read.
+std::optional<machine::ContainerFormat> ImageFormat(const machine::DiskSettings& settings);
 
 }  // namespace zv::pc

@@ -56,7 +56,7 @@ std::string ShellPath(const std::filesystem::path& path, const std::filesystem::
 // holds the sectors elsewhere than their place on the disk.
 std::string PutBackCommand(const Disk& disk, const std::string& backup, const std::string& image, uint64_t lba,
                            size_t bytes) {
-  const auto format = machine::DetectContainerFile(disk.settings().image);
+  const auto format = ImageFormat(disk.settings());
   if (!format || *format == machine::ContainerFormat::Raw || *format == machine::ContainerFormat::Unsupported) {
     return "dd if=" + backup + " of=" + image + " bs=512 seek=" + std::to_string(lba) + " conv=notrunc";
   }
@@ -150,9 +150,25 @@ std::filesystem::path DiskBackups::Keep(const Disk& disk, uint64_t lba, std::spa
   return file;
 }
 
+void DiskBackups::LogRefusal(const Disk& disk, uint64_t lba, size_t bytes, const std::string& why) {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  const uint64_t sectors = (bytes + SectorBytes - 1) / SectorBytes;
+  const std::string line = TimeText(now_(), "%Y-%m-%d %H:%M:%S") + "  drive " + HexByte(disk.drive()) + "h  LBA " +
+                           std::to_string(lba) + "  " + std::to_string(sectors) +
+                           (sectors == 1 ? " sector" : " sectors") + " of " +
+                           ShellPath(disk.settings().image, machine_folder_) + " not written: " + why + "\n";
+  // The write fails whether or not its line can be logged.
+  AppendLine(log_, line);
+}
+
 bool BackedUpDisk::Write(uint64_t lba, std::span<const uint8_t> from) {
   // A write the medium refuses anyway changes nothing to keep.
   if (!Present() || !Writable() || !Holds(lba, from.size())) return inner().Write(lba, from);
+  if (const auto why = inner().WriteRefusal(lba, from)) {
+    backups_.LogRefusal(*this, lba, from.size(), *why);
+    return false;
+  }
   std::vector<uint8_t> old(from.size());
   if (!inner().Read(lba, old)) return false;
   if (backups_.Keep(*this, lba, old).empty()) return false;

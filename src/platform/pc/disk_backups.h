@@ -31,6 +31,10 @@ class DiskBackups {
   // file and logs it, both flushed to the host disk. Returns the file, or an
   // empty path when the backup could not be kept whole.
   std::filesystem::path Keep(const Disk& disk, uint64_t lba, std::span<const uint8_t> old_contents);
+  // Logs a write the medium refused before anything was kept or written,
+  // and why: nothing was lost, and the user learns why the guest saw a
+  // failed write.
+  void LogRefusal(const Disk& disk, uint64_t lba, size_t bytes, const std::string& why);
 
   const std::filesystem::path& folder() const { return folder_; }
   const std::filesystem::path& log() const { return log_; }
@@ -50,6 +54,9 @@ class BackedUpDisk final : public DiskWrapper {
   // Reads what is there, keeps it, then writes; false, with the medium as
   // it was, when the old sectors cannot be read or their backup not kept.
   bool Write(uint64_t lba, std::span<const uint8_t> from) override;
+  std::optional<std::string> WriteRefusal(uint64_t lba, std::span<const uint8_t> from) const override {
+    return inner().WriteRefusal(lba, from);
+  }
 
  private:
   DiskBackups& backups_;

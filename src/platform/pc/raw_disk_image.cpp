@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/machine/container_format.h"
+
 namespace zv::pc {
 
 RawDiskImage::RawDiskImage(const machine::DiskSettings& settings, Access access) : Disk(settings) {
@@ -46,8 +48,23 @@ bool RawDiskImage::Read(uint64_t lba, std::span<uint8_t> into) {
   return true;
 }
 
+std::optional<std::string> RawDiskImage::WriteRefusal(uint64_t lba, std::span<const uint8_t> from) const {
+  if (settings().format || fd_ < 0 || !Holds(lba, from.size())) return std::nullopt;
+  const uint64_t at = lba * SectorBytes;
+  if (!machine::WriteReachesContainerProbe(size_, at, from.size())) return std::nullopt;
+  const auto told = machine::DetectContainerFileAfterWrite(settings().image, at, from);
+  if (!told) return "the image could not be read to tell what the write would make of it";
+  if (*told == machine::ContainerFormat::Raw) return std::nullopt;
+  const std::string what = *told == machine::ContainerFormat::Unsupported
+                               ? "an image of a format the virtual PC does not read"
+                               : "a " + std::string(machine::ContainerName(*told)) + " image";
+  return "the write would make this raw image read as " + what +
+         " (its format is told by its content; format = \"raw\" in its [[disk]] lets such writes through)";
+}
+
 bool RawDiskImage::Write(uint64_t lba, std::span<const uint8_t> from) {
   if (fd_ < 0 || !writable_ || !Holds(lba, from.size())) return false;
+  if (WriteRefusal(lba, from)) return false;
   const uint64_t at = lba * SectorBytes;
   size_t done = 0;
   while (done < from.size()) {

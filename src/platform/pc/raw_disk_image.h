@@ -1,5 +1,9 @@
 // A raw image file on the host, read and written in place a sector at a
 // time. A missing image is not an error: it is an empty diskette drive.
+// One found raw by its content (machine.toml pins no format) keeps being
+// raw: a write that would make its first or last sector a container's
+// header is refused, or the next run would open a different disk, one
+// whose layout and backing file the guest chose.
 #pragma once
 
 #include "platform/pc/disk.h"
@@ -19,6 +23,7 @@ class RawDiskImage final : public Disk {
   uint64_t SizeBytes() const override { return size_; }
   bool Read(uint64_t lba, std::span<uint8_t> into) override;
   bool Write(uint64_t lba, std::span<const uint8_t> from) override;
+  std::optional<std::string> WriteRefusal(uint64_t lba, std::span<const uint8_t> from) const override;
 
  private:
   int fd_ = -1;

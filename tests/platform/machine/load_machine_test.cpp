@@ -269,6 +269,9 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
       {"[clock]\nstart = \"1979-12-31T23:59:59\"\n", "[clock] start"},
       {"[bios]\nbas-memory-kb = 640\n", "[bios]: unknown key \"bas-memory-kb\""},
       {"[[disk]]\nsectors = 63\n", "[[disk]] #1: unknown key \"sectors\""},
+      {"[[disk]]\nformat = \"qed\"\n", "[[disk]] #1 format: \"qed\" is not one of raw, vhd, qcow2, vmdk, vdi"},
+      {"[[disk]]\nformat = 2\n", "[[disk]] #1 format: expected a string"},
+      {"[[disk]]\nformat = \"qcow2\"\n", "[[disk]] #1 format: says qcow2, but "},
       {"[biso]\n", "unknown table [biso]"},
       {"version = \"6.22\"\n", "unknown key \"version\""},
   };
@@ -280,6 +283,36 @@ TEST_F(LoadMachineTest, ShouldRefuseWhatTheMachineCouldNotRunOn) {
     } catch (const MachineError& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(file + ": " + c.expected, 0), 0u) << "toml:\n" << c.toml << "message: " << message;
+    }
+  }
+}
+
+// `format` pins what an image is: raw whatever its content looks like, a
+// container only when its content agrees.
+TEST_F(LoadMachineTest, ShouldPinTheFormatMachineTomlGives) {
+  const std::string qcow2 = std::string("QFI\xFB\0\0\0\x03", 8) + std::string(504, '\0');
+  const std::string image = folder_.Write("disks/q.img", qcow2).string();
+  folder_.Write("disks/x.img", "vhdxfile" + std::string(504, '\0'));
+  struct Case {
+    const char* disk;
+    std::optional<ContainerFormat> format;
+  } taken[] = {
+      {"image = \"disks/q.img\"\n", std::nullopt},
+      {"image = \"disks/q.img\"\nformat = \"raw\"\n", ContainerFormat::Raw},
+      {"image = \"disks/q.img\"\nformat = \"qcow2\"\n", ContainerFormat::Qcow2},
+      {"image = \"disks/x.img\"\nformat = \"raw\"\n", ContainerFormat::Raw},
+      {"drive = 0x00\nimage = \"disks/none.img\"\nformat = \"vdi\"\n", std::nullopt},  // an empty drive
+  };
+  for (const Case& c : taken) {
+    EXPECT_EQ(Load(std::string("[[disk]]\n") + c.disk).disks.at(0).format, c.format) << c.disk;
+  }
+  for (const char* pinned : {"vhd", "vmdk", "vdi"}) {
+    try {
+      Load("[[disk]]\nimage = \"disks/q.img\"\nformat = \"" + std::string(pinned) + "\"\n");
+      ADD_FAILURE() << pinned << " taken";
+    } catch (const MachineError& e) {
+      EXPECT_EQ(std::string(e.what()), (folder_ / "machine.toml").string() + ": [[disk]] #1 format: says " + pinned +
+                                           ", but " + image + " is a qcow2 image by its content");
     }
   }
 }
