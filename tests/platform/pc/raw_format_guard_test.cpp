@@ -126,6 +126,13 @@ TEST_F(RawFormatGuardTest, ShouldLetThroughWhatTheUserPinnedRawAndWhatLeavesTheI
     EXPECT_EQ(std::vector<uint8_t>(after.begin() + static_cast<std::ptrdiff_t>(header.lba * 512),
                                    after.begin() + static_cast<std::ptrdiff_t>(header.lba * 512 + 512)),
               header.sector);
+    // Its backups are put back into the raw file by dd, whatever its first
+    // sector now looks like.
+    std::filesystem::remove_all(folder / "backups");
+    EXPECT_FALSE(WriteSector(config, header.lba, PatternSector(0, 0x44)).Carry());
+    const auto log = Lines(Log());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("; put back: dd if="), std::string::npos) << log[0];
 
     // Told by content: the same bytes in a sector the detector never reads.
     config = SmallMachine(folder);
