@@ -40,6 +40,28 @@ void Memory::NoteStale(uint32_t linear, size_t size) {
   }
 }
 
+void Memory::NoteWritten(uint32_t linear, size_t size) {
+  const auto end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + size, MemoryBytes));
+  for (Range& range : written_) {
+    if (linear <= range.end && end >= range.begin) {
+      range.begin = std::min(range.begin, linear);
+      range.end = std::max(range.end, end);
+      return;
+    }
+  }
+  written_.push_back({linear, end});
+  if (written_.size() <= WrittenRanges) return;
+  // One range too many: the two with the smallest gap become one.
+  std::sort(written_.begin(), written_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+  auto gap = [&](size_t i) { return int64_t{written_[i + 1].begin} - int64_t{written_[i].end}; };
+  size_t closest = 0;
+  for (size_t i = 1; i + 1 < written_.size(); ++i) {
+    if (gap(i) < gap(closest)) closest = i;
+  }
+  written_[closest].end = std::max(written_[closest].end, written_[closest + 1].end);
+  written_.erase(written_.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+}
+
 Memory::Range Memory::TakeStaleCode() {
   const Range taken = stale_;
   stale_ = {};

@@ -87,20 +87,32 @@ class Memory final : public AddressSpace {
   };
   Range TakeStaleCode();
 
+  // Where the machine itself wrote (not guest code, whose writes the
+  // processor sees as they are made) since ForgetWritten: a few ranges, the
+  // nearest merged when there would be more, so that a look for what the
+  // writes may have made costs what they touched, not all of memory. All
+  // of it at first.
+  static constexpr size_t WrittenRanges = 8;
+  const std::vector<Range>& Written() const { return written_; }
+  void ForgetWritten() { written_.clear(); }
+
  private:
   void NoteWrite(uint32_t linear, size_t size) {
+    NoteWritten(linear, size);
     const uint32_t last = static_cast<uint32_t>((uint64_t{linear} + size - 1) >> CodePageBits);
     for (uint32_t page = linear >> CodePageBits; page <= last && page < code_pages_.size(); ++page) {
       if (code_pages_[page]) return NoteStale(linear, size);
     }
   }
   void NoteStale(uint32_t linear, size_t size);
+  void NoteWritten(uint32_t linear, size_t size);
   void CopyChanged(uint32_t linear, std::span<const uint8_t> from);
 
   Vga& vga_;
   std::vector<uint8_t> bytes_;
   std::vector<bool> code_pages_;
   Range stale_;
+  std::vector<Range> written_{Range{0, MemoryBytes}};
   // The chunks Keep found holding something, one after the other; where
   // each chunk's copy begins there (none for a chunk of zeros); and which
   // pages held only zeros.
