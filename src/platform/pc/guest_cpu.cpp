@@ -174,7 +174,12 @@ bool GuestCpu::DropStaleExits(uint64_t stopped_at) {
 
 GuestEvent GuestCpu::Run(uint64_t& budget) {
   FlushStaleCode();
-  if (guard_.Rescan()) SetExits();
+  // Only where the machine wrote since the last run can an instruction the
+  // guard must stop at have come or gone.
+  bool exits_changed = false;
+  for (const Memory::Range& written : memory_.Written()) exits_changed |= guard_.Rescan(written.begin, written.end);
+  memory_.ForgetWritten();
+  if (exits_changed) SetExits();
   DropStaleExits(UINT64_MAX);
   budget_ = &budget;
   stopped_ = false;

@@ -60,27 +60,47 @@ bool TranslationGuard::Set(uint32_t linear, bool refused) {
   return true;
 }
 
-bool TranslationGuard::Rescan() {
-  std::set<uint64_t> before;
-  before.swap(exits_);
+bool TranslationGuard::Rescan() { return Rescan(0, static_cast<uint32_t>(memory_.size())); }
+
+bool TranslationGuard::Rescan(uint32_t begin, uint32_t end) {
+  bool changed = false;
   const uint8_t* bytes = memory_.data();
   for (const auto& [from, to] : GuestRam) {
-    const uint8_t* at = bytes + from;
-    while ((at = static_cast<const uint8_t*>(std::memchr(at, Group5, static_cast<size_t>(bytes + to - at)))) != nullptr) {
+    // The instructions that may start in [lo, hi), and the bytes up to the
+    // ModR/M byte of the last of them.
+    const uint32_t lo = std::max<uint32_t>(from, begin > MostPrefixes + 1 ? begin - (MostPrefixes + 1) : 0);
+    const uint32_t hi = std::min<uint32_t>(to, end);
+    if (lo >= hi) continue;
+    const uint32_t look_to = std::min<uint32_t>(to, hi + MostPrefixes + 1);
+    std::set<uint64_t> refused;
+    const uint8_t* at = bytes + lo;
+    while ((at = static_cast<const uint8_t*>(std::memchr(at, Group5, static_cast<size_t>(bytes + look_to - at)))) != nullptr) {
       const auto group5 = static_cast<uint32_t>(at - bytes);
       ++at;
       if (group5 + 1 >= to || !IsRefusedModRm(bytes[group5 + 1])) continue;
-      Set(group5, true);
+      if (group5 < hi) refused.insert(group5);
       for (uint32_t prefix = group5; prefix > from && group5 - prefix < MostPrefixes && IsPrefix(bytes[prefix - 1]);) {
-        Set(--prefix, true);
+        --prefix;
+        if (prefix >= lo && prefix < hi) refused.insert(prefix);
+      }
+    }
+    for (auto exit = exits_.lower_bound(lo); exit != exits_.end() && *exit < hi;) {
+      if (refused.count(*exit) != 0) {
+        ++exit;
+        continue;
+      }
+      stale_.insert(*exit);
+      exit = exits_.erase(exit);
+      changed = true;
+    }
+    for (const uint64_t linear : refused) {
+      if (exits_.insert(linear).second) {
+        stale_.erase(linear);
+        changed = true;
       }
     }
   }
-  for (const uint64_t linear : before) {
-    if (exits_.count(linear) == 0) stale_.insert(linear);
-  }
-  for (const uint64_t linear : exits_) stale_.erase(linear);
-  return exits_ != before;
+  return changed;
 }
 
 bool TranslationGuard::Writing(uint32_t linear, int size, uint64_t value) {

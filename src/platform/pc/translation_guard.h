@@ -28,6 +28,10 @@ class TranslationGuard {
 
   // Looks at all guest memory; true when the exits changed.
   bool Rescan();
+  // Looks again where [begin, end) was written: at every instruction that
+  // may start there or up to 14 bytes before it. True when the exits
+  // changed.
+  bool Rescan(uint32_t begin, uint32_t end);
   // A guest write of `size` bytes of `value` at `linear`, about to be made;
   // true when the exits changed.
   bool Writing(uint32_t linear, int size, uint64_t value);
