@@ -65,7 +65,8 @@ bool TranslationGuard::Rescan() { return Rescan(0, static_cast<uint32_t>(memory_
 bool TranslationGuard::Rescan(uint32_t begin, uint32_t end) {
   bool changed = false;
   const uint8_t* bytes = memory_.data();
-  for (const auto& [from, to] : GuestRam) {
+  for (auto [from, to] : GuestRam) {
+    to = std::min<uint32_t>(to, static_cast<uint32_t>(memory_.size()));
     // The instructions that may start in [lo, hi), and the bytes up to the
     // ModR/M byte of the last of them.
     const uint32_t lo = std::max<uint32_t>(from, begin > MostPrefixes + 1 ? begin - (MostPrefixes + 1) : 0);

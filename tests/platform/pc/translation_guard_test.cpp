@@ -38,6 +38,28 @@ TEST(TranslationGuard, ShouldRefuseOnlyFarTransfersThroughARegister) {
   for (const auto& c : cases) EXPECT_EQ(IsRefusedFarTransfer(c.code, 0), c.refused) << ::testing::PrintToString(c.code);
 }
 
+// A look where memory was written finds what a look at all of it would:
+// prefixes before the written bytes included, and exits that went.
+TEST(TranslationGuard, ShouldFindAroundAWriteWhatALookAtAllMemoryFinds) {
+  Bytes memory(MemoryBytes, 0x00);
+  TranslationGuard guard(memory);
+  EXPECT_FALSE(guard.Rescan());
+  memory[0x100] = 0x2E;  // CS: and an operand size prefix, written long before
+  memory[0x101] = 0x66;
+  memory[0x102] = 0xFF;  // then CALL FAR AX after them
+  memory[0x103] = 0xD8;
+  EXPECT_TRUE(guard.Rescan(0x102, 0x104));
+  EXPECT_EQ(guard.exits(), (std::set<uint64_t>{0x100, 0x101, 0x102}));
+  TranslationGuard whole(memory);
+  whole.Rescan();
+  EXPECT_EQ(whole.exits(), guard.exits());
+  memory[0x103] = 0xD0;  // CALL AX: nothing to stop at
+  EXPECT_TRUE(guard.Rescan(0x103, 0x104));
+  EXPECT_TRUE(guard.exits().empty());
+  EXPECT_EQ(guard.TakeStale(), (std::set<uint64_t>{0x100, 0x101, 0x102}));
+  EXPECT_FALSE(guard.Rescan(0x800, 0x900));
+}
+
 Bytes BootSector(const Bytes& code) {
   Bytes sector(512, 0x00);
   std::copy(code.begin(), code.end(), sector.begin());
