@@ -79,7 +79,7 @@ DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath
     scratch = std::move(*path);
     return &scratch;
   }
-  if (!recent_) recent_.emplace();
+  if (!recent_) recent_ = Recent{};
   recent_->text.assign(*text);
   recent_->pattern = pattern;
   recent_->wildcards = text->find_first_of("?*") != std::string_view::npos;
