@@ -110,6 +110,9 @@ std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
 }
 
 uint16_t Memory::ReadWord(uint32_t linear) const {
+  // Below the adapter's window both bytes are plain memory: the vectors,
+  // read at every call into the machine, and DOS's own tables.
+  if (linear + 1 < VgaWindowStart) return static_cast<uint16_t>(bytes_[linear] | (bytes_[linear + 1] << 8));
   return static_cast<uint16_t>(Read(linear) | (Read(linear + 1) << 8));
 }
 
@@ -204,14 +207,25 @@ void Memory::Restore(uint32_t begin, uint32_t end) {
 // Only the span from the first to the last byte that changes counts as
 // written: a buffer filled again with what it held, or a boot sector that
 // differs from the last in its serial number alone, leaves the code beside
-// it translated.
+// it translated. The bytes that stay are looked for eight at a time: a
+// path written again for the next file shares most of them with the last.
 void Memory::CopyChanged(uint32_t linear, std::span<const uint8_t> from) {
   const uint8_t* old = bytes_.data() + linear;
+  const uint8_t* now = from.data();
+  const auto same8 = [&](size_t at) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, old + at, sizeof a);
+    std::memcpy(&b, now + at, sizeof b);
+    return a == b;
+  };
   size_t first = 0;
-  while (first < from.size() && old[first] == from[first]) ++first;
+  while (first + 8 <= from.size() && same8(first)) first += 8;
+  while (first < from.size() && old[first] == now[first]) ++first;
   if (first == from.size()) return;
   size_t last = from.size();
-  while (old[last - 1] == from[last - 1]) --last;
+  while (last >= first + 8 && same8(last - 8)) last -= 8;
+  while (old[last - 1] == now[last - 1]) --last;
   std::memcpy(bytes_.data() + linear + first, from.data() + first, last - first);
   NoteWrite(linear + static_cast<uint32_t>(first), last - first);
 }

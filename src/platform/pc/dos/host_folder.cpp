@@ -155,15 +155,24 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
     CloseHandle();
     return false;
   }
-  std::sort(found->begin(), found->end(), [](const Candidate& a, const Candidate& b) {
-    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
+  // Their places are sorted, not the candidates: moving two strings at
+  // every step of the sort cost more than the listing itself.
+  std::vector<uint32_t> order(found->size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::vector<Candidate>& all = *found;
+  std::sort(order.begin(), order.end(), [&all](uint32_t x, uint32_t y) {
+    const Candidate& a = all[x];
+    const Candidate& b = all[y];
+    if (const int by_dos = a.dos_name.compare(b.dos_name); by_dos != 0) return by_dos < 0;
+    return a.host_name < b.host_name;
   });
 
   entries_.clear();
   added_.clear();
   sorted_ = 0;
   entries_.reserve(found->size());
-  for (Candidate& candidate : *found) {
+  for (const uint32_t place : order) {
+    Candidate& candidate = (*found)[place];
     if (!entries_.empty() && entries_.back().dos_name == candidate.dos_name) continue;
     entries_.push_back(
         MakeEntry(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory, candidate.via_link));
