@@ -138,7 +138,8 @@ class FileCheck {
       return;
     }
     FileTableEntry entry;
-    while (ReadFileTableRecord(table_.file(), entry)) {
+    FileTableReader records(table_.file());
+    while (records.Next(entry)) {
       if (!CheckOne(entry)) return;
     }
     list_.Close();

@@ -87,11 +87,28 @@ std::string FileTablePath(const FilesPart& program) { return program.HomeDir + s
 std::string NewFileTablePath(const FilesPart& program) { return program.HomeDir + std::string(NewFileTableName); }
 std::string MaskListPath(const FilesPart& program) { return program.HomeDir + std::string(MaskListName); }
 
-bool ReadFileTableRecord(lowlevel::DosFile& table, FileTableEntry& entry) {
-  FileTableRecord record{};
-  uint16_t whole = 0;
-  table.BlockRead(record, 1, &whole);
-  if (whole == 0) return false;
+bool FileTableReader::Next(FileTableEntry& entry) {
+  while (next_ == held_) {
+    if (ended_) return false;
+    if (buffer_.empty()) buffer_.resize(size_t{BufferRecords} * FileTableRecordSize);
+    const uint16_t wanted = one_by_one_ ? 1 : BufferRecords;
+    uint16_t whole = 0;
+    const uint16_t error = table_.TryBlockRead(buffer_, wanted, &whole);
+    if (error != 0) {
+      // DOS moved nothing: the records before the bad one are read singly,
+      // and the failure comes where it would have come that way.
+      if (one_by_one_) lowlevel::DosFile::Check(error);
+      one_by_one_ = true;
+      continue;
+    }
+    next_ = 0;
+    held_ = whole;
+    ended_ = whole < wanted;
+  }
+  FileTableRecord record;
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_ * FileTableRecordSize), FileTableRecordSize,
+              record.begin());
+  ++next_;
   entry = DecodeFileTableRecord(record);
   return true;
 }

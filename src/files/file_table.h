@@ -5,8 +5,8 @@
 // each field scrambled by itself so that the file shows no names in the
 // clear. The table is hidden whenever the program is not using it.
 //
-// The table is built and read one record at a time: a table of any size
-// costs one record of memory.
+// The table is built a record at a time and read a buffer of records at a
+// time: a table of any size costs 32 KB of memory.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lowlevel/dos_runtime.h"
 #include "files/files_part.h"
@@ -65,10 +66,27 @@ std::string FileTablePath(const FilesPart& program);
 std::string NewFileTablePath(const FilesPart& program);
 std::string MaskListPath(const FilesPart& program);
 
-// The next whole record of a table opened with FileTableRecordSize; false
-// at the end, where a last part-record is not read. A DOS failure is a
-// run-time error.
-bool ReadFileTableRecord(lowlevel::DosFile& table, FileTableEntry& entry);
+// The records of a table opened with FileTableRecordSize, as many as fill
+// the transfer buffer to a DOS call: the check takes them one by one, and a
+// DOS call for each cost as much as the look at the file itself.
+class FileTableReader {
+ public:
+  explicit FileTableReader(lowlevel::DosFile& table) : table_(table) {}
+  // The next whole record; false at the end, where a last part-record is
+  // not read. A DOS failure is a run-time error, met at the record where
+  // reading one at a time would have met it.
+  bool Next(FileTableEntry& entry);
+
+ private:
+  static constexpr uint16_t BufferRecords = lowlevel::RuntimeBufferBytes / FileTableRecordSize;
+
+  lowlevel::DosFile& table_;
+  std::vector<uint8_t> buffer_;
+  size_t next_ = 0;  // records of buffer_
+  size_t held_ = 0;
+  bool ended_ = false;
+  bool one_by_one_ = false;  // after a failed read
+};
 
 // The text lines of an open file (record size 1), read a piece at a time:
 // lines end at CR LF, CR or LF, and Ctrl-Z ends the file. Characters past

@@ -158,6 +158,9 @@ bool HandleTable::WritePending(OpenFile& file) {
 }
 
 void HandleTable::WritePendingOf(std::string_view host_path, const OpenFile* except) {
+  // Nothing held since all was written: every read and seek asks this, and
+  // most of the time no handle holds anything.
+  if (due_ == NotDue) return;
   for (auto& file : files_) {
     if (file && &*file != except && !file->pending.empty() && file->host_path == host_path) WritePending(*file);
   }

@@ -82,7 +82,7 @@ DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath
   if (!recent_) recent_ = Recent{};
   recent_->text.assign(*text);
   recent_->pattern = pattern;
-  recent_->wildcards = text->find_first_of("?*") != std::string_view::npos;
+  recent_->wildcards = HasWildcards(*text);
   recent_->path = std::move(*path);
   recent_->where.reset();
   return &recent_->path;
