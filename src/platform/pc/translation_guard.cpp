@@ -107,9 +107,20 @@ bool TranslationGuard::Rescan(uint32_t begin, uint32_t end) {
 bool TranslationGuard::Writing(uint32_t linear, int size, uint64_t value) {
   if (size <= 0 || !IsGuestRam(linear)) return false;
   const auto count = static_cast<uint32_t>(std::min(size, 8));
+  const uint32_t first = linear >= MostPrefixes + 1 ? linear - (MostPrefixes + 1) : 0;
+  // Most writes can neither make such an instruction (none of their bytes
+  // is FFh, a ModR/M byte of one or a prefix, so no instruction refused
+  // after the write holds one) nor unmake one (no exit starts close enough
+  // before them to reach them): a look at their bytes is all they cost.
+  bool may_matter = false;
+  for (uint32_t i = 0; i < count && !may_matter; ++i) {
+    const auto byte = static_cast<uint8_t>(value >> (8 * i));
+    may_matter = byte == Group5 || IsPrefix(byte) || IsRefusedModRm(byte);
+  }
+  const auto near = exits_.lower_bound(first);
+  if (!may_matter && (near == exits_.end() || *near >= linear + count)) return false;
   // The bytes around the write as they will be: an instruction that starts
   // up to 14 bytes before it may now be refused, or no longer be.
-  const uint32_t first = linear >= MostPrefixes + 1 ? linear - (MostPrefixes + 1) : 0;
   const uint32_t end = std::min<uint32_t>(linear + count + MostPrefixes + 1, static_cast<uint32_t>(memory_.size()));
   std::array<uint8_t, 2 * (MostPrefixes + 1) + 8> window{};
   std::copy(memory_.begin() + first, memory_.begin() + end, window.begin());
