@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pc/dos/dos_layout.h"
 #include "platform/pc/dos/dos_names.h"
@@ -122,7 +125,11 @@ bool AttributeFile::Write(const std::filesystem::path& folder) const {
   }
   std::string text(Header);
   text.reserve(Header.size() + by_name_.size() * (8 + 1 + 3 + 1 + 2 + 1));
-  for (const auto& [name, attributes] : by_name_) AppendLine(text, name, attributes);
+  std::vector<const std::pair<const std::string, uint8_t>*> lines;
+  lines.reserve(by_name_.size());
+  for (const auto& line : by_name_) lines.push_back(&line);
+  std::sort(lines.begin(), lines.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  for (const auto* line : lines) AppendLine(text, line->first, line->second);
   std::filesystem::path temporary = folder / (std::string(FileName) + ".new");
   if (!WriteWhole(temporary, text)) return false;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace zv::pc::dos {
 
@@ -45,7 +45,13 @@ class AttributeFile {
 
  private:
   static AttributeFile Parse(const std::string& text);
-  std::map<std::string, uint8_t, std::less<>> by_name_;  // ordered: the file reads the same each time
+  // Looked up by hash: a check asks at every file. Written in name order,
+  // so the file reads the same each time.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, uint8_t, NameHash, std::equal_to<>> by_name_;
 };
 
 }  // namespace zv::pc::dos
