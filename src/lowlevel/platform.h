@@ -98,6 +98,15 @@ class MachineHalt : public std::exception {
   Reason reason_;
 };
 
+// The machine's reset button was pressed (a key script's `reset`, the
+// terminal's reset key): whatever the program was doing stops where it is.
+// The program never catches it; the launcher starts the machine again from
+// its disks and runs the program anew.
+class MachineReset : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the machine was reset"; }
+};
+
 // Ends the run from inside the program: its exit routines, and the DOS
 // terminate calls (int 20h, int 21h AH=00h and 4Ch) of the machine, throw
 // it. It unwinds to the launcher, which returns `code` as the exit status.

@@ -163,6 +163,15 @@ class Parser {
         return;
       }
     }
+    if (SameName(word, "reset")) {
+      if (++resets_ > MaxScriptResets) {
+        Fail(word, "a script may reset the machine " + std::to_string(MaxScriptResets) + " times at most");
+      }
+      InputEvent event;
+      event.kind = InputEvent::Kind::Reset;
+      events_.push_back(event);
+      return;
+    }
     if (StartsWithName(word, "wait:")) {
       auto ms = Number(word.substr(5), 0, 86'400'000);
       if (!ms) Fail(word, "wait: takes milliseconds, 0 to 86400000");
@@ -196,6 +205,7 @@ class Parser {
   size_t line_start_ = 0;
   size_t word_line_ = 1;
   size_t word_column_ = 1;
+  size_t resets_ = 0;
   std::vector<InputEvent> events_;
 };
 

@@ -1,7 +1,7 @@
 // The key script of a headless run: words separated by blanks, each a key
-// (Enter, Alt-X, y, "text"), a pause (wait:MS) or a mouse click
-// (click:COL,ROW, rclick:COL,ROW). `#` starts a comment to the end of the
-// line.
+// (Enter, Alt-X, y, "text"), a pause (wait:MS), a mouse click
+// (click:COL,ROW, rclick:COL,ROW) or the machine's reset button (reset).
+// `#` starts a comment to the end of the line.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,11 @@ class KeyScriptError : public std::runtime_error {
   size_t column_;
   std::string word_;
 };
+
+// Each reset boots the machine and starts the program again; a script that
+// holds more than this many is taken for a mistake (a loop that resets
+// for ever) and refused.
+inline constexpr size_t MaxScriptResets = 100;
 
 std::vector<pc::InputEvent> ParseKeyScript(std::string_view script);
 

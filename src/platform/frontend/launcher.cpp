@@ -93,8 +93,9 @@ struct RunResult {
   bool launcher_code = false;     // the code is the launcher's, not the program's
   std::string message;            // for standard error, empty when there is none
   std::vector<std::string> rows;  // the last screen's text
-  pc::BootReport boot;            // how the boot before DOS went
+  pc::BootReport boot;            // how the last boot before DOS went
   std::vector<std::string> boot_screen;  // and what it left on the screen
+  int resets = 0;                 // how often the machine was reset
 };
 
 // Why input ran out, for the message of a 124.
@@ -114,8 +115,9 @@ std::string InputEndMessage(pc::InputQueue& input, const ScreenAnswerer* answere
   }
 }
 
+// `on_reset` hears of each reset before the machine starts again.
 RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& console, const std::string& tail,
-                       const ProgramEntry& program, ScreenAnswerer* answerer) {
+                       const ProgramEntry& program, ScreenAnswerer* answerer, const std::function<void()>& on_reset) {
   RunResult result;
   // Every sector the run writes to a disk image is kept first.
   pc::DiskBackups backups(config.folder);
@@ -131,12 +133,27 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   try {
     pc.emplace(config, console, tail, pc::WithBackups(backups), make_input);
   } catch (const std::exception& error) {
-    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}, {}, {}};
+    return {ExitMachineUnusable, true, std::string("zelvanic: ") + error.what(), {}, {}, {}, 0};
   }
-  result.boot = pc->boot();
-  result.boot_screen = NonBlankRows(pc->Screen());
+  const auto note_boot = [&] {
+    result.boot = pc->boot();
+    result.boot_screen = NonBlankRows(pc->Screen());
+  };
+  note_boot();
   try {
-    program(*pc);
+    // A reset ends the program's run where it stands; the program that the
+    // machine starts again is a new one, with nothing of the old.
+    for (;;) {
+      try {
+        program(*pc);
+        break;
+      } catch (const MachineReset&) {
+        ++result.resets;
+        if (on_reset) on_reset();
+        pc->Reset();
+        note_boot();
+      }
+    }
   } catch (const ProgramEnd& end) {
     result.code = end.code();
   } catch (const MachineHalt& halt) {
@@ -160,6 +177,8 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
     result.launcher_code = true;
     result.message = std::string("zelvanic: ") + error.what();
   }
+  // A reset that could not build the machine again leaves no screen.
+  if (!pc->PoweredOn()) return result;
   // The final picture is due however the run ended, so a script that ran
   // out still leaves the screen it stopped on.
   try {
@@ -368,7 +387,8 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
 
   RunResult result;
   try {
-    result = RunOnMachine(config, watch, options.command_tail, program, answerer ? &*answerer : nullptr);
+    result = RunOnMachine(config, watch, options.command_tail, program, answerer ? &*answerer : nullptr,
+                          [&] { watch.Restart(); });
   } catch (...) {
     if (terminal) terminal->Restore();
     throw;
@@ -414,6 +434,7 @@ int RunLauncher(std::span<const std::string> args, const LauncherHost& host, con
         .findings = findings,
         .boot = BootSummary{pc::BootEndName(result.boot.end), result.boot.drive, pc::AddressText(result.boot.at),
                             result.boot.Describe(), result.boot_screen},
+        .resets = result.resets,
     };
     if (!WriteReport(*options.report, ReportJson(record, knowledge), host)) return ExitInternalError;
   }

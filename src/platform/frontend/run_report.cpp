@@ -135,6 +135,7 @@ std::string ReportJson(const RunRecord& record, const ProgramKnowledge& program)
   report["results_screen"] = record.results_screen ? ordered_json(*record.results_screen) : ordered_json(nullptr);
   report["boot"] = {{"end", record.boot.end}, {"drive", record.boot.drive}, {"at", record.boot.at}, {"text", record.boot.text},
                     {"screen", record.boot.screen}};
+  report["resets"] = record.resets;
   ordered_json changed = ordered_json::array();
   for (const auto& file : record.changed_files) {
     changed.push_back({{"path", Utf8FromCp866(file.path)},

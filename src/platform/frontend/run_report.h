@@ -88,7 +88,8 @@ struct RunRecord {
   std::vector<DriveReport> drives;
   std::vector<DiskReport> disks;
   Findings findings;
-  BootSummary boot;
+  BootSummary boot;  // the last boot: since power-on, or since the last reset
+  int resets = 0;
 };
 
 // The time now, ISO 8601 in UTC to the second: "2026-12-24T21:36:45Z".

@@ -59,6 +59,13 @@ void RunWatch::Show(const pc::ScreenView& screen, pc::ShowReason reason) {
   inner_.Show(screen, reason);
 }
 
+void RunWatch::Restart() {
+  showing_results_ = false;
+  results_.reset();
+  changed_files_.clear();
+  questions_.clear();
+}
+
 std::vector<std::string> RunWatch::Rows(int first_row, int last_row, int first_column, int last_column) const {
   std::vector<std::string> rows;
   if (!results_) return rows;

@@ -45,6 +45,10 @@ class RunWatch final : public pc::Console {
   // The first line of every question the program waited at, in order.
   const std::vector<std::string>& Questions() const { return questions_; }
 
+  // The machine was reset: what the program showed and asked before
+  // belongs to a run that is gone, and the findings are the new run's.
+  void Restart();
+
  private:
   static constexpr size_t CellBytes = 4000;
   static constexpr size_t RowBytes = 160;

@@ -142,6 +142,10 @@ void TerminalConsole::Translate(int result, unsigned key) {
       Redraw();
     } else if (key == KEY_MOUSE) {
       TranslateMouse();
+    } else if (IsResetKey(static_cast<int>(key))) {
+      pc::InputEvent reset;
+      reset.kind = pc::InputEvent::Kind::Reset;
+      pending_.push_back(reset);
     } else if (auto bios = KeyForCursesKey(static_cast<int>(key))) {
       Push(*bios);
     }

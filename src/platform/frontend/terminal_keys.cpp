@@ -31,4 +31,6 @@ std::optional<uint16_t> KeyForCursesKey(int curses_key) {
   }
 }
 
+bool IsResetKey(int curses_key) { return curses_key == KEY_F(12); }
+
 }  // namespace zv::frontend

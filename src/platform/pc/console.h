@@ -11,7 +11,8 @@
 namespace zv::pc {
 
 struct InputEvent {
-  enum class Kind { Key, Mouse, Wait };
+  // Reset: the machine's reset button, pressed when the event is made.
+  enum class Kind { Key, Mouse, Wait, Reset };
   Kind kind = Kind::Key;
   uint16_t key = 0;      // BIOS key code (scan code high, character low): Enter 1C0Dh
   uint8_t buttons = 0;   // Mouse: bit 0 left, bit 1 right

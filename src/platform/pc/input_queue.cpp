@@ -34,6 +34,7 @@ bool InputQueue::Pull(int block_ms) {
 
 std::optional<uint16_t> InputQueue::PeekKey() {
   Refill();
+  ResetIfPressed();
   for (const Entry& entry : queue_) {
     if (!Available(entry)) break;
     if (entry.event.kind == InputEvent::Kind::Key) return entry.event.key;
@@ -44,6 +45,7 @@ std::optional<uint16_t> InputQueue::PeekKey() {
 
 std::optional<uint16_t> InputQueue::TakeKey() {
   Refill();
+  ResetIfPressed();
   for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
     if (queue_[i].event.kind != InputEvent::Kind::Key) continue;
     const uint16_t key = queue_[i].event.key;
@@ -57,6 +59,7 @@ std::optional<uint16_t> InputQueue::TakeKey() {
 
 std::optional<InputEvent> InputQueue::TakeMouse() {
   Refill();
+  ResetIfPressed();
   for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
     if (queue_[i].event.kind != InputEvent::Kind::Mouse) continue;
     const InputEvent event = queue_[i].event;
@@ -66,6 +69,19 @@ std::optional<InputEvent> InputQueue::TakeMouse() {
   }
   NothingForPoll();
   return std::nullopt;
+}
+
+// The button acts the moment it is pressed, whatever the program does with
+// the keys: those typed before it are lost with the memory they went to.
+void InputQueue::ResetIfPressed() {
+  for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
+    if (queue_[i].event.kind != InputEvent::Kind::Reset) continue;
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    // The program that starts after it has taken nothing yet: its first
+    // wait gets a picture of its own.
+    Took();
+    throw MachineReset();
+  }
 }
 
 void InputQueue::Took() {

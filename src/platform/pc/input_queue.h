@@ -40,6 +40,9 @@ class InputQueue {
   // The program waits for input. Returns when something may have become
   // available; throws MachineHalt when no more input will come or the user
   // interrupts the run.
+  //
+  // Block and the three looks above throw MachineReset once the reset
+  // button (an event of kind Reset) is pressed.
   virtual void Block() = 0;
 
   // The program called into the machine (an interrupt, a far call).
@@ -76,6 +79,9 @@ class InputQueue {
   // The start of every Block: an interrupt ends the run, and the first
   // block since input was taken shows the screen.
   void StartBlock();
+  // Throws MachineReset when a reset is among the events the program can
+  // have now; it goes, with every event before it.
+  void ResetIfPressed();
   ScreenView CurrentScreen() const { return screen_(); }
 
   Console& console_;

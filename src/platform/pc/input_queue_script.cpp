@@ -121,6 +121,8 @@ void ScriptedInput::Block() {
   }
   if (next->due_ms > now) clock_.AdvanceToMs(next->due_ms);
   next->released = true;
+  // A reset is not waited for: it acts as it is made.
+  ResetIfPressed();
 }
 
 }  // namespace zv::pc

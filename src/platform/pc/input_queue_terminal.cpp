@@ -30,6 +30,7 @@ void TerminalInput::Block() {
   } else {
     Pull(TerminalBlockMs);
   }
+  ResetIfPressed();
 }
 
 }  // namespace zv::pc

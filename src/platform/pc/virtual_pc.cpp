@@ -44,97 +44,121 @@ bool TouchesTicks(uint32_t linear, size_t size) {
 
 }  // namespace
 
+VirtualPc::Board::Board(VirtualPc& pc, const std::vector<Disk*>& disks)
+    : memory(vga),
+      speaker(pc.clock_, pc.console_),
+      ide(disks),
+      bios_disk(memory, disks),
+      cpu(memory, pc, ProgramCodeSegment(pc.config_.dos.psp_segment)),
+      int13(cpu, memory, bios_disk, pc.config_),
+      keyboard(*pc.input_, memory),
+      mouse(*pc.input_),
+      video(memory, vga, [&pc] { pc.Bell(); }),
+      system(memory, pc.clock_, pc.config_.dos.environment, [&pc](uint64_t us) { pc.Delay(us); }),
+      dos(memory, pc.clock_, pc.config_, pc.command_tail_),
+      boot(cpu, memory, bios_disk, pc.config_.boot) {}
+
+// What DOS still holds for the disks goes out while the machine stands.
+VirtualPc::Board::~Board() {
+  try {
+    dos.Flush();
+  } catch (...) {
+  }
+}
+
 VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std::string command_tail,
                      const DiskOpener& open_disk,
                      const InputQueueMaker& make_input)
     : config_(config),
       console_(console),
+      command_tail_(std::move(command_tail)),
       clock_(config_.clock, console.Interactive()),
-      memory_(vga_),
       disks_(OpenDisks(config_, open_disk)),
-      speaker_(clock_, console_),
-      ide_(Pointers(disks_)),
-      bios_disk_(memory_, Pointers(disks_)),
-      cpu_(memory_, *this, ProgramCodeSegment(config_.dos.psp_segment)),
-      int13_(cpu_, memory_, bios_disk_, config_),
+      rom_(SystemRom(config_.bios.rom)),
+      memory_blocks_(ReadMemoryBlocks(config_)),
       input_((make_input ? make_input : MakeInputQueue)(console_, clock_, [this] { return Screen(); })),
-      keyboard_(*input_, memory_),
-      mouse_(*input_),
-      video_(memory_, vga_, [this] { Bell(); }),
-      system_(memory_, clock_, config_.dos.environment, [this](uint64_t us) { Delay(us); }),
-      dos_(memory_, clock_, config_, std::move(command_tail)),
-      boot_(cpu_, memory_, bios_disk_, config_.boot),
       last_working_show_(std::chrono::steady_clock::now()) {
-  memory_.Load(RomStart, SystemRom(config_.bios.rom));
-  InitBiosDataArea(memory_, {config_.bios.base_memory_kb, bios_disk_.HardDiskCount(), bios_disk_.DisketteDriveCount()});
-  system_.RefreshTicks();
+  PowerOn();
+}
+
+VirtualPc::~VirtualPc() = default;
+
+void VirtualPc::Reset() {
+  if (board_) board_->speaker.Stop();
+  // The old board goes first: its DOS flushes, and two processors never
+  // stand at once.
+  board_.reset();
+  PowerOn();
+}
+
+void VirtualPc::PowerOn() {
+  board_ = std::make_unique<Board>(*this, Pointers(disks_));
+  Board& board = *board_;
+  board.memory.Load(RomStart, rom_);
+  InitBiosDataArea(board.memory, {config_.bios.base_memory_kb, board.bios_disk.HardDiskCount(),
+                                  board.bios_disk.DisketteDriveCount()});
+  board.system.RefreshTicks();
   PlaceServices();
-  int13_.InstallRomEntry();
-  video_.SetMode(0x03);
+  board.int13.InstallRomEntry();
+  board.video.SetMode(0x03);
+  power_on_.reset();
   if (config_.boot.enabled) {
-    memory_.Keep();
-    power_on_.emplace(PowerOnState{vga_, ide_, clock_});
+    board.memory.Keep();
+    power_on_.emplace(PowerOnState{board.vga, board.ide, clock_});
   }
-  boot_report_ = boot_.Run();
+  board.boot_report = board.boot.Run();
   PlaceDosServices();
-  AskBiosAsDosLoads(cpu_, boot_report_, config_.boot.budget);
+  AskBiosAsDosLoads(board.cpu, board.boot_report, config_.boot.budget);
   // DOS records the handler the boot left; the [[int13-hook]] residents
   // come after it.
-  dos_.RecordInt13(cpu_.Vector(0x13));
-  int13_.InstallHooks();
+  board.dos.RecordInt13(board.cpu.Vector(0x13));
+  board.int13.InstallHooks();
   // What machine.toml puts in memory is what the program finds there,
   // whatever the boot did.
   LoadMemoryBlocks();
   // DOS reads its drives on disk images through the vector, as on a PC:
   // whatever sits on the chain sees each of its requests.
-  dos_.UseBios([this](Registers& r) { cpu_.Interrupt(0x13, r); });
-  dos_.Boot();
+  board.dos.UseBios([this](Registers& r) { board_->cpu.Interrupt(0x13, r); });
+  board.dos.Boot();
 }
 
 const BootReport& VirtualPc::Reboot() {
   if (!power_on_) throw std::logic_error("a machine without [boot] cannot boot again");
+  Board& board = *board_;
   // The boot sector's place is put back only when no boot sector comes to
   // take it: a sector that differs from the last one booted in a few bytes
   // then changes only those, and the processor keeps what it translated.
   constexpr uint32_t SectorAt = BootSectorAddress.Linear();
-  memory_.Restore(0, SectorAt);
-  memory_.Restore(SectorAt + SectorBytes);
-  if (vga_.Changes() != power_on_->vga.Changes()) vga_ = power_on_->vga;
-  ide_ = power_on_->ide;
+  board.memory.Restore(0, SectorAt);
+  board.memory.Restore(SectorAt + SectorBytes);
+  if (board.vga.Changes() != power_on_->vga.Changes()) board.vga = power_on_->vga;
+  board.ide = power_on_->ide;
   clock_ = power_on_->clock;
-  speaker_.Reset();
-  interrupts_enabled_ = true;
-  boot_report_ = boot_.Run();
-  if (boot_report_.end == BootEnd::NoBootSector) memory_.Restore(SectorAt, SectorAt + SectorBytes);
-  return boot_report_;
-}
-
-// What DOS still holds for the disks goes out while the machine stands.
-VirtualPc::~VirtualPc() {
-  try {
-    dos_.Flush();
-  } catch (...) {
-  }
+  board.speaker.Reset();
+  board.interrupts_enabled = true;
+  board.boot_report = board.boot.Run();
+  if (board.boot_report.end == BootEnd::NoBootSector) board.memory.Restore(SectorAt, SectorAt + SectorBytes);
+  return board.boot_report;
 }
 
 void VirtualPc::PlaceServices() {
   auto nothing = [](Registers&) {};
-  for (int vector = 0; vector < 256; ++vector) cpu_.SetVector(static_cast<uint8_t>(vector), DummyIret);
+  for (int vector = 0; vector < 256; ++vector) board_->cpu.SetVector(static_cast<uint8_t>(vector), DummyIret);
   auto place = [&](uint8_t vector, FarAddress at, Cpu::Routine routine) {
-    cpu_.Place(at, 1, std::move(routine));
-    cpu_.SetVector(vector, at);
+    board_->cpu.Place(at, 1, std::move(routine));
+    board_->cpu.SetVector(vector, at);
   };
-  cpu_.Place(DummyIret, 1, nothing);
+  board_->cpu.Place(DummyIret, 1, nothing);
   place(0x08, TimerTick, nothing);
   place(0x09, KeyboardIrq, nothing);
-  place(0x10, VideoService, [this](Registers& r) { video_.Int10(r); });
-  place(0x11, EquipmentService, [this](Registers& r) { system_.Int11(r); });
-  place(0x12, MemorySizeService, [this](Registers& r) { system_.Int12(r); });
-  place(0x15, SystemService, [this](Registers& r) { system_.Int15(r); });
+  place(0x10, VideoService, [this](Registers& r) { board_->video.Int10(r); });
+  place(0x11, EquipmentService, [this](Registers& r) { board_->system.Int11(r); });
+  place(0x12, MemorySizeService, [this](Registers& r) { board_->system.Int12(r); });
+  place(0x15, SystemService, [this](Registers& r) { board_->system.Int15(r); });
   place(0x16, KeyboardService, [this](Registers& r) { Keyboard16(r); });
   place(0x18, RomBasic, [this](Registers&) { EndBootStage(BootEnd::NoSystem); });
   place(0x19, Bootstrap, [this](Registers&) { EndBootStage(BootEnd::Bootstrap); });
-  place(0x1A, TimeService, [this](Registers& r) { system_.Int1A(r); });
+  place(0x1A, TimeService, [this](Registers& r) { board_->system.Int1A(r); });
 }
 
 // DOS and its mouse driver come after the boot, as they do on a PC: boot
@@ -142,14 +166,14 @@ void VirtualPc::PlaceServices() {
 void VirtualPc::PlaceDosServices() {
   auto nothing = [](Registers&) {};
   auto place = [&](uint8_t vector, FarAddress at, Cpu::Routine routine) {
-    cpu_.Place(at, 1, std::move(routine));
-    cpu_.SetVector(vector, at);
+    board_->cpu.Place(at, 1, std::move(routine));
+    board_->cpu.SetVector(vector, at);
   };
   for (int vector = 0x20; vector <= 0x2F; ++vector) place(static_cast<uint8_t>(vector), DosVector(vector), nothing);
   place(0x20, DosVector(0x20), [](Registers&) { throw ProgramEnd(0); });
   place(0x21, DosVector(0x21), [this](Registers& r) { DosCall(r); });
   place(0x2F, DosVector(0x2F), [this](Registers& r) { Multiplex(r); });
-  place(0x33, MouseService, [this](Registers& r) { mouse_.Int33(r); });
+  place(0x33, MouseService, [this](Registers& r) { board_->mouse.Int33(r); });
 }
 
 // A boot program that asks for a key waits for a user who is not there yet:
@@ -157,28 +181,34 @@ void VirtualPc::PlaceDosServices() {
 // taken.
 void VirtualPc::Keyboard16(Registers& regs) {
   constexpr uint8_t KeyWaits[] = {0x00, 0x01, 0x10, 0x11};
-  if (boot_.Running()) {
+  if (board_->boot.Running()) {
     for (uint8_t function : KeyWaits) {
       if (regs.ah() == function) EndBootStage(BootEnd::KeyWait);
     }
   }
   // The program waits for a key: what DOS holds of its writes goes out now.
-  if (regs.ah() == 0x00 || regs.ah() == 0x10) dos_.WriteBuffers();
-  keyboard_.Int16(regs);
+  if (regs.ah() == 0x00 || regs.ah() == 0x10) board_->dos.WriteBuffers();
+  board_->keyboard.Int16(regs);
 }
 
 void VirtualPc::EndBootStage(BootEnd end) {
-  if (boot_.Running()) throw BootStageEnd{end, cpu_.ServiceCaller()};
+  if (board_->boot.Running()) throw BootStageEnd{end, board_->cpu.ServiceCaller()};
+}
+
+std::vector<VirtualPc::MemoryBlock> VirtualPc::ReadMemoryBlocks(const machine::MachineConfig& config) {
+  std::vector<MemoryBlock> blocks;
+  for (const auto& block : config.memory) {
+    std::ifstream in(block.file, std::ios::binary);
+    if (!in) throw std::runtime_error("[[memory]] file: cannot read " + block.file.string());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > AddressSpaceSize) throw std::runtime_error("[[memory]] file: " + block.file.string() + " is larger than 1 MiB");
+    blocks.push_back({Wrap(block.address.Linear()), std::move(bytes)});
+  }
+  return blocks;
 }
 
 void VirtualPc::LoadMemoryBlocks() {
-  for (const auto& block : config_.memory) {
-    std::ifstream in(block.file, std::ios::binary);
-    if (!in) throw std::runtime_error("[[memory]] file: cannot read " + block.file.string());
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > AddressSpaceSize) throw std::runtime_error("[[memory]] file: " + block.file.string() + " is larger than 1 MiB");
-    memory_.Load(Wrap(block.address.Linear()), bytes);
-  }
+  for (const auto& block : memory_blocks_) board_->memory.Load(block.linear, block.bytes);
 }
 
 // Ending the process is the machine's business, not DOS's: the run unwinds
@@ -186,7 +216,7 @@ void VirtualPc::LoadMemoryBlocks() {
 void VirtualPc::DosCall(Registers& regs) {
   if (regs.ah() == 0x00) throw ProgramEnd(0);
   if (regs.ah() == 0x4C) throw ProgramEnd(regs.al());
-  dos_.Int21(regs);
+  board_->dos.Int21(regs);
 }
 
 // Windows' "release time slice" is the program's idle call: while it waits
@@ -194,12 +224,12 @@ void VirtualPc::DosCall(Registers& regs) {
 // 2Fh belongs to DOS.
 void VirtualPc::Multiplex(Registers& regs) {
   if (regs.ax == IdleCall) {
-    dos_.WriteBuffers();
+    board_->dos.WriteBuffers();
     input_->Block();
     regs.set_al(0x00);
     return;
   }
-  dos_.Int2F(regs);
+  board_->dos.Int2F(regs);
 }
 
 void VirtualPc::CheckInterrupted() {
@@ -241,27 +271,27 @@ void VirtualPc::Delay(uint64_t microseconds) {
 }
 
 void VirtualPc::Bell() {
-  speaker_.Start(BellHz);
+  board_->speaker.Start(BellHz);
   Delay(BellUs);
-  speaker_.Stop();
+  board_->speaker.Stop();
 }
 
 void VirtualPc::Interrupt(uint8_t vector, Registers& regs) {
   CheckInterrupted();
   ShowWhileWorking();
   input_->MachineCalled();
-  cpu_.Interrupt(vector, regs);
+  board_->cpu.Interrupt(vector, regs);
 }
 
 void VirtualPc::CallFarWithFlags(FarAddress target, Registers& regs) {
   CheckInterrupted();
   ShowWhileWorking();
   input_->MachineCalled();
-  cpu_.CallFar(target, regs);
+  board_->cpu.CallFar(target, regs);
 }
 
 FarAddress VirtualPc::InstallProgramHandler(ProgramHandler handler) {
-  return cpu_.InstallProgramHandler(std::move(handler));
+  return board_->cpu.InstallProgramHandler(std::move(handler));
 }
 
 // Port I/O looks for an interrupt too: a program that polls a drive that
@@ -269,9 +299,9 @@ FarAddress VirtualPc::InstallProgramHandler(ProgramHandler handler) {
 uint8_t VirtualPc::InByte(uint16_t port) {
   CheckInterrupted();
   ShowWhileWorking();
-  if (ide_.HandlesPort(port)) return ide_.In(port);
-  if (vga_.HandlesPort(port)) return vga_.In(port);
-  if (speaker_.HandlesPort(port)) return speaker_.In(port);
+  if (board_->ide.HandlesPort(port)) return board_->ide.In(port);
+  if (board_->vga.HandlesPort(port)) return board_->vga.In(port);
+  if (board_->speaker.HandlesPort(port)) return board_->speaker.In(port);
   switch (port) {
     case 0x20:  // interrupt controller: nothing pending
     case 0x21:
@@ -288,7 +318,7 @@ uint16_t VirtualPc::InWord(uint16_t port) {
   if (port == ide::Data) {
     CheckInterrupted();
     ShowWhileWorking();
-    return ide_.InData();
+    return board_->ide.InData();
   }
   const uint8_t low = InByte(port);
   return static_cast<uint16_t>(low | (InByte(static_cast<uint16_t>(port + 1)) << 8));
@@ -297,12 +327,12 @@ uint16_t VirtualPc::InWord(uint16_t port) {
 void VirtualPc::OutByte(uint16_t port, uint8_t value) {
   CheckInterrupted();
   ShowWhileWorking();
-  if (ide_.HandlesPort(port)) {
-    ide_.Out(port, value);
-  } else if (vga_.HandlesPort(port)) {
-    vga_.Out(port, value);
-  } else if (speaker_.HandlesPort(port)) {
-    speaker_.Out(port, value);
+  if (board_->ide.HandlesPort(port)) {
+    board_->ide.Out(port, value);
+  } else if (board_->vga.HandlesPort(port)) {
+    board_->vga.Out(port, value);
+  } else if (board_->speaker.HandlesPort(port)) {
+    board_->speaker.Out(port, value);
   }
 }
 
@@ -316,20 +346,20 @@ void VirtualPc::OutWord(uint16_t port, uint16_t value) {
 
 uint8_t VirtualPc::ReadByte(FarAddress at) {
   const uint32_t linear = Wrap(at.Linear());
-  if (TouchesTicks(linear, 1)) system_.RefreshTicks();
-  return memory_.Read(linear);
+  if (TouchesTicks(linear, 1)) board_->system.RefreshTicks();
+  return board_->memory.Read(linear);
 }
 
-void VirtualPc::WriteByte(FarAddress at, uint8_t value) { memory_.Write(Wrap(at.Linear()), value); }
+void VirtualPc::WriteByte(FarAddress at, uint8_t value) { board_->memory.Write(Wrap(at.Linear()), value); }
 
 void VirtualPc::ReadBlock(FarAddress at, std::span<uint8_t> into) {
   const uint32_t linear = Wrap(at.Linear());
-  if (TouchesTicks(linear, into.size())) system_.RefreshTicks();
-  memory_.ReadBlock(linear, into);
+  if (TouchesTicks(linear, into.size())) board_->system.RefreshTicks();
+  board_->memory.ReadBlock(linear, into);
 }
 
 void VirtualPc::WriteBlock(FarAddress at, std::span<const uint8_t> from) {
-  memory_.WriteBlock(Wrap(at.Linear()), from);
+  board_->memory.WriteBlock(Wrap(at.Linear()), from);
 }
 
 uint16_t VirtualPc::ProgramDataSegment() const {
@@ -337,27 +367,27 @@ uint16_t VirtualPc::ProgramDataSegment() const {
 }
 
 std::span<const uint8_t> VirtualPc::TextCells() const {
-  const uint8_t page = memory_.Read(bda::At(bda::ActivePage)) & 7;
-  return memory_.View(TextPageStart + page * 0x1000u, TextColumns * TextRows * 2);
+  const uint8_t page = board_->memory.Read(bda::At(bda::ActivePage)) & 7;
+  return board_->memory.View(TextPageStart + page * 0x1000u, TextColumns * TextRows * 2);
 }
 
 ScreenView VirtualPc::Screen() const {
-  const uint8_t page = memory_.Read(bda::At(bda::ActivePage)) & 7;
-  const uint8_t start = memory_.Read(bda::At(bda::CursorStartLine));
-  const uint8_t end = memory_.Read(bda::At(bda::CursorEndLine));
+  const uint8_t page = board_->memory.Read(bda::At(bda::ActivePage)) & 7;
+  const uint8_t start = board_->memory.Read(bda::At(bda::CursorStartLine));
+  const uint8_t end = board_->memory.Read(bda::At(bda::CursorEndLine));
   ScreenView view;
   view.cells = TextCells();
-  view.cursor_column = memory_.Read(bda::At(bda::CursorPositions) + 2u * page);
-  view.cursor_row = memory_.Read(bda::At(bda::CursorPositions) + 2u * page + 1);
+  view.cursor_column = board_->memory.Read(bda::At(bda::CursorPositions) + 2u * page);
+  view.cursor_row = board_->memory.Read(bda::At(bda::CursorPositions) + 2u * page + 1);
   // Bit 5 of the start line switches the cursor off, and so does a start
   // line below the end line.
   view.cursor_visible = !(start & 0x20) && (start & 0x1F) <= (end & 0x1F);
-  view.font = vga_.CurrentFont();
+  view.font = board_->vga.CurrentFont();
   return view;
 }
 
 void VirtualPc::ShowFinal() {
-  speaker_.Stop();
+  board_->speaker.Stop();
   console_.Show(Screen(), ShowReason::Final);
 }
 

@@ -36,8 +36,8 @@ namespace zv::pc {
 class VirtualPc final : public Platform, private PortBus {
  public:
   // Powers the machine on: ROM, vector table, BIOS data area, mode 3 with
-  // the adapter's font, the int 13h chain, the [[memory]] blocks, then DOS
-  // with the program's PSP. Throws std::runtime_error (or
+  // the adapter's font, the int 13h chain, the boot, the [[memory]] blocks,
+  // then DOS with the program's PSP. Throws std::runtime_error (or
   // std::invalid_argument for [clock] start) naming the machine.toml key
   // when a file it names cannot be used. Each [[disk]]'s medium comes from
   // `open_disk`: the image file itself unless the caller wraps or replaces
@@ -50,20 +50,34 @@ class VirtualPc final : public Platform, private PortBus {
   VirtualPc(const VirtualPc&) = delete;
   VirtualPc& operator=(const VirtualPc&) = delete;
 
+  // The reset button: everything a PC forgets when it is reset is made
+  // afresh (memory, the vector table, the BIOS data area, the adapter, the
+  // IDE controller, the processor, DOS) and the power-on above runs again,
+  // the boot from the disks as they are now. What outlives it: the disks
+  // and every write made to them, the clock, the input still to come, the
+  // console, the command tail. What DOS still held for the disks goes out
+  // first. The ROM image and the [[memory]] blocks read at power-on are
+  // used again, so a reset reads no file of the machine folder.
+  void Reset();
   // Boots again, from the disks as they are now, on the machine as power-on
-  // left it just before its first boot: memory, the adapter, the IDE
-  // controller, the speaker and the clock are put back; what the processor
-  // translated of code that is still the same is kept. DOS is not started
-  // again. For booting one disk after another on one machine, as the scan
-  // of a collection does, with nothing of one boot reaching the next. Only
-  // a machine with [boot] enabled keeps its power-on state (std::logic_error
-  // otherwise); after a Reboot that threw, make a new machine.
+  // (or the last Reset) left it just before its boot: memory, the adapter,
+  // the IDE controller, the speaker and the clock are put back; what the
+  // processor translated of code that is still the same is kept. DOS is
+  // not started again. For booting one disk after another on one machine,
+  // as the scan of a collection does, with nothing of one boot reaching the
+  // next. Only a machine with [boot] enabled keeps its power-on state
+  // (std::logic_error otherwise); after a Reboot that threw, make a new
+  // machine.
   const BootReport& Reboot();
+
+  // False only after a reset that could not build the machine again (the
+  // processor could not be set up); nothing but destruction is left then.
+  bool PoweredOn() const { return board_ != nullptr; }
 
   void Interrupt(uint8_t vector, Registers& regs) override;
   void CallFarWithFlags(FarAddress target, Registers& regs) override;
-  void DisableInterrupts() override { interrupts_enabled_ = false; }
-  void EnableInterrupts() override { interrupts_enabled_ = true; }
+  void DisableInterrupts() override { board_->interrupts_enabled = false; }
+  void EnableInterrupts() override { board_->interrupts_enabled = true; }
   FarAddress InstallProgramHandler(ProgramHandler handler) override;
   uint8_t InByte(uint16_t port) override;
   uint16_t InWord(uint16_t port) override;
@@ -83,33 +97,65 @@ class VirtualPc final : public Platform, private PortBus {
   // The run has ended: the speaker falls silent and the console gets the
   // last picture.
   void ShowFinal();
-  const std::vector<Tone>& Tones() const { return speaker_.Tones(); }
+  // The tones since power-on or the last reset.
+  const std::vector<Tone>& Tones() const { return board_->speaker.Tones(); }
 
-  // The devices, for the launcher and for tests.
-  Memory& memory() { return memory_; }
-  Vga& vga() { return vga_; }
-  Cpu& cpu() { return cpu_; }
-  BiosDisk& disk() { return bios_disk_; }
-  IdeController& ide() { return ide_; }
-  Int13Chain& int13() { return int13_; }
+  // The devices, for the launcher and for tests. A reset replaces them:
+  // references taken before it are gone after it.
+  Memory& memory() { return board_->memory; }
+  Vga& vga() { return board_->vga; }
+  Cpu& cpu() { return board_->cpu; }
+  BiosDisk& disk() { return board_->bios_disk; }
+  IdeController& ide() { return board_->ide; }
+  Int13Chain& int13() { return board_->int13; }
   VirtualClock& clock() { return clock_; }
-  Speaker& speaker() { return speaker_; }
+  Speaker& speaker() { return board_->speaker; }
   InputQueue& input() { return *input_; }
-  const MouseState& mouse() const { return mouse_.State(); }
-  DosKernel& dos() { return dos_; }
-  // How the boot before DOS went.
-  const BootReport& boot() const { return boot_report_; }
-  bool InterruptsEnabled() const { return interrupts_enabled_; }
+  const MouseState& mouse() const { return board_->mouse.State(); }
+  DosKernel& dos() { return board_->dos; }
+  // How the boot before DOS went, the last one since power-on or reset.
+  const BootReport& boot() const { return board_->boot_report; }
+  bool InterruptsEnabled() const { return board_->interrupts_enabled; }
 
  private:
-  // What Reboot() puts back.
-  // (The memory keeps its own.)
+  // What a reset makes anew, in the order it is built. The members refer to
+  // each other and to the VirtualPc's lasting parts.
+  struct Board {
+    Board(VirtualPc& pc, const std::vector<Disk*>& disks);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    Vga vga;
+    Memory memory;
+    Speaker speaker;
+    IdeController ide;
+    BiosDisk bios_disk;
+    Cpu cpu;
+    Int13Chain int13;
+    Keyboard keyboard;
+    Mouse mouse;
+    BiosVideo video;
+    BiosSystem system;
+    DosKernel dos;
+    BootStage boot;
+    BootReport boot_report;
+    bool interrupts_enabled = true;
+  };
+  struct MemoryBlock {
+    uint32_t linear = 0;
+    std::vector<uint8_t> bytes;
+  };
+  // What Reboot() puts back. (The memory keeps its own.)
   struct PowerOnState {
     Vga vga;
     IdeController ide;
     VirtualClock clock;
   };
 
+  // Reads the [[memory]] files, once a power-on.
+  static std::vector<MemoryBlock> ReadMemoryBlocks(const machine::MachineConfig& config);
+  void PowerOn();
   void PlaceServices();
   void PlaceDosServices();
   void Keyboard16(Registers& regs);
@@ -125,25 +171,14 @@ class VirtualPc final : public Platform, private PortBus {
 
   machine::MachineConfig config_;
   Console& console_;
+  std::string command_tail_;
   VirtualClock clock_;
-  Vga vga_;
-  Memory memory_;
   std::vector<std::unique_ptr<Disk>> disks_;
-  Speaker speaker_;
-  IdeController ide_;
-  BiosDisk bios_disk_;
-  Cpu cpu_;
-  Int13Chain int13_;
+  std::vector<uint8_t> rom_;
+  std::vector<MemoryBlock> memory_blocks_;
   std::unique_ptr<InputQueue> input_;
-  Keyboard keyboard_;
-  Mouse mouse_;
-  BiosVideo video_;
-  BiosSystem system_;
-  DosKernel dos_;
-  BootStage boot_;
-  BootReport boot_report_;
+  std::unique_ptr<Board> board_;
   std::optional<PowerOnState> power_on_;  // only when the machine boots
-  bool interrupts_enabled_ = true;
   uint64_t delay_debt_us_ = 0;  // terminal delays shorter than a millisecond, summed up
   std::chrono::steady_clock::time_point last_working_show_;
 };

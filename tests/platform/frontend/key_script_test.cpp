@@ -21,6 +21,11 @@ InputEvent Wait(uint32_t ms) {
   e.wait_ms = ms;
   return e;
 }
+InputEvent Reset() {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Reset;
+  return e;
+}
 InputEvent Mouse(uint8_t buttons, uint8_t column, uint8_t row) {
   InputEvent e;
   e.kind = InputEvent::Kind::Mouse;
@@ -38,6 +43,7 @@ std::string Describe(const InputEvent& e) {
     case InputEvent::Kind::Mouse:
       std::snprintf(text, sizeof text, "mouse %u at %u,%u", e.buttons, e.column, e.row);
       break;
+    case InputEvent::Kind::Reset: std::snprintf(text, sizeof text, "reset"); break;
   }
   return text;
 }
@@ -104,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodScript{"д", {Key(0x00A4)}},
         GoodScript{"wait:0 wait:1500", {Wait(0), Wait(1500)}},
         GoodScript{"click:1,1 rclick:80,25 click:40,12", {Mouse(1, 1, 1), Mouse(2, 80, 25), Mouse(1, 40, 12)}},
+        GoodScript{"Enter reset RESET r", {Key(0x1C0D), Reset(), Reset(), Key(0x1372)}},
         GoodScript{"  \t\n\r\n  Enter\n\n", {Key(0x1C0D)}}));
 
 struct BadScript {
@@ -139,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrors,
                                          BadScript{"Enter Esc\n  Tab Bogus", 2, 7, "Bogus"},
                                          BadScript{"F0", 1, 1, "F0"}, BadScript{"F11", 1, 1, "F11"},
                                          BadScript{"Alt-1", 1, 1, "Alt-1"}, BadScript{"Alt-AB", 1, 1, "Alt-AB"},
+                                         BadScript{"resets", 1, 1, "resets"},
                                          BadScript{"wait:", 1, 1, "wait:"},
                                          BadScript{"wait:-5", 1, 1, "wait:-5"},
                                          BadScript{"wait:99999999999", 1, 1, "wait:99999999999"},
@@ -152,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrors,
                                          BadScript{"\"a\\nb\"", 1, 1, "\"a\\n"},
                                          BadScript{"\"ab\"cd", 1, 1, "\"ab\"cd"},
                                          BadScript{"€", 1, 1, "€"}));
+
+// A script that resets without end would boot the machine for hours.
+TEST(KeyScriptResets, ShouldTakeTheMostAScriptMayHoldAndRefuseOneMore) {
+  std::string script;
+  for (size_t i = 0; i < MaxScriptResets; ++i) script += "Enter reset\n";
+  EXPECT_EQ(ParseKeyScript(script).size(), 2 * MaxScriptResets);
+  script += "reset";
+  try {
+    ParseKeyScript(script);
+    FAIL() << "took " << MaxScriptResets + 1 << " resets";
+  } catch (const KeyScriptError& error) {
+    EXPECT_EQ(error.line(), MaxScriptResets + 1);
+    EXPECT_EQ(error.column(), 1u);
+    EXPECT_NE(std::string(error.what()).find("100 times at most"), std::string::npos) << error.what();
+  }
+}
 
 }  // namespace
 }  // namespace zv::frontend

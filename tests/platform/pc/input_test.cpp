@@ -95,6 +95,33 @@ TEST_F(InputTest, ShouldShowTheScreenOncePerWaitAndHaltWhenTheScriptIsUsedUp) {
   EXPECT_EQ(Pc().clock().ElapsedMs(), 0u) << "headless waits take no virtual time";
 }
 
+// The scripted user presses reset at the wait after the key before it was
+// taken; the program then waiting is gone, and the one the machine starts
+// again gets the rest of the script, its first wait with a picture of its
+// own.
+TEST_F(InputTest, ShouldResetAtTheNextWaitAndGoOnWithTheScriptAfterIt) {
+  console.script = {Key(Enter), ResetButton(), Key(Esc)};
+  Print("MENU");
+  EXPECT_EQ(ReadKeyIdling(), Enter);
+  Print("RESTART");
+  EXPECT_FALSE(PollKey()) << "the reset waits for the program to wait, as a key does";
+  EXPECT_THROW(ReadKeyIdling(), MachineReset);
+  Pc().Reset();
+  Print("AGAIN");
+  EXPECT_EQ(ReadKeyIdling(), Esc);
+  EXPECT_EQ(console.blocking_rows, (std::vector<std::string>{"MENU", "RESTART", "AGAIN"}));
+}
+
+// At a terminal the button acts at the program's next look, and what was
+// typed before it is lost with the memory it went to.
+TEST_F(InputTest, ShouldResetAtATerminalAtOnceAndLoseTheKeysTypedBefore) {
+  console.interactive = true;
+  console.script = {Key(Enter), ResetButton()};
+  EXPECT_THROW(PollKey(), MachineReset);
+  Pc().Reset();
+  EXPECT_FALSE(PollKey());
+}
+
 TEST_F(InputTest, ShouldNotHandScriptedKeysToPollsBeforeTheProgramWaits) {
   console.script = {Key(Enter)};
   EXPECT_FALSE(PollKey()) << "a program at work does not see the next key";

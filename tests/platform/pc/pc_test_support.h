@@ -117,6 +117,12 @@ inline InputEvent Click(uint8_t column, uint8_t row, uint8_t buttons = 1) {
   return event;
 }
 
+inline InputEvent ResetButton() {
+  InputEvent event;
+  event.kind = InputEvent::Kind::Reset;
+  return event;
+}
+
 inline InputEvent Wait(uint32_t ms) {
   InputEvent event;
   event.kind = InputEvent::Kind::Wait;
