@@ -4,10 +4,11 @@
 // kept on track 0. At the next start it runs from the disk, goes resident,
 // hooks int 13h and starts the original, so the PC boots on as before; the
 // program's pass must see through it by comparing its read paths. Restore
-// writes the stored MBR back, and the machine started again from its disk
-// passes clean.
+// writes the stored MBR back; the reset that its last message asks for
+// boots the restored MBR, and the pass after it is clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,25 +81,43 @@ TEST_P(ResidentDemoScenario, ShouldBeSeenThroughRestoredAndGoneAfterARestart) {
   for (const std::string& line : c.unlogged) EXPECT_FALSE(LogsAny(seen.LogTexts(), line)) << line;
   EXPECT_EQ(FirstTrackOf(machine), infected) << "the pass and the demonstration wrote nothing";
 
+  const auto after_pass_is_clean = [](const std::vector<std::string>& log) {
+    EXPECT_FALSE(LogsAny(log, "@ "));
+    EXPECT_FALSE(LogsAny(log, "! "));
+    EXPECT_TRUE(LogsAny(log, "MBR  [BIOS]:  DOS")) << "the MBR read through the ROM is the original";
+  };
   if (demo.boot_record) {
     // The program restores only the MBR; the boot record is the user's to
-    // put back (SYS, or a copy kept elsewhere).
+    // put back (SYS, or a copy kept elsewhere), with the machine off.
     EXPECT_FALSE(seen.AnyDumpShows("Changes in MasterBootRecord are found!!!"));
     machine.WriteHdd(0, clean);
-  } else {
-    const ScenarioRun restored = RunScenario(machine, RestoreKeys, {"A"});
-    EXPECT_EQ(restored.exit_code, 124) << "it waits at " << ResetQuestion << restored.err;
-    EXPECT_TRUE(restored.final.Shows(ResetQuestion));
-    EXPECT_EQ(machine.HddSector(0), Slice(clean, 0, 512));
+    const ScenarioRun after = RunScenario(machine, "", {"A"}, {"--status"});
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_TRUE(after.dumps.empty());
+    after_pass_is_clean(after.LogTexts());
+    return;
   }
 
-  // Started again, the machine boots its own code, DOS finds the ROM on the
-  // vector, and the pass is clean.
-  const ScenarioRun after = RunScenario(machine, "", {"A"}, {"--status"});
-  EXPECT_EQ(after.exit_code, 0) << after.err;
-  EXPECT_TRUE(after.dumps.empty());
-  EXPECT_FALSE(LogsAny(after.LogTexts(), "@ "));
-  EXPECT_FALSE(LogsAny(after.LogTexts(), "! "));
+  // Restore, and the reset its last message asks for, in one run: the
+  // machine boots the MBR just written, nothing is resident, DOS finds the
+  // ROM on the vector, and the program's pass after the reset is clean.
+  const ScenarioRun restored = RunScenario(machine, std::string(RestoreKeys) + " reset", {"A"},
+                                           {"--status", "--report", "-"});
+  EXPECT_EQ(restored.exit_code, 0) << restored.err << restored.out;
+  EXPECT_TRUE(restored.AnyDumpShows(ResetQuestion));
+  EXPECT_EQ(machine.HddSector(0), Slice(clean, 0, 512));
+  EXPECT_NE(restored.out.find("\"resets\": 1"), std::string::npos) << restored.out;
+  EXPECT_NE(restored.out.find("\"end\": \"key-wait\""), std::string::npos) << restored.out;
+  EXPECT_NE(restored.out.find("\"status\": 0"), std::string::npos) << "the findings are the new start's";
+  // The log holds both starts; the one after the reset follows the
+  // restore's line.
+  const std::vector<std::string> log = restored.LogTexts();
+  const auto restart = std::find(log.begin(), log.end(), "! MBR is restored from the table");
+  ASSERT_NE(restart, log.end()) << "the restore is logged";
+  const std::vector<std::string> after_reset(restart + 1, log.end());
+  EXPECT_TRUE(LogsAny(after_reset, "MBR  [i13h]:  DOS")) << "a pass ran after the reset";
+  after_pass_is_clean(after_reset);
+  EXPECT_FALSE(LogsAny(after_reset, "! In memory"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

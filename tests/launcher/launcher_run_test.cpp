@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <cstring>
 #include <sstream>
@@ -155,6 +157,58 @@ TEST_F(LauncherRun, ShouldJoinTheProgramsWordsIntoItsCommandTail) {
   });
   // DOS keeps the blank that separates the tail from the program's name.
   EXPECT_EQ(tail, " A /nl");
+}
+
+// A reset in the script ends the program where it waits; the machine boots
+// again and a new run of the program, with nothing of the old one in
+// memory, gets the same command tail and the rest of the script. The dumps
+// go on counting, and the report counts the reset.
+TEST_F(LauncherRun, ShouldStartTheProgramAgainOnAFreshMachineAtAReset) {
+  const auto script = scratch_.Write("keys", "Enter reset Esc\n");
+  const auto shots = scratch_ / "shots";
+  const auto report = scratch_ / "report.json";
+  struct Start {
+    uint8_t left_in_memory;
+    std::string tail;
+  };
+  std::vector<Start> starts;
+  std::vector<uint16_t> keys;
+  const int code = Run({"--machine", machine_, "--keys", script.string(), "--screens", shots.string(), "--report",
+                        report.string(), "A"},
+                       [&](Platform& platform) {
+                         Registers psp;
+                         psp.set_ah(0x62);
+                         platform.Interrupt(0x21, psp);
+                         std::string tail;
+                         for (uint16_t i = 0; i < platform.ReadByte({psp.bx, 0x80}); ++i) {
+                           tail += static_cast<char>(platform.ReadByte({psp.bx, uint16_t(0x81 + i)}));
+                         }
+                         starts.push_back({platform.ReadByte({0x5000, 0}), tail});
+                         platform.WriteByte({0x5000, 0}, 0xAB);
+                         WriteText(platform, 0, "START " + std::to_string(starts.size()));
+                         for (;;) {
+                           keys.push_back(ReadKey(platform));
+                           if (keys.back() == 0x011B) throw ProgramEnd(7);
+                           WriteText(platform, 1, "PRESS RESET");
+                         }
+                       });
+  EXPECT_EQ(code, 7) << err_.str();
+  ASSERT_EQ(starts.size(), 2u);
+  for (const Start& start : starts) {
+    EXPECT_EQ(start.left_in_memory, 0x00) << "memory is cleared";
+    EXPECT_EQ(start.tail, " A");
+  }
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x1C0D, 0x011B}));
+  EXPECT_EQ(ReadFile(shots / "0001.txt").substr(0, 7), "START 1");
+  EXPECT_EQ(ReadFile(shots / "0002.txt").substr(81, 11), "PRESS RESET");
+  EXPECT_EQ(ReadFile(shots / "0003.txt").substr(0, 7), "START 2");
+  EXPECT_EQ(ReadFile(shots / "0003.txt").find("PRESS RESET"), std::string::npos) << "the new boot's screen";
+  EXPECT_FALSE(std::filesystem::exists(shots / "0004.txt"));
+  const auto json = nlohmann::json::parse(ReadFile(report));
+  EXPECT_EQ(json["resets"], 1);
+  EXPECT_EQ(json["exit"]["code"], 7);
+  EXPECT_EQ(json["boot"]["end"], "key-wait") << "the new machine's boot again";
+  EXPECT_EQ(json["boot"]["screen"][0], "Non-System disk or disk error");
 }
 
 }  // namespace

@@ -134,5 +134,29 @@ TEST_F(ResetTest, ShouldPutTheMemoryBlocksBackWithoutReadingThemAgain) {
   EXPECT_EQ(block, (Bytes{0x11, 0x22, 0x33}));
 }
 
+// Left to DOS, the int 13h handler it records is the one each boot left:
+// a boot sector that hooks the vector, then, after a reset from a disk
+// that no longer does, the ROM's entry.
+TEST_F(ResetTest, ShouldRecordTheInt13HandlerDosFindsAtEachStart) {
+  // XOR AX,AX; MOV DS,AX; MOV WORD [4Ch],7C40h; MOV WORD [4Eh],0; HLT;
+  // and an IRET at 7C40h.
+  Bytes hooking = BootSector({0x31, 0xC0, 0x8E, 0xD8, 0xC7, 0x06, 0x4C, 0x00, 0x40, 0x7C, 0xC7, 0x06, 0x4E, 0x00,
+                              0x00, 0x00, 0xF4});
+  hooking[0x40] = 0xCF;
+  PutSector(folder / "hdd.img", 0, hooking);
+  config.dos.recorded_int13.reset();
+  VirtualPc pc(config, console, "");
+  const auto recorded = [&] {
+    Registers regs;
+    regs.ax = 0x1300;
+    pc.Interrupt(0x2F, regs);
+    return FarAddress{regs.ds, regs.dx};
+  };
+  EXPECT_EQ(recorded(), (FarAddress{0x0000, 0x7C40})) << pc.boot().Describe();
+  PutSector(folder / "hdd.img", 0, BootSector({0xF4}));
+  pc.Reset();
+  EXPECT_EQ(recorded(), config.bios.entry);
+}
+
 }  // namespace
 }  // namespace zv::pc
