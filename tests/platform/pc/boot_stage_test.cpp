@@ -11,23 +11,6 @@ using namespace testing;
 
 using Bytes = std::vector<uint8_t>;
 
-// `code` at the start of a sector that ends in the boot signature.
-Bytes BootSector(const Bytes& code, bool signature = true) {
-  Bytes sector(512, 0x00);
-  std::copy(code.begin(), code.end(), sector.begin());
-  if (signature) {
-    sector[510] = 0x55;
-    sector[511] = 0xAA;
-  }
-  return sector;
-}
-
-void PutSector(const std::filesystem::path& image, uint64_t lba, const Bytes& sector) {
-  Bytes bytes = ReadBytes(image);
-  std::copy(sector.begin(), sector.end(), bytes.begin() + static_cast<std::ptrdiff_t>(lba * 512));
-  WriteBytes(image, bytes);
-}
-
 std::string TopRow(VirtualPc& pc) {
   const ScreenView screen = pc.Screen();
   std::string row;

@@ -3,6 +3,7 @@
 // console that plays a script and remembers what it was shown.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -63,6 +64,24 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
 }
 
 // An image of `bytes` bytes (a partial last sector allowed), patterned.
+// `code` at the start of a sector that ends in the boot signature (or not).
+inline std::vector<uint8_t> BootSector(const std::vector<uint8_t>& code, bool signature = true) {
+  std::vector<uint8_t> sector(512, 0x00);
+  std::copy(code.begin(), code.end(), sector.begin());
+  if (signature) {
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+  }
+  return sector;
+}
+
+// One sector of an image file replaced in place.
+inline void PutSector(const std::filesystem::path& image, uint64_t lba, const std::vector<uint8_t>& sector) {
+  std::vector<uint8_t> bytes = ReadBytes(image);
+  std::copy(sector.begin(), sector.end(), bytes.begin() + static_cast<std::ptrdiff_t>(lba * 512));
+  WriteBytes(image, bytes);
+}
+
 inline void WriteImage(const std::filesystem::path& file, uint64_t bytes, uint8_t tag = 0) {
   std::vector<uint8_t> image(bytes);
   for (uint64_t i = 0; i < bytes; ++i) image[i] = PatternByte(i / 512, i % 512, tag);

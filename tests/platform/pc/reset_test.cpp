@@ -17,20 +17,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr FarAddress Int13Vector{0x0000, 0x004C};
 constexpr FarAddress MemorySizeKb{0x0040, 0x0013};
 
-Bytes BootSector(const Bytes& code) {
-  Bytes sector(512, 0x00);
-  std::copy(code.begin(), code.end(), sector.begin());
-  sector[510] = 0x55;
-  sector[511] = 0xAA;
-  return sector;
-}
-
-void PutSector(const std::filesystem::path& image, uint64_t lba, const Bytes& sector) {
-  Bytes bytes = ReadBytes(image);
-  std::copy(sector.begin(), sector.end(), bytes.begin() + static_cast<std::ptrdiff_t>(lba * 512));
-  WriteBytes(image, bytes);
-}
-
 FarAddress ReadVector(VirtualPc& pc, FarAddress at) {
   return {pc.ReadWord({at.segment, static_cast<uint16_t>(at.offset + 2)}), pc.ReadWord(at)};
 }

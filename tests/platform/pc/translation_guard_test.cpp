@@ -60,14 +60,6 @@ TEST(TranslationGuard, ShouldFindAroundAWriteWhatALookAtAllMemoryFinds) {
   EXPECT_FALSE(guard.Rescan(0x800, 0x900));
 }
 
-Bytes BootSector(const Bytes& code) {
-  Bytes sector(512, 0x00);
-  std::copy(code.begin(), code.end(), sector.begin());
-  sector[510] = 0x55;
-  sector[511] = 0xAA;
-  return sector;
-}
-
 TEST(TranslationGuard, ShouldEndTheBootAsAnInvalidInstructionWhereverTheInstructionComesFrom) {
   struct Case {
     const char* what;
