@@ -85,6 +85,9 @@ TEST_P(UserDiskTest, ShouldProtectTheExecutablesOfTheDiskAndFindOneChangedWithMt
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const std::string toml = ReadFile(machine_ / "machine.toml");
   EXPECT_NE(toml.find("C = { disk = 0x80, partition = " + std::to_string(GetParam().partition) + " }"), std::string::npos) << toml;
+  // Pinned raw: a guest that writes a container's header over the MBR
+  // cannot make the user's disk open as that container the next run.
+  EXPECT_NE(toml.find("format = \"raw\""), std::string::npos) << toml;
   const std::string masks = ReadFile(machine_ / "z" / "ZV" / "FILES.DAT");
   EXPECT_NE(masks.find("C:\\WINDOWS\\COMMAND\\*.COM"), std::string::npos) << masks;
   EXPECT_EQ(masks.find("C:\\DATA"), std::string::npos) << masks;
@@ -205,6 +208,7 @@ TEST(UserDisk, ShouldMakeAMachineAroundAQcow2Image) {
   const fs::path machine = scratch / "machine";
   const auto made = RunZelvanic({"--new-machine", machine.string(), "--disk", qcow.string()}, scratch.path());
   ASSERT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_NE(ReadFile(machine / "machine.toml").find("format = \"qcow2\""), std::string::npos);
   const fs::path report = scratch / "report.json";
   const auto pass = RunZelvanic({"--machine", machine.string(), "--answer", "yes", "--report", report.string(), "A"}, scratch.path());
   EXPECT_EQ(pass.exit_code, 255) << pass.out << pass.err;

@@ -42,6 +42,7 @@ machine::UserDisk ExamineUserDiskFile(const std::filesystem::path& image) {
   if (!disk || !disk->Present()) throw machine::MachineError(image.string() + ": cannot be read");
   DiskSectors sectors(*disk);
   machine::UserDisk examined = machine::ExamineUserDisk(absolute, sectors, disk->WholeSectors());
+  examined.format = std::string(machine::ContainerName(*format));
   // A VHD keeps the geometry its emulator's BIOS reported.
   if (*format == machine::ContainerFormat::VhdFixed || *format == machine::ContainerFormat::VhdDynamic) {
     const auto footer = machine::ReadVhdFooterFile(absolute);

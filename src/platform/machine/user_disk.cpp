@@ -125,7 +125,9 @@ std::string UserDiskMachineToml(const UserDisk& disk) {
                   " partition of the disk: 1-4 primary, 5 on logical, 0 no table\n" +
                   Padded("Z = \"z\"", "# the program's own drive, a host folder beside this file"));
   ReplaceLine(toml, "image = \"disks/hdd.img\"",
-              "image = " + TomlString(disk.image.string()) + "  # used in place: the program writes to it");
+              "image = " + TomlString(disk.image.string()) + "  # used in place: the program writes to it\n" +
+                  Padded("format = " + TomlString(disk.format),
+                         "# as its content said when this machine was made: a guest's writes cannot change it"));
   ReplaceLine(toml, "heads = 16", Padded("heads = " + std::to_string(disk.heads), "# from the partition table"));
   ReplaceLine(toml, "sectors-per-track = 63", Padded("sectors-per-track = " + std::to_string(disk.sectors_per_track),
                                                      "# cylinders follow from the image size"));

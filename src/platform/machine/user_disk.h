@@ -13,6 +13,7 @@ namespace zv::machine {
 
 struct UserDisk {
   std::filesystem::path image;   // absolute
+  std::string format = "raw";    // machine.toml's `format`: what its content said when the machine was made
   uint16_t heads = 16;
   uint16_t sectors_per_track = 63;
   int partition = 1;             // as [drives] takes it; 0 = no partition table
