@@ -106,9 +106,8 @@ void VirtualPc::PowerOn() {
     board.memory.Keep();
     power_on_.emplace(PowerOnState{board.vga, board.ide, clock_});
   }
-  board.boot_report = board.boot.Run();
+  RunBoot();
   PlaceDosServices();
-  AskBiosAsDosLoads(board.cpu, board.boot_report, config_.boot.budget);
   // DOS records the handler the boot left; the [[int13-hook]] residents
   // come after it.
   board.dos.RecordInt13(board.cpu.Vector(0x13));
@@ -136,9 +135,17 @@ const BootReport& VirtualPc::Reboot() {
   clock_ = power_on_->clock;
   board.speaker.Reset();
   board.interrupts_enabled = true;
-  board.boot_report = board.boot.Run();
+  RunBoot();
   if (board.boot_report.end == BootEnd::NoBootSector) board.memory.Restore(SectorAt, SectorAt + SectorBytes);
   return board.boot_report;
+}
+
+// The boot, then the BIOS calls a DOS makes as it loads, through whatever
+// the boot left on the vectors: some residents hook only at those, so a
+// reboot sees the same as a power-on.
+void VirtualPc::RunBoot() {
+  board_->boot_report = board_->boot.Run();
+  AskBiosAsDosLoads(board_->cpu, board_->boot_report, config_.boot.budget);
 }
 
 void VirtualPc::PlaceServices() {

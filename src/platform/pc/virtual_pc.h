@@ -156,6 +156,7 @@ class VirtualPc final : public Platform, private PortBus {
   // Reads the [[memory]] files, once a power-on.
   static std::vector<MemoryBlock> ReadMemoryBlocks(const machine::MachineConfig& config);
   void PowerOn();
+  void RunBoot();
   void PlaceServices();
   void PlaceDosServices();
   void Keyboard16(Registers& regs);
