@@ -6,14 +6,13 @@
 
 #include "platform/frontend/interrupt_signal.h"
 #include "platform/machine/diskette_formats.h"
+#include "platform/pc/bios_data_area.h"
 #include "platform/pc/memory_overlay_disk.h"
 #include "platform/pc/virtual_pc.h"
 
 namespace zv::scan {
 namespace {
 
-constexpr FarAddress Int13Vector{0x0000, 0x13 * 4};
-constexpr FarAddress MemorySizeKb{0x0040, 0x0013};
 // Where the reads through interrupt 13h land: above the boot sector and
 // the loaders' usual places, below where resident code takes memory.
 constexpr FarAddress ReadBuffer{0x2000, 0x0000};
@@ -106,9 +105,9 @@ machine::DiskSettings DriveFor(const ImageReport& report) {
   return disk;
 }
 
-FarAddress ReadVector(pc::VirtualPc& pc) {
-  return {pc.ReadWord({Int13Vector.segment, static_cast<uint16_t>(Int13Vector.offset + 2)}), pc.ReadWord(Int13Vector)};
-}
+FarAddress ReadVector(pc::VirtualPc& pc) { return pc.cpu().Vector(0x13); }
+
+uint16_t ReadMemorySizeKb(pc::VirtualPc& pc) { return pc.memory().ReadWord(pc::bda::Base + pc::bda::MemorySizeKb); }
 
 // One sector through the vector, as the program's interrupt 13h path reads
 // it; nothing when the call fails.
@@ -160,7 +159,7 @@ struct ImageBooter::Machine {
     pc = std::make_unique<pc::VirtualPc>(ScanMachine(drive), console, "", open);
     pc->Reboot();
     clean_vector = ReadVector(*pc);
-    clean_memory_kb = pc->ReadWord(MemorySizeKb);
+    clean_memory_kb = ReadMemorySizeKb(*pc);
   }
 
   machine::DiskSettings drive;
@@ -207,7 +206,7 @@ std::optional<BootFinding> ImageBooter::Boot(const ImageBytes& image, const Imag
       return std::nullopt;
     }
     finding.int13_vector_changed = ReadVector(pc) != machine.clean_vector;
-    const uint16_t memory = pc.ReadWord(MemorySizeKb);
+    const uint16_t memory = ReadMemorySizeKb(pc);
     finding.memory_taken_kb = memory < machine.clean_memory_kb ? static_cast<uint16_t>(machine.clean_memory_kb - memory) : 0;
     finding.mbr_hidden = Hidden(ReadThroughVector(pc, drive.drive, 0, 1), ReadFromDisk(*machine.slot, 0));
     if (drive.drive >= 0x80) {
