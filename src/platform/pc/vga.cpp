@@ -123,7 +123,7 @@ void Vga::LoadGlyphs(std::span<const uint8_t> table, uint16_t first, uint16_t co
 }
 
 void Vga::LoadBuiltInFont(uint8_t block) {
-  const auto font = BuiltInFont();
+  const auto& font = BuiltInFont();
   LoadGlyphs(font, 0, 256, 16, block);
 }
 

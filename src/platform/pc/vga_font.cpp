@@ -4,6 +4,6 @@
 
 namespace zv::pc {
 
-std::array<uint8_t, 4096> BuiltInFont() { return VgaFontGlyphs; }
+const std::array<uint8_t, 4096>& BuiltInFont() { return VgaFontGlyphs; }
 
 }  // namespace zv::pc

@@ -10,6 +10,6 @@
 namespace zv::pc {
 
 // 256 glyphs x 16 rows, one byte a row, bit 7 the leftmost pixel.
-std::array<uint8_t, 4096> BuiltInFont();
+const std::array<uint8_t, 4096>& BuiltInFont();
 
 }  // namespace zv::pc

@@ -89,17 +89,6 @@ FcbName ToFcb(std::string_view name) {
   return fcb;
 }
 
-std::string NameOfFcb(const FcbName& fcb) {
-  const std::string_view all(fcb.data(), fcb.size());
-  std::string name(TrimmedBlanks(all.substr(0, NameChars)));
-  const std::string_view extension = TrimmedBlanks(all.substr(NameChars));
-  if (!extension.empty()) {
-    name.push_back('.');
-    name += extension;
-  }
-  return name;
-}
-
 bool FcbMatches(const FcbName& pattern, const FcbName& name) {
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '?' && pattern[i] != name[i]) return false;

@@ -30,8 +30,6 @@ bool HasWildcards(std::string_view name);
 // "NAME.EXT" into the blank-padded form; a '*' fills the rest of its part
 // with '?', so "*" alone matches only names without an extension.
 FcbName ToFcb(std::string_view name);
-// The name again from its blank-padded form: "NAME.EXT", "NAME".
-std::string NameOfFcb(const FcbName& fcb);
 bool FcbMatches(const FcbName& pattern, const FcbName& name);
 
 }  // namespace zv::pc::dos

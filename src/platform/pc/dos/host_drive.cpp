@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/fat/directory_entry.h"
 #include "platform/pc/dos/dos_layout.h"
 
 namespace zv::pc::dos {
@@ -160,7 +161,7 @@ HostFolder* HostDrive::Refind(uint32_t id) {
   // Parents are met before their folders: the chain ends at the root.
   HostFolder* parent = Refind(line.parent);
   if (parent == nullptr) return nullptr;
-  const std::string name = NameOfFcb(line.name);
+  const std::string name = fat::NameText(line.name);
   std::string key = records_.at(parent->Id()).key;
   if (!key.empty()) key.push_back('\\');
   key += name;
