@@ -270,12 +270,6 @@ void LogChangedFile(ControlPart& program, const files::ChangedFileEntry& entry) 
   if (entry.OldCrc != entry.NewCrc) run::WriteLog(program, "! " + name + " CHANGED CRC!");
 }
 
-toolkit::WindowId OpenShadowedWindow(ControlPart& program, toolkit::WindowSpec spec) {
-  spec.shadow = true;
-  const toolkit::WindowResult opened = program.kit.windows().OpenWindow(spec);
-  return opened ? opened.id : 0;
-}
-
 toolkit::WindowId OpenFileDataWindow(ControlPart& program) {
   toolkit::WindowSpec spec;
   spec.rect = FileDataWindowRect;
@@ -283,7 +277,8 @@ toolkit::WindowId OpenFileDataWindow(ControlPart& program) {
   spec.clear = true;
   spec.colours = {FileDataWindowColour, FileDataWindowColour, FileDataHeaderColour};
   spec.header = " Data about the file ";
-  return OpenShadowedWindow(program, spec);
+  spec.shadow = true;
+  return program.kit.windows().OpenWindow(spec).id;
 }
 
 void BrowseChangedFiles(ControlPart& program, files::ChangedFileList& list) {
@@ -379,7 +374,8 @@ toolkit::WindowId OpenResultsWindow(ControlPart& program) {
   spec.clear = true;
   spec.colours = {ResultsWindowColour, ResultsWindowColour, ResultsHeaderColour};
   spec.header = " Results of check ";
-  return OpenShadowedWindow(program, spec);
+  spec.shadow = true;
+  return program.kit.windows().OpenWindow(spec).id;
 }
 
 }  // namespace

@@ -78,7 +78,14 @@ class ArchiveOnlyWhileOpen {
       changed_ = lowlevel::SetFileAttributes(program.platform, path_, lowlevel::AttrArchive) == 0;
     }
   }
-  ~ArchiveOnlyWhileOpen() { PutBack(); }
+  // A reset or an interrupt seen at this call acts again at the next one;
+  // out of a destructor it would end the process.
+  ~ArchiveOnlyWhileOpen() {
+    try {
+      PutBack();
+    } catch (...) {
+    }
+  }
   ArchiveOnlyWhileOpen(const ArchiveOnlyWhileOpen&) = delete;
   ArchiveOnlyWhileOpen& operator=(const ArchiveOnlyWhileOpen&) = delete;
 
@@ -114,7 +121,12 @@ CrcFile::~CrcFile() {
   open_ = false;
   Registers regs = Function(CloseFile);
   regs.bx = handle_;
-  pc_.Interrupt(DosInterrupt, regs);
+  // A reset or an interrupt seen at this call acts again at the next one;
+  // out of a destructor it would end the process.
+  try {
+    pc_.Interrupt(DosInterrupt, regs);
+  } catch (...) {
+  }
 }
 
 uint32_t CrcFile::Size() {

@@ -1,6 +1,7 @@
 #include "platform/pc/input_queue.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "lowlevel/platform.h"
 #include "platform/pc/input_queue_script.h"
@@ -33,8 +34,7 @@ bool InputQueue::Pull(int block_ms) {
 }
 
 std::optional<uint16_t> InputQueue::PeekKey() {
-  Refill();
-  ResetIfPressed();
+  Look();
   for (const Entry& entry : queue_) {
     if (!Available(entry)) break;
     if (entry.event.kind == InputEvent::Kind::Key) return entry.event.key;
@@ -44,8 +44,7 @@ std::optional<uint16_t> InputQueue::PeekKey() {
 }
 
 std::optional<uint16_t> InputQueue::TakeKey() {
-  Refill();
-  ResetIfPressed();
+  Look();
   for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
     if (queue_[i].event.kind != InputEvent::Kind::Key) continue;
     const uint16_t key = queue_[i].event.key;
@@ -58,8 +57,7 @@ std::optional<uint16_t> InputQueue::TakeKey() {
 }
 
 std::optional<InputEvent> InputQueue::TakeMouse() {
-  Refill();
-  ResetIfPressed();
+  Look();
   for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
     if (queue_[i].event.kind != InputEvent::Kind::Mouse) continue;
     const InputEvent event = queue_[i].event;
@@ -71,17 +69,37 @@ std::optional<InputEvent> InputQueue::TakeMouse() {
   return std::nullopt;
 }
 
+void InputQueue::Block() {
+  StartBlock();
+  // A reset made before the wait acts before the policy lets go of the
+  // events the program did not take; one made while it waits, at once.
+  ResetIfPressed();
+  Wait();
+  ResetIfPressed();
+}
+
+void InputQueue::Look() {
+  Refill();
+  ResetIfPressed();
+}
+
 // The button acts the moment it is pressed, whatever the program does with
 // the keys: those typed before it are lost with the memory they went to.
 void InputQueue::ResetIfPressed() {
-  for (size_t i = 0; i < queue_.size() && Available(queue_[i]); ++i) {
-    if (queue_[i].event.kind != InputEvent::Kind::Reset) continue;
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  if (std::uncaught_exceptions() > 0) return;
+  if (!reset_pressed_) {
+    const auto made = [&](const Entry& entry) { return Available(entry); };
+    const auto last = std::find_if_not(queue_.begin(), queue_.end(), made);
+    const auto reset = std::find_if(queue_.begin(), last,
+                                    [](const Entry& entry) { return entry.event.kind == InputEvent::Kind::Reset; });
+    if (reset == last) return;
+    queue_.erase(queue_.begin(), reset + 1);
+    reset_pressed_ = true;
     // The program that starts after it has taken nothing yet: its first
     // wait gets a picture of its own.
     Took();
-    throw MachineReset();
   }
+  throw MachineReset();
 }
 
 void InputQueue::Took() {

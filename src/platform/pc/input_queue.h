@@ -40,13 +40,18 @@ class InputQueue {
   // The program waits for input. Returns when something may have become
   // available; throws MachineHalt when no more input will come or the user
   // interrupts the run.
-  //
-  // Block and the three looks above throw MachineReset once the reset
-  // button (an event of kind Reset) is pressed.
-  virtual void Block() = 0;
+  void Block();
 
   // The program called into the machine (an interrupt, a far call).
   virtual void MachineCalled() {}
+
+  // Block, the three looks above and, at a terminal, every call into the
+  // machine throw MachineReset once the reset button (an event of kind
+  // Reset) is pressed, and go on throwing it until the machine is reset: a
+  // cleanup that had to swallow it (a destructor must not throw) does not
+  // lose the press. While an exception unwinds nothing throws it, so the
+  // cleanups on the way out may call the machine.
+  void MachineWasReset() { reset_pressed_ = false; }
 
   // Why the policy ended the run with MachineHalt(InputExhausted).
   enum class EndCause { None, ScriptUsedUp, PolledAway, Spinning };
@@ -68,6 +73,8 @@ class InputQueue {
   virtual bool Available(const Entry& entry) const = 0;
   // Brings what the console has in, before the program looks.
   virtual void Refill() = 0;
+  // The policy's part of Block: what the user does while the program waits.
+  virtual void Wait() = 0;
   // The program looked and found nothing it wanted.
   virtual void NothingForPoll() {}
   // The program took an event.
@@ -76,12 +83,9 @@ class InputQueue {
   // One more event from the console behind the last one, after the waits
   // that come before it; false when none.
   bool Pull(int block_ms);
-  // The start of every Block: an interrupt ends the run, and the first
-  // block since input was taken shows the screen.
-  void StartBlock();
-  // Throws MachineReset when a reset is among the events the program can
-  // have now; it goes, with every event before it.
-  void ResetIfPressed();
+  // What the program would find if it looked now: the console's events
+  // brought in, and the reset button's press acting.
+  void Look();
   ScreenView CurrentScreen() const { return screen_(); }
 
   Console& console_;
@@ -91,11 +95,19 @@ class InputQueue {
   EndCause end_cause_ = EndCause::None;
 
  private:
+  // The start of every Block: an interrupt ends the run, and the first
+  // block since input was taken shows the screen.
+  void StartBlock();
+  // Throws MachineReset when a reset is among the events the program can
+  // have now (it goes, with every event before it), or was pressed and the
+  // machine not reset since.
+  void ResetIfPressed();
   void Took();
 
   ScreenSource screen_;
   bool blocked_before_ = false;
   bool consumed_since_block_ = false;
+  bool reset_pressed_ = false;
 };
 
 // The policy that fits the console: a terminal's, or a key script's.

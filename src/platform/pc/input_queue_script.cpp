@@ -84,9 +84,8 @@ void ScriptedInput::Consumed() {
   if (queue_.empty()) Pull(0);
 }
 
-void ScriptedInput::Block() {
+void ScriptedInput::Wait() {
   calls_without_progress_ = 0;
-  StartBlock();
   const uint64_t now = clock_.ElapsedMs();
   // An event already made but not yet taken: the program may simply not
   // have looked for it since (a mouse driver still reporting the release
@@ -120,9 +119,8 @@ void ScriptedInput::Block() {
     }
   }
   if (next->due_ms > now) clock_.AdvanceToMs(next->due_ms);
+  // A reset is not waited for: it acts as it is made, when Block returns.
   next->released = true;
-  // A reset is not waited for: it acts as it is made.
-  ResetIfPressed();
 }
 
 }  // namespace zv::pc

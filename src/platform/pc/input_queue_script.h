@@ -22,7 +22,6 @@ class ScriptedInput : public InputQueue {
  public:
   ScriptedInput(Console& console, VirtualClock& clock, ScreenSource screen);
 
-  void Block() override;
   void MachineCalled() override;
 
  protected:
@@ -41,6 +40,7 @@ class ScriptedInput : public InputQueue {
   // run.
   void NothingForPoll() override;
   void Consumed() override;
+  void Wait() override;
 
   [[noreturn]] void End(EndCause cause);
 

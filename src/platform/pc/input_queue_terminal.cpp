@@ -18,8 +18,7 @@ void TerminalInput::Refill() {
   }
 }
 
-void TerminalInput::Block() {
-  StartBlock();
+void TerminalInput::Wait() {
   const uint64_t now = clock_.ElapsedMs();
   // Whatever is there already is not what the program waits for; give the
   // user a moment, never spin.
@@ -30,7 +29,6 @@ void TerminalInput::Block() {
   } else {
     Pull(TerminalBlockMs);
   }
-  ResetIfPressed();
 }
 
 }  // namespace zv::pc

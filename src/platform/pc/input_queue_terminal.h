@@ -12,11 +12,15 @@ class TerminalInput final : public InputQueue {
   TerminalInput(Console& console, VirtualClock& clock, ScreenSource screen)
       : InputQueue(console, clock, std::move(screen)) {}
 
-  void Block() override;
+  // The reset button acts at the program's next call into the machine, as
+  // an interrupt does: a program at work may not look at the keyboard for
+  // a long time.
+  void MachineCalled() override { Look(); }
 
  private:
   bool Available(const Entry& entry) const override;
   void Refill() override;
+  void Wait() override;
 };
 
 }  // namespace zv::pc

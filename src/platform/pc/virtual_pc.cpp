@@ -84,6 +84,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
 VirtualPc::~VirtualPc() = default;
 
 void VirtualPc::Reset() {
+  input_->MachineWasReset();
   if (board_) board_->speaker.Stop();
   // The old board goes first: its DOS flushes, and two processors never
   // stand at once.

@@ -3,6 +3,7 @@
 // never lets the machine spin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "pc_test_support.h"
@@ -105,6 +106,8 @@ TEST_F(InputTest, ShouldResetAtTheNextWaitAndGoOnWithTheScriptAfterIt) {
   EXPECT_EQ(ReadKeyIdling(), Enter);
   Print("RESTART");
   EXPECT_FALSE(PollKey()) << "the reset waits for the program to wait, as a key does";
+  Registers memory_size;
+  EXPECT_NO_THROW(Pc().Interrupt(0x12, memory_size)) << "a call into the machine is no wait";
   EXPECT_THROW(ReadKeyIdling(), MachineReset);
   Pc().Reset();
   Print("AGAIN");
@@ -120,6 +123,57 @@ TEST_F(InputTest, ShouldResetAtATerminalAtOnceAndLoseTheKeysTypedBefore) {
   EXPECT_THROW(PollKey(), MachineReset);
   Pc().Reset();
   EXPECT_FALSE(PollKey());
+}
+
+// A program at work may not look at the keyboard for minutes: the button
+// acts at its next call into the machine, as an interrupt does, and a
+// cleanup that calls the machine while the reset unwinds is let be.
+TEST_F(InputTest, ShouldResetATerminalAtTheProgramsNextCallIntoTheMachine) {
+  console.interactive = true;
+  struct CallsOnItsWayOut {
+    VirtualPc& pc;
+    ~CallsOnItsWayOut() {
+      Registers r;
+      pc.Interrupt(0x12, r);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(VirtualPc&)> call;
+  } cases[] = {
+      {"an interrupt call", [](VirtualPc& pc) { Registers r; pc.Interrupt(0x12, r); }},
+      {"a far call", [](VirtualPc& pc) { Registers r; pc.CallFarWithFlags({0xF000, 0xF841}, r); }},
+  };
+  for (const Case& c : cases) {
+    pc.reset();
+    console.script = {Key(Enter), ResetButton()};
+    EXPECT_NO_THROW(Pc().InByte(0x1F7)) << "a port read is not where the program could end";
+    EXPECT_THROW(
+        {
+          CallsOnItsWayOut cleanup{Pc()};
+          c.call(Pc());
+        },
+        MachineReset)
+        << c.what;
+    EXPECT_THROW(c.call(Pc()), MachineReset) << c.what << ": a press swallowed by a cleanup is not lost";
+    Pc().Reset();
+    EXPECT_NO_THROW(c.call(Pc())) << c.what;
+    EXPECT_FALSE(PollKey()) << c.what << ": the key typed before it is lost";
+  }
+}
+
+// The scripted user presses reset a while after a key; a program that
+// idles twice without looking at the keyboard meanwhile must still be reset.
+TEST_F(InputTest, ShouldResetAProgramThatIdlesWithoutLookingAfterATimedReset) {
+  console.script = {Key(Esc), Wait(100), ResetButton()};
+  EXPECT_EQ(ReadKeyIdling(), Esc);
+  Delay(200'000);
+  EXPECT_THROW(
+      {
+        Idle();
+        Idle();
+      },
+      MachineReset);
 }
 
 TEST_F(InputTest, ShouldNotHandScriptedKeysToPollsBeforeTheProgramWaits) {
@@ -290,8 +344,9 @@ TEST_F(InputTest, ShouldGiveATerminalsKeysAtOnceAndWaitWithoutSpinning) {
   EXPECT_EQ(ReadKey(), Enter);
   console.input_blocks.clear();
   for (int i = 0; i < 5; ++i) Idle();
-  ASSERT_EQ(console.input_blocks.size(), 5u);
-  for (int block_ms : console.input_blocks) EXPECT_GT(block_ms, 0);
+  // Each call into the machine also looks without waiting, for the reset
+  // button; each wait gives the terminal a moment.
+  EXPECT_EQ(std::count_if(console.input_blocks.begin(), console.input_blocks.end(), [](int ms) { return ms > 0; }), 5);
 }
 
 }  // namespace
