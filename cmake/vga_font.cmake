@@ -4,22 +4,17 @@
 # the way the boot code does (nasm_code.cmake), so no font is kept in the
 # sources.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/console_font.cmake)
 if(NOT ZV_GENERATED_DIR)
   set(ZV_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 endif()
 
-# A font found once and removed since is looked for again.
-if(ZV_VGA_FONT_SOURCE AND NOT EXISTS "${ZV_VGA_FONT_SOURCE}")
-  unset(ZV_VGA_FONT_SOURCE CACHE)
-endif()
 # console-data's default8x16 is the PC's own font and holds all of code page
 # 437. console-setup-linux's FullGreek-VGA16 has the VGA's shapes too but
 # lacks six of its characters, which are then drawn like similar ones (the
 # build names them). Set ZV_VGA_FONT_SOURCE to use another.
-find_file(ZV_VGA_FONT_SOURCE
+zv_find_console_font(ZV_VGA_FONT_SOURCE
   NAMES default8x16.psf.gz FullGreek-VGA16.psf.gz
-  PATHS /usr/share/consolefonts
-  NO_DEFAULT_PATH
   DOC "8 x 16 PSF console font from which the virtual VGA's code page 437 font is made")
 if(NOT ZV_VGA_FONT_SOURCE)
   message(FATAL_ERROR "No console font for the virtual VGA's own font: install console-data "
@@ -38,12 +33,8 @@ function(zv_vga_font)
   set(font ${folder}/vga_font_437.fnt)
   set(header ${folder}/vga_font_glyphs.h)
   get_filename_component(source_name ${ZV_VGA_FONT_SOURCE} NAME)
-  add_custom_command(OUTPUT ${font}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND ${ARG_TOOL} --code-page 437 ${ZV_VGA_FONT_SOURCE} ${font}
-    DEPENDS ${ARG_TOOL} ${ZV_VGA_FONT_SOURCE}
-    COMMENT "Making the virtual VGA's font (code page 437) from ${source_name}"
-    VERBATIM)
+  zv_console_font_file(OUTPUT ${font} SOURCE ${ZV_VGA_FONT_SOURCE} TOOL ${ARG_TOOL} ARGS --code-page 437
+    COMMENT "Making the virtual VGA's font (code page 437) from ${source_name}")
   add_custom_command(OUTPUT ${header}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${font} -DOUTPUT=${header} -DNAMESPACE=zv::pc -DNAME=VgaFontGlyphs
             -DSOURCE=${source_name} -DMADE_BY=zv_make_font

@@ -75,7 +75,7 @@ std::string Cp866ToUtf8(std::string_view text) {
     if (byte < 0x80) {
       out += c;
     } else {
-      charset::AppendUtf8(out, charset::Cp866ToUnicode(byte));
+      charset::AppendUtf8(out, charset::Cp866Glyphs[byte]);
     }
   }
   return out;

@@ -49,7 +49,7 @@ std::vector<char32_t> Decode(std::string_view text) {
 
 std::string Cp866ToUtf8(std::string_view bytes) {
   std::string text;
-  for (const char byte : bytes) charset::AppendUtf8(text, charset::Cp866ToUnicode(static_cast<uint8_t>(byte)));
+  for (const char byte : bytes) charset::AppendUtf8(text, charset::Cp866Glyphs[static_cast<uint8_t>(byte)]);
   return text;
 }
 

@@ -105,7 +105,7 @@ TEST(SignatureBases, ShouldFindEveryLoaderAtItsOffsetUnderItsName) {
 // through the screen's own table it must say the Russian words.
 TEST(SignatureBases, ShouldHoldTheDosLoadersNameInCodePage866) {
   std::string shown;
-  for (char byte : LoaderBase[1].Name) charset::AppendUtf8(shown, charset::Cp866ToUnicode(static_cast<uint8_t>(byte)));
+  for (char byte : LoaderBase[1].Name) charset::AppendUtf8(shown, charset::Cp866Glyphs[static_cast<uint8_t>(byte)]);
   EXPECT_EQ(shown, "DOS версий 5,6,7");
 }
 

@@ -69,7 +69,7 @@ TEST(BuiltVgaFont, ShouldDrawEachCharacterOfCodePage437WithTheSourceFontsGlyph) 
   const std::string font(built.begin(), built.end());
   size_t from_source = 0;
   for (unsigned code = 0x01; code <= 0xFE; ++code) {
-    const make_font::Glyph* glyph = source.Find(charset::Cp437ToUnicode(static_cast<uint8_t>(code)));
+    const make_font::Glyph* glyph = source.Find(charset::Cp437Glyphs[static_cast<uint8_t>(code)]);
     if (glyph == nullptr) continue;
     ++from_source;
     EXPECT_EQ(GlyphAt(font, static_cast<uint8_t>(code)), *glyph) << std::hex << code << "h";

@@ -93,7 +93,7 @@ TEST(MakeFont, ShouldPutEachGlyphAtItsCodePage437PositionForTheAdapter) {
                                                      {Pattern(4), U"a"},
                                                      {Pattern(5), U"╔"},
                                                      {Pattern(6), U"Ж"},
-                                                     Filler(U"å", charset::Cp437ToUnicode),
+                                                     Filler(U"å", &charset::Cp437Glyphs),
                                                  });
   const fs::path source = scratch.Write("font.psf", font);
   const fs::path output = scratch / "vga.fnt";

@@ -45,11 +45,11 @@ Rows Pattern(int number) {
   return rows;
 }
 
-TestGlyph Filler(const std::u32string& except, char32_t (*to_unicode)(uint8_t)) {
-  if (to_unicode == nullptr) to_unicode = charset::Cp866ToUnicode;
+TestGlyph Filler(const std::u32string& except, const charset::GlyphTable* glyphs) {
+  if (glyphs == nullptr) glyphs = &charset::Cp866Glyphs;
   TestGlyph filler{Pattern(99), U"", U""};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const char32_t c = to_unicode(static_cast<uint8_t>(byte));
+    const char32_t c = (*glyphs)[byte];
     if (except.find(c) == std::u32string::npos) filler.characters += c;
   }
   return filler;

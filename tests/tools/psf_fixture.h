@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/charset/pc_glyphs.h"
+
 namespace zv::tools_test {
 
 using Rows = std::array<uint8_t, 16>;
@@ -25,9 +27,9 @@ enum class Format { Psf1, Psf1With512, Psf2 };
 // Rows that no other pattern number and no real glyph share.
 Rows Pattern(int number);
 // A glyph drawing every character of code page 866 (or of the code page
-// `to_unicode` reads) but those in `except`; put last, it fills in whatever
+// `glyphs` reads) but those in `except`; put last, it fills in whatever
 // the glyphs before it do not draw.
-TestGlyph Filler(const std::u32string& except, char32_t (*to_unicode)(uint8_t) = nullptr);
+TestGlyph Filler(const std::u32string& except, const charset::GlyphTable* glyphs = nullptr);
 
 std::string MakePsf(Format format, const std::vector<TestGlyph>& glyphs);
 std::string Gzip(const std::string& bytes);

@@ -30,15 +30,15 @@ const Glyph* StandInFor(const PsfFont& source, char32_t c) {
 
 }  // namespace
 
-const CodePage Cp866 = {866, charset::Cp866ToUnicode, "Cyrillic and box drawing"};
-const CodePage Cp437 = {437, charset::Cp437ToUnicode, "the IBM PC's accented letters, Greek and box drawing"};
+const CodePage Cp866 = {866, &charset::Cp866Glyphs, "Cyrillic and box drawing"};
+const CodePage Cp437 = {437, &charset::Cp437Glyphs, "the IBM PC's accented letters, Greek and box drawing"};
 
 CodePageFont BuildCodePageFont(const PsfFont& source, const CodePage& page, const std::string& name) {
   CodePageFont font;
   font.page = &page;
   font.bytes.reserve(FontFileBytes);
   for (size_t byte = 0; byte < CodePageSize; ++byte) {
-    const char32_t c = page.to_unicode(static_cast<uint8_t>(byte));
+    const char32_t c = (*page.glyphs)[byte];
     const Glyph* glyph = source.Find(c);
     if (glyph == nullptr) {
       glyph = StandInFor(source, c);

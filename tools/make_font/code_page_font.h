@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "make_font/psf_font.h"
+#include "platform/charset/pc_glyphs.h"
 
 namespace zv::make_font {
 
@@ -24,7 +25,7 @@ constexpr size_t MostMissingCharacters = CodePageSize / 4;
 
 struct CodePage {
   int number;
-  char32_t (*to_unicode)(uint8_t byte);
+  const charset::GlyphTable* glyphs;
   // What a font for it must have, for the refusal's advice.
   std::string_view needs;
 };

@@ -12,7 +12,7 @@ namespace {
 std::string Listed(const CodePage& page, const std::vector<uint8_t>& bytes) {
   std::string text;
   for (const uint8_t byte : bytes) {
-    const char32_t c = page.to_unicode(byte);
+    const char32_t c = (*page.glyphs)[byte];
     char number[24];
     std::snprintf(number, sizeof number, "%s%02Xh ", text.empty() ? "" : ", ", byte);
     text += number;

@@ -1,7 +1,5 @@
 #include "platform/charset/cp437.h"
 
-#include "platform/charset/pc_glyphs.h"
-
 namespace zv::charset {
 namespace {
 
@@ -23,6 +21,6 @@ constexpr OwnCharacters Own = {{
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t byte) { return PcGlyph(Own, byte); }
+constexpr GlyphTable Cp437Glyphs = PcGlyphTable(Own);
 
 }  // namespace zv::charset

@@ -3,10 +3,11 @@
 // 80h-AFh and the Greek letters and mathematical signs of E0h-FFh.
 #pragma once
 
-#include <cstdint>
+#include "platform/charset/pc_glyphs.h"
 
 namespace zv::charset {
 
-char32_t Cp437ToUnicode(uint8_t byte);
+// The character each byte draws.
+extern const GlyphTable Cp437Glyphs;
 
 }  // namespace zv::charset

@@ -1,7 +1,5 @@
 #include "platform/charset/cp866.h"
 
-#include "platform/charset/pc_glyphs.h"
-
 namespace zv::charset {
 namespace {
 
@@ -25,11 +23,11 @@ constexpr OwnCharacters Own = {{
 
 }  // namespace
 
-char32_t Cp866ToUnicode(uint8_t byte) { return PcGlyph(Own, byte); }
+constexpr GlyphTable Cp866Glyphs = PcGlyphTable(Own);
 
 std::optional<uint8_t> UnicodeToCp866(char32_t c) {
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    if (Cp866ToUnicode(static_cast<uint8_t>(byte)) == c) return static_cast<uint8_t>(byte);
+    if (Cp866Glyphs[byte] == c) return static_cast<uint8_t>(byte);
   }
   return std::nullopt;
 }

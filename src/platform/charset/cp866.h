@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/charset/pc_glyphs.h"
+
 namespace zv::charset {
 
-char32_t Cp866ToUnicode(uint8_t byte);
+// The character each byte draws.
+extern const GlyphTable Cp866Glyphs;
 
 // The byte whose glyph is `c`, for the letters and signs above 7Fh that a
 // user may type or script (Cyrillic, box drawing). ASCII is its own byte and

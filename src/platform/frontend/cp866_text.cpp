@@ -13,7 +13,7 @@ std::string Utf8FromCp866(std::string_view bytes) {
     if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
       text += c;
     } else {
-      charset::AppendUtf8(text, charset::Cp866ToUnicode(byte));
+      charset::AppendUtf8(text, charset::Cp866Glyphs[byte]);
     }
   }
   return text;

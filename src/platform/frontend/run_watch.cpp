@@ -76,7 +76,7 @@ std::vector<std::string> RunWatch::Rows(int first_row, int last_row, int first_c
     while (last > first_column && ScreenCell(view, row, last - 1, 0) == ' ') --last;
     std::string text;
     for (int column = first_column; column < last; ++column) {
-      charset::AppendUtf8(text, charset::Cp866ToUnicode(ScreenCell(view, row, column, 0)));
+      charset::AppendUtf8(text, charset::Cp866Glyphs[ScreenCell(view, row, column, 0)]);
     }
     rows.push_back(std::move(text));
   }

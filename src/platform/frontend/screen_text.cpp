@@ -21,7 +21,7 @@ std::string ScreenRowText(const pc::ScreenView& screen, int row, int first, int 
   while (last > first && ScreenCell(screen, row, last - 1, 0) == ' ') --last;
   std::string text;
   for (int column = first; column < last; ++column) {
-    charset::AppendUtf8(text, charset::Cp866ToUnicode(ScreenCell(screen, row, column, 0)));
+    charset::AppendUtf8(text, charset::Cp866Glyphs[ScreenCell(screen, row, column, 0)]);
   }
   return text;
 }
@@ -52,7 +52,7 @@ uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) { retu
 std::string RowText(const pc::ScreenView& screen, int row) {
   std::string line;
   for (int column = 0; column < ScreenColumns; ++column) {
-    charset::AppendUtf8(line, charset::Cp866ToUnicode(Cell(screen, row, column, 0)));
+    charset::AppendUtf8(line, charset::Cp866Glyphs[Cell(screen, row, column, 0)]);
   }
   return line;
 }

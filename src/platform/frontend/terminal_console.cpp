@@ -276,7 +276,7 @@ void TerminalConsole::PlaceCursor() {
 
 void TerminalConsole::DrawCell(int row, int column, uint8_t character, uint8_t attribute) {
   if (row >= ShownRows()) return;
-  const wchar_t glyph[2] = {static_cast<wchar_t>(charset::Cp866ToUnicode(character)), L'\0'};
+  const wchar_t glyph[2] = {static_cast<wchar_t>(charset::Cp866Glyphs[character]), L'\0'};
   attr_t attributes = A_NORMAL;
   short pair = 0;
   if (colours_) {

@@ -10,11 +10,10 @@
 namespace zv::charset {
 namespace {
 
-using ToUnicode = char32_t (*)(uint8_t);
 
 struct Glyph {
   const char* page;
-  ToUnicode to_unicode;
+  const GlyphTable* glyphs;
   uint8_t byte;
   char32_t expected;
 };
@@ -28,11 +27,11 @@ void PrintTo(const Glyph& glyph, std::ostream* out) {
 class CodePageGlyphs : public testing::TestWithParam<Glyph> {};
 
 TEST_P(CodePageGlyphs, ShouldShowByteAsItsGlyph) {
-  EXPECT_EQ(GetParam().to_unicode(GetParam().byte), GetParam().expected);
+  EXPECT_EQ((*GetParam().glyphs)[GetParam().byte], GetParam().expected);
 }
 
-Glyph In866(uint8_t byte, char32_t expected) { return {"866", Cp866ToUnicode, byte, expected}; }
-Glyph In437(uint8_t byte, char32_t expected) { return {"437", Cp437ToUnicode, byte, expected}; }
+Glyph In866(uint8_t byte, char32_t expected) { return {"866", &Cp866Glyphs, byte, expected}; }
+Glyph In437(uint8_t byte, char32_t expected) { return {"437", &Cp437Glyphs, byte, expected}; }
 
 INSTANTIATE_TEST_SUITE_P(SpotChecks866, CodePageGlyphs,
                          testing::Values(In866(0x00, U' '), In866(0x01, U'☺'), In866(0x0F, U'☼'),
@@ -65,7 +64,7 @@ class EveryCodePage : public testing::TestWithParam<Glyph> {};
 TEST_P(EveryCodePage, ShouldGiveEveryByteFromOneOnItsOwnPrintableGlyph) {
   std::set<char32_t> seen;
   for (unsigned byte = 0x01; byte <= 0xFF; ++byte) {
-    const char32_t glyph = GetParam().to_unicode(static_cast<uint8_t>(byte));
+    const char32_t glyph = (*GetParam().glyphs)[byte];
     EXPECT_GE(glyph, U' ') << std::hex << byte;
     EXPECT_TRUE(glyph < 0x7F || glyph >= 0xA0) << std::hex << byte;
     EXPECT_TRUE(seen.insert(glyph).second) << "repeated glyph at " << std::hex << byte;
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, EveryCodePage, testing::Values(In866(0, 0), In43
 
 TEST(Cp866, ShouldFindTheByteOfEveryGlyphAboveAscii) {
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    EXPECT_EQ(UnicodeToCp866(Cp866ToUnicode(static_cast<uint8_t>(byte))), byte);
+    EXPECT_EQ(UnicodeToCp866(Cp866Glyphs[static_cast<uint8_t>(byte)]), byte);
   }
   EXPECT_EQ(UnicodeToCp866(U'A'), std::nullopt);
   EXPECT_EQ(UnicodeToCp866(U'€'), std::nullopt);
