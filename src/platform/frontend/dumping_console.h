@@ -4,25 +4,18 @@
 // well as a headless one.
 #pragma once
 
+#include "platform/frontend/console_filter.h"
 #include "platform/frontend/screen_dump.h"
-#include "platform/pc/console.h"
 
 namespace zv::frontend {
 
-class DumpingConsole : public pc::Console {
+class DumpingConsole : public ConsoleFilter {
  public:
-  DumpingConsole(pc::Console& inner, ScreenDumper& dumper) : inner_(inner), dumper_(dumper) {}
+  DumpingConsole(pc::Console& inner, ScreenDumper& dumper) : ConsoleFilter(inner), dumper_(dumper) {}
 
-  bool Interactive() const override { return inner_.Interactive(); }
-  std::optional<pc::InputEvent> NextInput(int block_ms) override { return inner_.NextInput(block_ms); }
-  bool Exhausted() const override { return inner_.Exhausted(); }
   void Show(const pc::ScreenView& screen, pc::ShowReason reason) override;
-  void Tone(uint32_t frequency_hz) override { inner_.Tone(frequency_hz); }
-  void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-  bool InterruptRequested() const override { return inner_.InterruptRequested(); }
 
  private:
-  pc::Console& inner_;
   ScreenDumper& dumper_;
 };
 

@@ -14,6 +14,7 @@ namespace zv::frontend {
 namespace {
 
 using pc::InputEvent;
+using pc::KeyEvent;
 
 struct NamedKey {
   std::string_view name;
@@ -37,13 +38,6 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool StartsWithName(std::string_view word, std::string_view prefix) {
   return word.size() >= prefix.size() && SameName(word.substr(0, prefix.size()), prefix);
-}
-
-InputEvent KeyEvent(uint16_t key) {
-  InputEvent event;
-  event.kind = InputEvent::Kind::Key;
-  event.key = key;
-  return event;
 }
 
 std::optional<uint32_t> Number(std::string_view digits, uint32_t low, uint32_t high) {

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/charset/cp866.h"
-#include "platform/charset/utf8.h"
 #include "platform/frontend/screen_question.h"
 #include "platform/frontend/screen_text.h"
 
@@ -74,11 +72,7 @@ std::vector<std::string> RunWatch::Rows(int first_row, int last_row, int first_c
   for (int row = first_row; row < last_row; ++row) {
     int last = last_column;
     while (last > first_column && ScreenCell(view, row, last - 1, 0) == ' ') --last;
-    std::string text;
-    for (int column = first_column; column < last; ++column) {
-      charset::AppendUtf8(text, charset::Cp866Glyphs[ScreenCell(view, row, column, 0)]);
-    }
-    rows.push_back(std::move(text));
+    rows.push_back(ScreenCellsText(view, row, first_column, last));
   }
   return rows;
 }

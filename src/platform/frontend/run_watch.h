@@ -15,24 +15,18 @@
 #include <vector>
 
 #include "platform/frontend/program_knowledge.h"
-#include "platform/pc/console.h"
+#include "platform/frontend/console_filter.h"
 
 namespace zv::frontend {
 
-class RunWatch final : public pc::Console {
+class RunWatch final : public ConsoleFilter {
  public:
   // `read_changed_files` gives the changed-file list as it stands on the
   // host (empty when there is none).
   RunWatch(pc::Console& inner, std::function<std::vector<ChangedFileReport>()> read_changed_files)
-      : inner_(inner), read_changed_files_(std::move(read_changed_files)) {}
+      : ConsoleFilter(inner), read_changed_files_(std::move(read_changed_files)) {}
 
-  bool Interactive() const override { return inner_.Interactive(); }
-  std::optional<pc::InputEvent> NextInput(int block_ms) override { return inner_.NextInput(block_ms); }
-  bool Exhausted() const override { return inner_.Exhausted(); }
   void Show(const pc::ScreenView& screen, pc::ShowReason reason) override;
-  void Tone(uint32_t frequency_hz) override { inner_.Tone(frequency_hz); }
-  void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-  bool InterruptRequested() const override { return inner_.InterruptRequested(); }
 
   // The results screen as it was last shown: 25 rows of UTF-8, trailing
   // blanks cut; nothing when the run never reached it.
@@ -57,7 +51,6 @@ class RunWatch final : public pc::Console {
   std::vector<std::string> Rows(int first_row, int last_row, int first_column, int last_column) const;
   bool HeaderShowsResults(const pc::ScreenView& screen);
 
-  pc::Console& inner_;
   std::function<std::vector<ChangedFileReport>()> read_changed_files_;
   bool showing_results_ = false;
   // The results header's row as last looked at, and what it showed.

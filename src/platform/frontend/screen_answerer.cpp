@@ -7,23 +7,12 @@
 namespace zv::frontend {
 namespace {
 
-constexpr uint16_t EnterKey = 0x1C0D;
-constexpr uint16_t EscKey = 0x011B;
-constexpr uint16_t RightKey = 0x4D00;
-
 // The MBR review's option bar, row 20: Enter there opens the analyzer, and
 // the review ends only through Continue, chosen by its letter "o", which
 // asks the question that the answers are for.
 constexpr int OptionBarRow = 19;
 bool ShowsMbrReviewBar(const pc::ScreenView& screen) {
   return ScreenRowHas(screen, OptionBarRow, " Analyzer ") && ScreenRowHas(screen, OptionBarRow, " Continue ");
-}
-
-pc::InputEvent Key(uint16_t code) {
-  pc::InputEvent event;
-  event.kind = pc::InputEvent::Kind::Key;
-  event.key = code;
-  return event;
 }
 
 }  // namespace
@@ -46,17 +35,19 @@ std::vector<pc::InputEvent> ScreenAnswerer::Answer(const pc::ScreenView& screen)
     }
     // Right moves the focus one button on, wrapping at the last.
     const size_t count = question->buttons.size();
-    for (size_t moves = (target + count - question->Focused()) % count; moves > 0; --moves) keys.push_back(Key(RightKey));
-    keys.push_back(Key(EnterKey));
-    last_key_ = EnterKey;
+    for (size_t moves = (target + count - question->Focused()) % count; moves > 0; --moves) {
+      keys.push_back(pc::KeyEvent(KeyRight));
+    }
+    keys.push_back(pc::KeyEvent(KeyEnter));
+    last_key_ = KeyEnter;
   } else if (ShowsMbrReviewBar(screen)) {
-    keys.push_back(Key(KeyForCharacter(U'o').value_or(EnterKey)));
+    keys.push_back(pc::KeyEvent(KeyForCharacter(U'o').value_or(KeyEnter)));
     last_key_ = keys.back().key;
   } else {
     // Enter that changed nothing is not what this screen wants: a list and
     // the results are left with Esc.
-    last_key_ = last_key_ == EnterKey && cells == last_screen_ ? EscKey : EnterKey;
-    keys.push_back(Key(last_key_));
+    last_key_ = last_key_ == KeyEnter && cells == last_screen_ ? KeyEsc : KeyEnter;
+    keys.push_back(pc::KeyEvent(last_key_));
   }
   last_screen_ = cells;
   return keys;

@@ -19,6 +19,10 @@ uint8_t ScreenCell(const pc::ScreenView& screen, int row, int column, int byte) 
 std::string ScreenRowText(const pc::ScreenView& screen, int row, int first, int last) {
   while (first < last && ScreenCell(screen, row, first, 0) == ' ') ++first;
   while (last > first && ScreenCell(screen, row, last - 1, 0) == ' ') --last;
+  return ScreenCellsText(screen, row, first, last);
+}
+
+std::string ScreenCellsText(const pc::ScreenView& screen, int row, int first, int last) {
   std::string text;
   for (int column = first; column < last; ++column) {
     charset::AppendUtf8(text, charset::Cp866Glyphs[ScreenCell(screen, row, column, 0)]);
@@ -45,24 +49,10 @@ bool ScreenRowHas(const pc::ScreenView& screen, int row_index, std::string_view 
   return false;
 }
 
-namespace {
-
-uint8_t Cell(const pc::ScreenView& screen, int row, int column, int byte) { return ScreenCell(screen, row, column, byte); }
-
-std::string RowText(const pc::ScreenView& screen, int row) {
-  std::string line;
-  for (int column = 0; column < ScreenColumns; ++column) {
-    charset::AppendUtf8(line, charset::Cp866Glyphs[Cell(screen, row, column, 0)]);
-  }
-  return line;
-}
-
-}  // namespace
-
 std::string ScreenText(const pc::ScreenView& screen) {
   std::string text;
   for (int row = 0; row < ScreenRows; ++row) {
-    text += RowText(screen, row);
+    text += ScreenCellsText(screen, row, 0, ScreenColumns);
     text += '\n';
   }
   return text;
@@ -73,7 +63,7 @@ std::string ScreenAttributes(const pc::ScreenView& screen) {
   std::string text;
   for (int row = 0; row < ScreenRows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
-      const uint8_t attribute = Cell(screen, row, column, 1);
+      const uint8_t attribute = ScreenCell(screen, row, column, 1);
       text += Hex[attribute >> 4];
       text += Hex[attribute & 0x0F];
     }
@@ -85,7 +75,7 @@ std::string ScreenAttributes(const pc::ScreenView& screen) {
 std::vector<std::string> NonBlankRows(const pc::ScreenView& screen) {
   std::vector<std::string> rows;
   for (int row = 0; row < ScreenRows; ++row) {
-    std::string line = RowText(screen, row);
+    std::string line = ScreenCellsText(screen, row, 0, ScreenColumns);
     // 00h, 20h and FFh all show as blanks; only the ASCII blank survives
     // the code page, the no-break space is cut by its UTF-8 bytes.
     while (true) {

@@ -17,7 +17,10 @@ inline constexpr int ScreenRows = 25;
 // shorter than a full page reads as blanks in 07h past its end.
 uint8_t ScreenCell(const pc::ScreenView& screen, int row, int column, int byte);
 
-// Columns [first, last) of a row in UTF-8, blanks at both ends cut.
+// Columns [first, last) of a row in UTF-8, blanks and all.
+std::string ScreenCellsText(const pc::ScreenView& screen, int row, int first, int last);
+
+// The same, blanks at both ends cut.
 std::string ScreenRowText(const pc::ScreenView& screen, int row, int first = 0, int last = 80);
 
 // Whether a row (0-based) holds `words`, code page 866 bytes; a view

@@ -34,13 +34,6 @@ constexpr auto BellInterval = std::chrono::milliseconds(250);
 // no typist notices.
 constexpr auto KeyLookInterval = std::chrono::milliseconds(1);
 
-pc::InputEvent KeyEvent(uint16_t key) {
-  pc::InputEvent event;
-  event.kind = pc::InputEvent::Kind::Key;
-  event.key = key;
-  return event;
-}
-
 // ncurses draws wide characters only under a UTF-8 locale; a host left in
 // the C locale still gets the box drawing through C.UTF-8. Only the
 // character type is taken from the user, so that nothing else in the run
@@ -132,7 +125,7 @@ bool TerminalConsole::ReadOne(int wait_ms) {
   return true;
 }
 
-void TerminalConsole::Push(uint16_t key) { pending_.push_back(KeyEvent(key)); }
+void TerminalConsole::Push(uint16_t key) { pending_.push_back(pc::KeyEvent(key)); }
 
 void TerminalConsole::Translate(int result, unsigned key) {
   if (result == KEY_CODE_YES) {

@@ -21,6 +21,9 @@ struct InputEvent {
   uint32_t wait_ms = 0;  // Wait: the next event arrives this much virtual time later
 };
 
+// A press of the key whose BIOS code is `key`.
+inline InputEvent KeyEvent(uint16_t key) { return InputEvent{InputEvent::Kind::Key, key}; }
+
 // A picture of the text screen: 25 rows x 80 cells of (character, attribute)
 // in video-memory order, the cursor, and the adapter's current 8 x 16 font
 // (256 glyphs x 16 rows) for front ends that draw pixels.

@@ -14,18 +14,7 @@ namespace {
 
 using namespace testing;
 
-class BiosTest : public ::testing::Test {
- protected:
-  void SetUp() override { config = SmallMachine(folder); }
-  VirtualPc& Pc() {
-    if (!pc) pc = std::make_unique<VirtualPc>(config, console, "");
-    return *pc;
-  }
-  TempFolder folder;
-  machine::MachineConfig config;
-  FakeConsole console;
-  std::unique_ptr<VirtualPc> pc;
-};
+using BiosTest = VirtualPcTest;
 
 TEST_F(BiosTest, ShouldReportMemorySizeAndDiskCountFromTheMachine) {
   config.bios.base_memory_kb = 639;

@@ -16,12 +16,8 @@ using namespace testing;
 constexpr uint16_t Enter = 0x1C0D;
 constexpr uint16_t Esc = 0x011B;
 
-class InputTest : public ::testing::Test {
+class InputTest : public VirtualPcTest {
  protected:
-  VirtualPc& Pc() {
-    if (!pc) pc = std::make_unique<VirtualPc>(config, console, "");
-    return *pc;
-  }
   uint16_t ReadKey() {
     Registers regs;
     regs.ax = 0x0000;
@@ -72,11 +68,6 @@ class InputTest : public ::testing::Test {
       Pc().Interrupt(0x10, regs);
     }
   }
-
-  TempFolder folder;
-  machine::MachineConfig config = SmallMachine(folder);
-  FakeConsole console;
-  std::unique_ptr<VirtualPc> pc;
 };
 
 TEST_F(InputTest, ShouldShowTheScreenOncePerWaitAndHaltWhenTheScriptIsUsedUp) {

@@ -66,21 +66,9 @@ std::vector<FarAddress> Join(std::vector<FarAddress> a, const std::vector<FarAdd
   return a;
 }
 
-class Int13ChainTest : public ::testing::Test {
+class Int13ChainTest : public VirtualPcTest {
  protected:
-  void SetUp() override {
-    config = SmallMachine(folder);
-    config.bios.entry = RomEntry;
-  }
-  VirtualPc& Pc() {
-    if (!pc) pc = std::make_unique<VirtualPc>(config, console, "");
-    return *pc;
-  }
-
-  TempFolder folder;
-  machine::MachineConfig config;
-  FakeConsole console;
-  std::unique_ptr<VirtualPc> pc;
+  void SetUp() override { config.bios.entry = RomEntry; }
 };
 
 // The hooks are real code: a trace sees each hook's own instructions, then

@@ -3,6 +3,8 @@
 // console that plays a script and remembers what it was shown.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -209,5 +211,20 @@ inline std::vector<uint8_t> ReadFar(Platform& pc, FarAddress at, size_t size) {
   pc.ReadBlock(at, bytes);
   return bytes;
 }
+
+// A test of one virtual PC, made from `config` (a small machine in a folder
+// of its own) at its first use, so that a test can change the machine first.
+class VirtualPcTest : public ::testing::Test {
+ protected:
+  VirtualPc& Pc() {
+    if (!pc) pc = std::make_unique<VirtualPc>(config, console, "");
+    return *pc;
+  }
+
+  TempFolder folder;
+  machine::MachineConfig config = SmallMachine(folder);
+  FakeConsole console;
+  std::unique_ptr<VirtualPc> pc;
+};
 
 }  // namespace zv::pc::testing
