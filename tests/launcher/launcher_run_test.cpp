@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher/launcher_fixture.h"
+#include "support/full_disk.h"
 
 namespace zv::launcher_test {
 namespace {
@@ -22,7 +24,7 @@ namespace {
 using frontend::LauncherHost;
 using frontend::RunLauncher;
 
-class LauncherRun : public testing::Test {
+class LauncherRun : public ::testing::Test {
  protected:
   void SetUp() override {
     data_home_ = (scratch_ / "data").string();
@@ -209,6 +211,51 @@ TEST_F(LauncherRun, ShouldStartTheProgramAgainOnAFreshMachineAtAReset) {
   EXPECT_EQ(json["exit"]["code"], 7);
   EXPECT_EQ(json["boot"]["end"], "key-wait") << "the new machine's boot again";
   EXPECT_EQ(json["boot"]["screen"][0], "Non-System disk or disk error");
+}
+
+// DOS told the program its bytes were written while it held them; when the
+// host refuses them as the run's end or a reset lets the file go, the
+// program can no longer hear of it, so the user does: on standard error and
+// in the report's message, naming the file and the bytes lost.
+TEST_F(LauncherRun, ShouldSayWhichFileLostHowManyBytesWhenTheHostRefusedThemAtTheEnd) {
+  for (const bool reset : {false, true}) {
+    std::optional<zv::testing::FileSizeLimit> full;
+    int starts = 0;
+    const int code = Run({"--machine", machine_, "--headless", "--report", "-"}, [&](Platform& platform) {
+      if (++starts > 1) throw ProgramEnd(3);
+      const uint16_t data = platform.ProgramDataSegment();
+      const std::string name = "C:\\HELD.TXT";
+      platform.WriteBlock({data, 0}, std::vector<uint8_t>(name.begin(), name.end() + 1));
+      Registers create;
+      create.ax = 0x3C00;
+      create.cx = 0x20;
+      create.ds = data;
+      platform.Interrupt(0x21, create);
+      ASSERT_FALSE(create.Carry());
+      platform.WriteBlock({data, 0x100}, std::vector<uint8_t>(40, 'x'));
+      Registers write;
+      write.ax = 0x4000;
+      write.bx = create.ax;
+      write.cx = 40;
+      write.ds = data;
+      write.dx = 0x100;
+      platform.Interrupt(0x21, write);
+      ASSERT_EQ(write.ax, 40);
+      full.emplace(16);  // the host's disk is full from here
+      if (reset) throw MachineReset();
+      throw ProgramEnd(3);
+    });
+    full.reset();
+    EXPECT_EQ(code, 3) << "the program's own code";
+    const std::string said = "24 bytes the program wrote to ";
+    const std::string lost = "HELD.TXT were lost: the host refused them (File too large)";
+    EXPECT_NE(err_.str().find("zelvanic: warning: " + said), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(lost), std::string::npos) << err_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    ASSERT_TRUE(json["message"].is_string()) << out_.str();
+    EXPECT_NE(json["message"].get<std::string>().find(lost), std::string::npos);
+    EXPECT_EQ(ReadFile(std::filesystem::path(machine_) / "c" / "HELD.TXT"), std::string(16, 'x'));
+  }
 }
 
 }  // namespace

@@ -115,6 +115,14 @@ std::string InputEndMessage(pc::InputQueue& input, const ScreenAnswerer* answere
   }
 }
 
+// A host that refused bytes after DOS had told the program they were
+// written, where the program could not hear of it any more.
+std::string LostWriteText(const pc::LostWrite& lost) {
+  return "zelvanic: warning: " + std::to_string(lost.bytes) + (lost.bytes == 1 ? " byte" : " bytes") +
+         " the program wrote to " + lost.host_path + " were lost: the host refused them (" +
+         std::generic_category().message(lost.host_errno) + ")";
+}
+
 // `on_reset` hears of each reset before the machine starts again.
 RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& console, const std::string& tail,
                        const ProgramEntry& program, ScreenAnswerer* answerer, const std::function<void()>& on_reset) {
@@ -176,6 +184,13 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
     result.code = ExitInternalError;
     result.launcher_code = true;
     result.message = std::string("zelvanic: ") + error.what();
+  }
+  // The files DOS still holds are let go now, however the run ended, so
+  // that a write the host refuses then is said, as are those refused at a
+  // reset.
+  for (const pc::LostWrite& lost : pc->CloseFiles()) {
+    if (!result.message.empty()) result.message += '\n';
+    result.message += LostWriteText(lost);
   }
   // A reset that could not build the machine again leaves no screen.
   if (!pc->PoweredOn()) return result;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "lowlevel/platform.h"
 #include "platform/pc/bios_data_area.h"
@@ -85,11 +86,23 @@ VirtualPc::~VirtualPc() = default;
 
 void VirtualPc::Reset() {
   input_->MachineWasReset();
-  if (board_) board_->speaker.Stop();
+  if (board_) {
+    board_->speaker.Stop();
+    LetGoOfFiles();
+  }
   // The old board goes first: its DOS flushes, and two processors never
   // stand at once.
   board_.reset();
   PowerOn();
+}
+
+void VirtualPc::LetGoOfFiles() {
+  for (auto& lost : board_->dos.CloseFiles()) lost_writes_.push_back(std::move(lost));
+}
+
+std::vector<LostWrite> VirtualPc::CloseFiles() {
+  if (board_) LetGoOfFiles();
+  return std::exchange(lost_writes_, {});
 }
 
 void VirtualPc::PowerOn() {

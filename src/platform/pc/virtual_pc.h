@@ -70,6 +70,12 @@ class VirtualPc final : public Platform, private PortBus {
   // machine.
   const BootReport& Reboot();
 
+  // Lets go of the files DOS holds open, as the end of the run does. The
+  // writes lost then and at every reset before: bytes DOS had told the
+  // program it wrote, refused by the host when they went out after the
+  // program could hear of it.
+  std::vector<LostWrite> CloseFiles();
+
   // False only after a reset that could not build the machine again (the
   // processor could not be set up); nothing but destruction is left then.
   bool PoweredOn() const { return board_ != nullptr; }
@@ -156,6 +162,7 @@ class VirtualPc final : public Platform, private PortBus {
   // Reads the [[memory]] files, once a power-on.
   static std::vector<MemoryBlock> ReadMemoryBlocks(const machine::MachineConfig& config);
   void PowerOn();
+  void LetGoOfFiles();
   void RunBoot();
   void PlaceServices();
   void PlaceDosServices();
@@ -178,6 +185,7 @@ class VirtualPc final : public Platform, private PortBus {
   std::vector<uint8_t> rom_;
   std::vector<MemoryBlock> memory_blocks_;
   std::unique_ptr<InputQueue> input_;
+  std::vector<LostWrite> lost_writes_;  // at the resets so far
   std::unique_ptr<Board> board_;
   std::optional<PowerOnState> power_on_;  // only when the machine boots
   uint64_t delay_debt_us_ = 0;  // terminal delays shorter than a millisecond, summed up

@@ -118,15 +118,6 @@ void Truncate(KernelState& k, Registers& regs, const Opened& opened, uint32_t po
   Succeed(regs);
 }
 
-// A write the host refused after DOS had reported it done: the program
-// learns of it at its next write (as a full disk, nothing written), commit
-// or close.
-bool TakeLost(OpenFile& file) {
-  const bool lost = file.lost;
-  file.lost = false;
-  return lost;
-}
-
 // The bytes go into the handle's held run when they continue it; a run
 // that would grow too big, or a write elsewhere in the file, sends it to
 // the host first. Writes as big as the run itself go straight through.
@@ -161,7 +152,7 @@ void CommitFile(KernelState& k, Registers& regs) {
   if (opened->file == nullptr) return Succeed(regs);
   OpenFile& file = *opened->file;
   k.handles.WritePending(file);
-  if (TakeLost(file)) return Fail(regs, DosError::WriteFault);
+  if (file.TakeLost()) return Fail(regs, DosError::WriteFault);
   if (file.written && ::fdatasync(file.host.fd) != 0) return Fail(regs, DosError::WriteFault);
   Succeed(regs);
 }
@@ -223,20 +214,20 @@ void WriteFile(KernelState& k, Registers& regs) {
   OpenFile& file = *opened->file;
   if (!MakeWritable(file)) return Fail(regs, DosError::AccessDenied);
   uint32_t position = k.handles.Position(opened->index);
-  if (TakeLost(file)) {
+  if (file.TakeLost()) {
     regs.ax = 0;
     return Succeed(regs);
   }
   if (regs.cx == 0) {
     k.handles.WritePendingOf(file.host_path);
-    if (TakeLost(file)) return Fail(regs, DosError::WriteFault);
+    if (file.TakeLost()) return Fail(regs, DosError::WriteFault);
     return Truncate(k, regs, *opened, position);
   }
 
   uint32_t room = position < LargestFile ? LargestFile - position : 0;
   auto written = Put(k, file, {regs.ds, regs.dx}, std::min<uint32_t>(regs.cx, room), position);
   if (!written.Ok()) return Fail(regs, written.Error());
-  TakeLost(file);  // told now: nothing of this write was taken
+  file.TakeLost();  // told now: nothing of this write was taken
   const uint32_t end = position + static_cast<uint32_t>(*written);
   k.handles.SetPosition(opened->index, end);
   if (*written > 0) SizeWritten(k, *opened, std::max(file.size, end));
@@ -252,11 +243,15 @@ void SeekFile(KernelState& k, Registers& regs) {
   if (regs.al() > 2) return Fail(regs, DosError::InvalidFunction);
   uint32_t position = 0;
   if (opened->file != nullptr) {
-    // From the end: the size counts what any handle holds.
-    k.handles.WritePendingOf(opened->file->host_path);
     uint32_t base = 0;
     if (regs.al() == 1) base = k.handles.Position(opened->index);
-    if (regs.al() == 2) base = KnownSize(k, *opened->file);
+    if (regs.al() == 2) {
+      // From the end: the size counts what any handle holds. Other seeks
+      // only move the position; a write away from the held run's end sends
+      // the run out first, and a read does too.
+      k.handles.WritePendingOf(opened->file->host_path);
+      base = KnownSize(k, *opened->file);
+    }
     position = base + (uint32_t{regs.cx} << 16 | regs.dx);
     k.handles.SetPosition(opened->index, position);
   }

@@ -140,17 +140,18 @@ void CloseFile(KernelState& k, Registers& regs) {
   bool lost = false;
   if (OpenFile* file = k.handles.File(*index)) {
     k.handles.WritePending(*file);
-    lost = file->lost;
-    file->lost = false;
+    lost = file->TakeLost();
     // A written file gets its stamp as it closes: what DOS knew of that
     // file's size and stamp holds no longer, and of that file alone. A file
-    // reached through a link may also be listed under its own name.
+    // reached through a link may also be listed under its own name, and one
+    // renamed while open (or moved with its folder) is listed under another
+    // name than the one it was opened by: all facts are forgotten then.
     if (file->written || file->stamp) {
       k.handles.ContentChanged(file->host_path);
       HostDrive* drive = k.Drive(file->drive);
       const HostEntry* entry = drive != nullptr ? drive->ListedEntry(file->folder, file->dos_name) : nullptr;
       if (entry != nullptr) entry->facts_generation = 0;
-      if (file->via_link) ++k.content_generation;
+      if (file->via_link || file->renamed) ++k.content_generation;
     }
   }
   k.handles.Close(regs.bx);

@@ -30,12 +30,14 @@ void SetName(GuestMemory& memory, FarAddress entry, const FcbName& name) {
 HandleTable::HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment)
     : memory_(memory), clock_(clock), psp_segment_(psp_segment) {}
 
-HandleTable::~HandleTable() {
+HandleTable::~HandleTable() { CloseAll(); }
+
+void HandleTable::CloseAll() {
   for (uint8_t index = 0; index < files_.size(); ++index) Release(index);
 }
 
 void HandleTable::Boot() {
-  for (uint8_t index = 0; index < files_.size(); ++index) Release(index);
+  CloseAll();
   FarAddress table{SftSegment, 0};
   memory_.SetFar(At(table, sft::NextTable), {0xFFFF, 0xFFFF});
   memory_.SetWord(At(table, sft::Count), SftEntryCount);
@@ -130,6 +132,8 @@ void HandleTable::Release(uint8_t index) {
   std::optional<OpenFile>& file = files_[index];
   if (!file) return;
   WritePending(*file);
+  // Nobody is left to tell through DOS: the user hears of it instead.
+  if (file->lost != 0) lost_writes_.push_back({file->host_path, file->lost, file->lost_errno});
   if (file->stamp) {
     StampHostFile(file->host.fd, *file->stamp);
   } else if (file->written) {
@@ -144,17 +148,36 @@ void HandleTable::Release(uint8_t index) {
 bool HandleTable::WritePending(OpenFile& file) {
   if (file.pending.empty()) return true;
   size_t done = 0;
+  int refused = 0;
   while (done < file.pending.size()) {
     const ssize_t put = ::pwrite(file.host.fd, file.pending.data() + done, file.pending.size() - done,
                                  static_cast<off_t>(file.pending_at) + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
+    if (put <= 0) {
+      refused = put < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<size_t>(put);
   }
   const bool whole = done == file.pending.size();
-  if (!whole) file.lost = true;
+  if (!whole) {
+    file.lost += file.pending.size() - done;
+    file.lost_errno = refused;
+  }
   file.pending.clear();
+  if (!whole) SizeFromHost(file);
   return whole;
+}
+
+// The handle had counted the refused bytes into the size it tells (its SFT
+// entry, a seek from the end); the host's file is what the program will
+// find, so that is the size from now on.
+void HandleTable::SizeFromHost(OpenFile& file) {
+  ContentChanged(file.host_path);
+  file.size = SizeOfHostFile(file.host.fd).value_or(0);
+  for (uint8_t index = 0; index < files_.size(); ++index) {
+    if (files_[index] && &*files_[index] == &file) SetSize(index, file.size);
+  }
 }
 
 void HandleTable::WritePendingOf(std::string_view host_path, const OpenFile* except) {
@@ -199,6 +222,7 @@ void HandleTable::Renamed(const std::filesystem::path& from, const std::filesyst
     std::filesystem::path moved = to;
     for (; rest != current.end(); ++rest) moved /= *rest;
     file->host_path = moved.native();
+    file->renamed = true;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -65,9 +66,22 @@ struct OpenFile {
   // them from pending_at on (HandleTable::WritePending).
   std::vector<uint8_t> pending;
   uint32_t pending_at = 0;
-  // A write of pending bytes that the host refused: reported to the
-  // program at the handle's next write, commit or close.
-  bool lost = false;
+  // Held bytes the host refused when they went out: reported to the
+  // program at the handle's next write, commit or close, and when the
+  // handle is let go before that, to the user (HandleTable::TakeLostWrites).
+  uint64_t lost = 0;
+  int lost_errno = 0;
+  // Its host file was renamed, or a folder above it, while it was open:
+  // the name it was opened by is not the only one whose facts it changes.
+  bool renamed = false;
+
+  // Whether held bytes were lost since the program last heard of it; it
+  // hears of it now.
+  bool TakeLost() {
+    const bool was = lost != 0;
+    lost = 0;
+    return was;
+  }
 };
 
 // What a new SFT entry starts with.
@@ -104,6 +118,13 @@ class HandleTable {
 
   std::optional<FreeSlot> FindFree() const;
   void Install(FreeSlot slot, const SftFields& fields, OpenFile file);
+  // Lets go of every open file, as the end of a run or a reset does: what
+  // the handles hold goes to the host first.
+  void CloseAll();
+  // The held bytes lost where the program could not hear of it (a handle
+  // let go with bytes the host refused), since the last call.
+  std::vector<LostWrite> TakeLostWrites() { return std::exchange(lost_writes_, {}); }
+
   // Frees the handle; the host file closes with its last handle, stamped
   // with the virtual clock's time when it was written, and flushed to the
   // host's disk then (its folder too when the file is new), so that what
@@ -125,7 +146,7 @@ class HandleTable {
   static constexpr size_t WriteBufferBytes = 8 * 1024;
   static constexpr uint64_t FlushAfterCalls = 4096;
   // The handle's held bytes to the host; false when the host took not all
-  // of them (the handle is then marked `lost`).
+  // of them: the handle is then marked `lost`, and its size is the host's.
   bool WritePending(OpenFile& file);
   // Every handle's held bytes on `host_path`, but those of `except`.
   void WritePendingOf(std::string_view host_path, const OpenFile* except = nullptr);
@@ -159,6 +180,8 @@ class HandleTable {
 
  private:
   void Release(uint8_t index);
+  // After held bytes were lost: the sizes DOS tells are the host's again.
+  void SizeFromHost(OpenFile& file);
 
   GuestMemory& memory_;
   const Clock& clock_;
@@ -167,6 +190,7 @@ class HandleTable {
   static constexpr uint64_t NotDue = ~uint64_t{0};
   uint64_t calls_ = 0;
   uint64_t due_ = NotDue;
+  std::vector<LostWrite> lost_writes_;
 };
 
 }  // namespace zv::pc::dos

@@ -154,6 +154,11 @@ void DosKernel::Int21(Registers& regs) {
 
 void DosKernel::WriteBuffers() { state_->handles.WriteAllPending(); }
 
+std::vector<LostWrite> DosKernel::CloseFiles() {
+  state_->handles.CloseAll();
+  return state_->handles.TakeLostWrites();
+}
+
 void DosKernel::Int2F(Registers& regs) { dos::Multiplex(*state_, regs); }
 
 std::string_view DosKernel::ConsoleOutput() const { return state_->console_output; }

@@ -7,13 +7,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lowlevel/platform.h"
 #include "platform/machine/machine_config.h"
 #include "platform/pc/address_space.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/dos/host_file.h"
 
 namespace zv::pc {
+
+using dos::LostWrite;
 
 class DosKernel {
  public:
@@ -42,6 +46,11 @@ class DosKernel {
   // to a file for one host write); whenever the program waits for a key,
   // so that nothing DOS said it wrote is lost while the machine stands.
   void WriteBuffers();
+  // Lets go of every open file, as the end of a run or a reset does, what
+  // the handles hold written out first. Returns the writes the program was
+  // told had been made that the host refused and that the program never
+  // heard of: the user must.
+  std::vector<LostWrite> CloseFiles();
 
   // Lays out DOS's structures in memory at power-on: the program's PSP with
   // its command tail, its environment with the program path, the system

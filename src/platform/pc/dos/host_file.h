@@ -27,6 +27,15 @@ struct HostFacts {
   DosStamp stamp;
 };
 
+// Bytes the program was told had been written that the host refused when
+// they went out, where the program could no longer hear of it: its handle
+// was let go at the end of the run or at a reset.
+struct LostWrite {
+  std::string host_path;
+  uint64_t bytes = 0;
+  int host_errno = 0;  // why the host refused them
+};
+
 struct HostOpened {
   int fd = -1;
   bool writable = false;

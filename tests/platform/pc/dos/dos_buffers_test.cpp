@@ -1,8 +1,9 @@
 // What DOS keeps so that a pass over thousands of files stays cheap: a few
 // folder listings at a time, records read ahead, sizes and stamps learnt at
 // the open. None of it may show: every call answers as if asked afresh.
-#include <utility>
+#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/dos/dos_fixture.h"
@@ -146,7 +147,8 @@ TEST_F(DosBuffers, ShouldReportTheSizeAndStampAWrittenFileHasAfterItsClose) {
 
 // The writes through a handle that made its file are held, and reach the
 // host whole and in order at each point where something could see the file
-// without them, or the program waits, or the run ends.
+// without them (a seek from the end needs its size), or the program waits,
+// or the run ends.
 enum class Point { Close, ReadThroughAnotherHandle, Search, Open, Seek, Commit, DiskReset, KeyWait, LaterCalls, EndOfRun };
 
 class DosHeldWrites : public DosTest, public ::testing::WithParamInterface<std::pair<const char*, Point>> {
@@ -163,7 +165,7 @@ class DosHeldWrites : public DosTest, public ::testing::WithParamInterface<std::
         EXPECT_EQ(FoundSize(), 7u);
         break;
       case Point::Open: Close(MustOpen("C:\\LIST.TMP")); break;
-      case Point::Seek: ASSERT_TRUE(DosOk(Seek(h, 0, 0))); break;
+      case Point::Seek: ASSERT_EQ(Seek(h, 2, 0).ax, 7); break;
       case Point::Commit: ASSERT_TRUE(DosOk(Int21(Registers{.ax = 0x6800, .bx = h}))); break;
       case Point::DiskReset: Int21(Registers{.ax = 0x0D00}); break;
       case Point::KeyWait: kernel->WriteBuffers(); break;
@@ -236,6 +238,121 @@ TEST_F(DosBuffers, ShouldReportHeldBytesTheHostRefusedAtTheNextWriteOrTheClose) 
   EXPECT_EQ(next_write.ax, 0) << "nothing written";
   EXPECT_TRUE(DosFails(close, 0x1D));
   EXPECT_TRUE(DosOk(Close(first)));
+}
+
+// A seek from the start or from where the handle stands needs no size: the
+// held run stays held, and a write away from its end sends it out first,
+// so the bytes land in the order the program wrote them.
+TEST_F(DosBuffers, ShouldWriteHeldBytesInOrderAfterASeekBack) {
+  Start();
+  const uint16_t h = MustCreate("C:\\LIST.TMP");
+  ASSERT_EQ(Write(h, "one,two").ax, 7);
+  ASSERT_TRUE(DosOk(Seek(h, 0, 0)));
+  ASSERT_TRUE(DosOk(Seek(h, 1, 4)));
+  EXPECT_EQ(ReadHost(Host("LIST.TMP")), "") << "still held";
+  ASSERT_EQ(Write(h, "TWO").ax, 3);
+  ASSERT_TRUE(DosOk(Seek(h, 0, 0)));
+  ASSERT_EQ(Write(h, "O").ax, 1);
+  EXPECT_TRUE(DosOk(Close(h)));
+  EXPECT_EQ(ReadHost(Host("LIST.TMP")), "One,TWO");
+}
+
+// Held bytes the host refused, where the program never hears of it: the
+// handle is let go first. The user is told which file lost how many bytes;
+// what the program was told of stays unsaid.
+TEST_F(DosBuffers, ShouldTellTheHeldBytesTheHostRefusedWhenTheProgramCannotHearOfThem) {
+  const struct {
+    const char* when;
+    bool flush_before;  // the held bytes went out (and failed) at a key wait
+    bool closed;        // the program closed the handle and heard error 1Dh
+    uint64_t lost;
+  } table[] = {
+      {"let go with the bytes held", false, false, 24},
+      {"let go after a failed write-out", true, false, 24},
+      {"closed by the program", true, true, 0},
+  };
+  for (const auto& row : table) {
+    Start();
+    const uint16_t h = MustCreate("C:\\LIST.TMP");
+    ASSERT_EQ(Write(h, std::string(40, 'a')).ax, 40) << row.when;
+    std::vector<LostWrite> lost;
+    WithFileSizeLimit(16, [&] {
+      if (row.flush_before) kernel->WriteBuffers();
+      if (row.closed) {
+        EXPECT_TRUE(DosFails(Close(h), 0x1D)) << row.when;
+      }
+      lost = kernel->CloseFiles();
+    });
+    EXPECT_EQ(ReadHost(Host("LIST.TMP")), std::string(16, 'a')) << row.when;
+    if (row.lost == 0) {
+      EXPECT_TRUE(lost.empty()) << row.when;
+      continue;
+    }
+    ASSERT_EQ(lost.size(), 1u) << row.when;
+    EXPECT_EQ(fs::path(lost[0].host_path).filename(), "LIST.TMP") << row.when;
+    EXPECT_EQ(lost[0].bytes, row.lost) << row.when;
+    EXPECT_EQ(lost[0].host_errno, EFBIG) << row.when;
+    EXPECT_TRUE(kernel->CloseFiles().empty()) << "said once";
+  }
+}
+
+// Once held bytes are lost, the sizes DOS tells are those of the file the
+// program will find: its SFT entry, a seek from the end, and the end its
+// later writes extend.
+TEST_F(DosBuffers, ShouldTellTheHostsSizeOnceHeldBytesWereLost) {
+  const struct {
+    const char* how;
+    bool at_key_wait;  // else the seek from the end sends them out
+  } table[] = {{"key wait", true}, {"seek from the end", false}};
+  for (const auto& row : table) {
+    Start();
+    const uint16_t h = MustCreate("C:\\LIST.TMP");
+    ASSERT_EQ(Write(h, std::string(40, 'a')).ax, 40) << row.how;
+    Registers end;
+    WithFileSizeLimit(16, [&] {
+      if (row.at_key_wait) kernel->WriteBuffers();
+      end = Seek(h, 2, 0);
+    });
+    ASSERT_TRUE(DosOk(end)) << row.how;
+    EXPECT_EQ(uint32_t{end.dx} << 16 | end.ax, 16u) << row.how;
+    EXPECT_EQ(memory.DwordAt(FlatMemory::Next(SftEntryOf(h), 0x11)), 16u) << row.how;
+    ASSERT_TRUE(DosOk(Write(h, "b"))) << row.how;  // told of the loss: nothing written
+    ASSERT_EQ(Write(h, "end").ax, 3) << row.how;
+    EXPECT_EQ(memory.DwordAt(FlatMemory::Next(SftEntryOf(h), 0x11)), 19u) << row.how;
+    EXPECT_TRUE(DosOk(Close(h))) << row.how;
+    EXPECT_EQ(ReadHost(Host("LIST.TMP")), std::string(16, 'a') + "end") << row.how;
+  }
+}
+
+// A file renamed while open, itself or with its folder, is listed under its
+// new name when it closes: what DOS knew of that name is forgotten too.
+TEST_F(DosBuffers, ShouldReportTheSizeAndStampOfAFileRenamedWhileOpenAfterItsClose) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* found;
+  } table[] = {
+      {"C:\\D\\LOG.TXT", "C:\\D\\NEW.TXT", "C:\\D\\NEW.TXT"},
+      {"C:\\D", "C:\\E", "C:\\E\\LOG.TXT"},
+  };
+  for (const auto& row : table) {
+    fs::remove_all(drive_c);
+    WriteHost(Host("D/LOG.TXT"), "old");
+    clock.now = {1999, 12, 7, 2, 8, 5, 10, 42};
+    Start();
+    const uint16_t h = MustOpen("C:\\D\\LOG.TXT", 2);
+    ASSERT_TRUE(DosOk(Seek(h, 2, 0)));
+    ASSERT_EQ(Write(h, "+1").ax, 2);
+    ASSERT_TRUE(DosOk(Rename(row.from, row.to))) << row.from;
+    ASSERT_TRUE(DosOk(FindFirst(row.found, 0x00))) << row.found;
+    EXPECT_EQ(FoundSize(), 5u) << row.found;
+    ASSERT_EQ(Write(h, "+2").ax, 2);
+    clock.now = {2001, 2, 3, 6, 4, 5, 6, 0};
+    EXPECT_TRUE(DosOk(Close(h)));
+    ASSERT_TRUE(DosOk(FindFirst(row.found, 0x00))) << row.found;
+    EXPECT_EQ(FoundSize(), 7u) << row.found;
+    EXPECT_EQ(FoundDate(), (2001 - 1980) << 9 | 2 << 5 | 3) << row.found;
+  }
 }
 
 }  // namespace
