@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "files_fixture.h"
+#include "platform/frontend/interrupt_signal.h"
 
 namespace zv::testing {
 namespace {
@@ -193,6 +195,27 @@ TEST(OpenForCrc, ShouldMarkTheReadOnlyHandleReadWriteInTheSystemFileTable) {
 
   EXPECT_FALSE(files::OpenForCrc(files.program(), file, "C:\\APP\\NONE.COM"));
   EXPECT_FALSE(file.IsOpen());
+}
+
+// Ctrl-C that comes just as a file is let go is seen at its close, inside
+// a destructor, where it must not end the process: the next call ends the
+// run instead. The reset button is kept the same way.
+TEST(CrcFile, ShouldLeaveAnInterruptSeenAtItsCloseToTheNextCall) {
+  TestMachine machine;
+  WriteFileBytes(machine.OnC("APP/ABC.COM"), BytesOf("abc"));
+  FilesRun files(machine);
+  {
+    frontend::InterruptGuard guard;
+    {
+      files::CrcFile file(files.program().platform);
+      ASSERT_TRUE(files::OpenForCrc(files.program(), file, "C:\\APP\\ABC.COM"));
+      std::raise(SIGINT);
+    }
+    EXPECT_THROW(files.Attributes("C:\\APP\\ABC.COM"), MachineHalt);
+  }
+  // The flag is the process's: a guard of its own clears it for the tests
+  // after this one.
+  frontend::InterruptGuard clear;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/pc/virtual_pc.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -253,8 +254,12 @@ void VirtualPc::Multiplex(Registers& regs) {
   board_->dos.Int2F(regs);
 }
 
+// Not while an exception unwinds: the cleanups on its way out may call the
+// machine, and the flag stays for the next call.
 void VirtualPc::CheckInterrupted() {
-  if (console_.InterruptRequested()) throw MachineHalt(MachineHalt::Reason::Interrupted);
+  if (console_.InterruptRequested() && std::uncaught_exceptions() == 0) {
+    throw MachineHalt(MachineHalt::Reason::Interrupted);
+  }
 }
 
 // Only a terminal draws the screen while the program works; headless,

@@ -16,6 +16,15 @@ using namespace testing;
 constexpr uint16_t Enter = 0x1C0D;
 constexpr uint16_t Esc = 0x011B;
 
+// A cleanup that calls the machine (a file's close) as it goes.
+struct CallsOnItsWayOut {
+  VirtualPc& pc;
+  ~CallsOnItsWayOut() {
+    Registers r;
+    pc.Interrupt(0x12, r);
+  }
+};
+
 class InputTest : public VirtualPcTest {
  protected:
   uint16_t ReadKey() {
@@ -121,13 +130,6 @@ TEST_F(InputTest, ShouldResetAtATerminalAtOnceAndLoseTheKeysTypedBefore) {
 // cleanup that calls the machine while the reset unwinds is let be.
 TEST_F(InputTest, ShouldResetATerminalAtTheProgramsNextCallIntoTheMachine) {
   console.interactive = true;
-  struct CallsOnItsWayOut {
-    VirtualPc& pc;
-    ~CallsOnItsWayOut() {
-      Registers r;
-      pc.Interrupt(0x12, r);
-    }
-  };
   struct Case {
     const char* what;
     std::function<void(VirtualPc&)> call;
@@ -319,6 +321,17 @@ TEST_F(InputTest, ShouldHaltOnceTheUserInterrupts) {
       EXPECT_EQ(halt.reason(), MachineHalt::Reason::Interrupted) << c.what;
     }
   }
+}
+
+TEST_F(InputTest, ShouldLetACleanupCallTheMachineWhileAnInterruptUnwinds) {
+  console.interrupt = true;
+  EXPECT_THROW(
+      {
+        CallsOnItsWayOut cleanup{Pc()};
+        Registers r;
+        Pc().Interrupt(0x12, r);
+      },
+      MachineHalt);
 }
 
 TEST_F(InputTest, ShouldCutALongTerminalDelayShortWhenTheUserInterrupts) {
