@@ -24,7 +24,7 @@ bool PlainRange(uint32_t linear, size_t size, bool writing) {
 }  // namespace
 
 Memory::Memory(Vga& vga)
-    : vga_(vga), bytes_(MemoryBytes, 0), code_pages_(MemoryBytes >> CodePageBits, false) {}
+    : vga_(vga), bytes_(MemoryBytes, 0), code_pages_((PageCount + 63) / 64, 0) {}
 
 uint8_t Memory::ReadWindow(uint32_t linear) const { return vga_.ReadWindow(linear - VgaWindowStart); }
 
@@ -156,7 +156,7 @@ void Memory::Keep() {
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
   kept_.clear();
   kept_at_.assign(MemoryBytes / RestoreChunkBytes, NotKept);
-  kept_zero_.assign(code_pages_.size(), true);
+  kept_zero_.assign(PageCount, true);
   for (uint32_t chunk = 0; chunk < kept_at_.size(); ++chunk) {
     const uint8_t* first = bytes_.data() + size_t{chunk} * RestoreChunkBytes;
     if (std::memcmp(first, Zeros.data(), RestoreChunkBytes) == 0) continue;

@@ -4,6 +4,7 @@
 // running machine cannot write, and the high memory area above 1 MiB.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -78,8 +79,8 @@ class Memory final : public AddressSpace {
   static constexpr uint32_t CodePageBits = 8;
   static constexpr uint32_t LongestInstruction = 15;
   void MarkCode(uint32_t linear) {
-    code_pages_[Wrap(linear) >> CodePageBits] = true;
-    code_pages_[Wrap(linear + LongestInstruction - 1) >> CodePageBits] = true;
+    MarkCodePage(Wrap(linear) >> CodePageBits);
+    MarkCodePage(Wrap(linear + LongestInstruction - 1) >> CodePageBits);
   }
   struct Range {
     uint32_t begin = 0;
@@ -97,12 +98,25 @@ class Memory final : public AddressSpace {
   void ForgetWritten() { written_.clear(); }
 
  private:
+  static constexpr uint32_t PageCount = MemoryBytes >> CodePageBits;
+  void MarkCodePage(uint32_t page) { code_pages_[page / 64] |= uint64_t{1} << (page % 64); }
+  // A block read from a file into a buffer spans a hundred pages: they are
+  // looked at 64 a step.
+  bool AnyCode(uint32_t first, uint32_t last) const {
+    for (uint32_t word = first / 64; word <= last / 64; ++word) {
+      uint64_t bits = code_pages_[word];
+      if (word == first / 64) bits &= ~uint64_t{0} << (first % 64);
+      if (word == last / 64) bits &= ~uint64_t{0} >> (63 - last % 64);
+      if (bits != 0) return true;
+    }
+    return false;
+  }
   void NoteWrite(uint32_t linear, size_t size) {
     NoteWritten(linear, size);
-    const uint32_t last = static_cast<uint32_t>((uint64_t{linear} + size - 1) >> CodePageBits);
-    for (uint32_t page = linear >> CodePageBits; page <= last && page < code_pages_.size(); ++page) {
-      if (code_pages_[page]) return NoteStale(linear, size);
-    }
+    if (size == 0) return;
+    const uint32_t first = linear >> CodePageBits;
+    const auto last = static_cast<uint32_t>(std::min<uint64_t>((uint64_t{linear} + size - 1) >> CodePageBits, PageCount - 1));
+    if (first <= last && AnyCode(first, last)) NoteStale(linear, size);
   }
   void NoteStale(uint32_t linear, size_t size);
   void NoteWritten(uint32_t linear, size_t size);
@@ -110,7 +124,7 @@ class Memory final : public AddressSpace {
 
   Vga& vga_;
   std::vector<uint8_t> bytes_;
-  std::vector<bool> code_pages_;
+  std::vector<uint64_t> code_pages_;  // a bit a page
   Range stale_;
   std::vector<Range> written_{Range{0, MemoryBytes}};
   // The chunks Keep found holding something, one after the other; where

@@ -14,52 +14,6 @@ constexpr uint32_t ConventionalMemoryTop = 0xA0000;
 GuestMemory::GuestMemory(AddressSpace& space)
     : space_(space), ram_(space.PlainBytes(0, ConventionalMemoryTop)) {}
 
-// Reads of plain memory come straight from it: DOS reads its tables (the
-// JFT, the SFT, the DTA) field by field at every call. Writes still go
-// through the address space, which must see them (code translated from a
-// page that is written must be translated again).
-uint8_t GuestMemory::Byte(FarAddress at) const {
-  const uint32_t linear = at.Linear() % AddressSpaceSize;
-  return linear < ram_.size() ? ram_[linear] : space_.Read(linear);
-}
-
-uint16_t GuestMemory::Word(FarAddress at) const {
-  const uint32_t linear = at.Linear();
-  if (at.offset <= 0xFFFE && linear + 1 < ram_.size()) {
-    return static_cast<uint16_t>(ram_[linear] | ram_[linear + 1] << 8);
-  }
-  return static_cast<uint16_t>(Byte(at) | (Byte(At(at, 1)) << 8));
-}
-
-uint32_t GuestMemory::Dword(FarAddress at) const { return Word(at) | (uint32_t{Word(At(at, 2))} << 16); }
-
-FarAddress GuestMemory::Far(FarAddress at) const { return {Word(At(at, 2)), Word(at)}; }
-
-void GuestMemory::SetByte(FarAddress at, uint8_t value) { space_.Write(at.Linear() % AddressSpaceSize, value); }
-
-// A field that does not wrap inside its segment is one write into the
-// address space instead of one a byte.
-void GuestMemory::SetWord(FarAddress at, uint16_t value) {
-  if (at.offset > 0xFFFE) {
-    SetByte(at, static_cast<uint8_t>(value & 0xFF));
-    SetByte(At(at, 1), static_cast<uint8_t>(value >> 8));
-    return;
-  }
-  const std::array<uint8_t, 2> bytes{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
-  Write(at, bytes);
-}
-
-void GuestMemory::SetDword(FarAddress at, uint32_t value) {
-  if (at.offset > 0xFFFC) {
-    SetWord(at, static_cast<uint16_t>(value & 0xFFFF));
-    SetWord(At(at, 2), static_cast<uint16_t>(value >> 16));
-    return;
-  }
-  const std::array<uint8_t, 4> bytes{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8 & 0xFF),
-                                     static_cast<uint8_t>(value >> 16 & 0xFF), static_cast<uint8_t>(value >> 24)};
-  Write(at, bytes);
-}
-
 void GuestMemory::SetFar(FarAddress at, FarAddress value) {
   SetWord(at, value.offset);
   SetWord(At(at, 2), value.segment);

@@ -3,6 +3,7 @@
 // an 8086; blocks run on linearly and wrap at 1 MiB.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,13 +47,32 @@ class GuestMemory {
  public:
   explicit GuestMemory(AddressSpace& space);
 
-  uint8_t Byte(FarAddress at) const;
-  uint16_t Word(FarAddress at) const;
-  uint32_t Dword(FarAddress at) const;
-  FarAddress Far(FarAddress at) const;  // offset word, then segment word
-  void SetByte(FarAddress at, uint8_t value);
-  void SetWord(FarAddress at, uint16_t value);
-  void SetDword(FarAddress at, uint32_t value);
+  // Reads of plain memory come straight from it: DOS reads its tables (the
+  // JFT, the SFT, the DTA) field by field at every call.
+  uint8_t Byte(FarAddress at) const {
+    const uint32_t linear = at.Linear() % AddressSpaceSize;
+    return linear < ram_.size() ? ram_[linear] : space_.Read(linear);
+  }
+  uint16_t Word(FarAddress at) const {
+    const uint32_t linear = at.Linear();
+    if (at.offset <= 0xFFFE && linear + 1 < ram_.size()) {
+      return static_cast<uint16_t>(ram_[linear] | ram_[linear + 1] << 8);
+    }
+    return static_cast<uint16_t>(Byte(at) | (Byte(At(at, 1)) << 8));
+  }
+  uint32_t Dword(FarAddress at) const { return Word(at) | (uint32_t{Word(At(at, 2))} << 16); }
+  FarAddress Far(FarAddress at) const { return {Word(At(at, 2)), Word(at)}; }  // offset word, then segment word
+  // Writes go through the address space, which must see them (code
+  // translated from a page that is written must be translated again); a
+  // field that keeps its value is no write at all.
+  void SetByte(FarAddress at, uint8_t value) { SetField(at, std::array<uint8_t, 1>{value}); }
+  void SetWord(FarAddress at, uint16_t value) {
+    SetField(at, std::array<uint8_t, 2>{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
+  }
+  void SetDword(FarAddress at, uint32_t value) {
+    SetField(at, std::array<uint8_t, 4>{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8 & 0xFF),
+                                        static_cast<uint8_t>(value >> 16 & 0xFF), static_cast<uint8_t>(value >> 24)});
+  }
   void SetFar(FarAddress at, FarAddress value);
 
   void Read(FarAddress at, std::span<uint8_t> into) const;
@@ -83,6 +103,23 @@ class GuestMemory {
 
  private:
   AddressSpace& space_;
+  // A field of N bytes, its offsets wrapping inside the segment. In plain
+  // memory the bytes are compared and stored in place, without the search
+  // for the changed span that a block written costs.
+  template <size_t N>
+  void SetField(FarAddress at, const std::array<uint8_t, N>& bytes) {
+    const uint32_t linear = at.Linear() % AddressSpaceSize;
+    if (at.offset <= 0x10000 - N && linear + N <= ram_.size()) {
+      if (std::equal(bytes.begin(), bytes.end(), ram_.begin() + linear)) return;
+      if (const std::span<uint8_t> place = space_.PlainBytes(linear, N); place.size() == N) {
+        std::copy(bytes.begin(), bytes.end(), place.begin());
+        return;
+      }
+    }
+    if (at.offset <= 0x10000 - N) return Write(at, bytes);
+    for (size_t i = 0; i < N; ++i) space_.Write(At(at, static_cast<uint16_t>(i)).Linear() % AddressSpaceSize, bytes[i]);
+  }
+
   // Conventional memory when the address space lets it be read in place;
   // empty otherwise.
   std::span<const uint8_t> ram_;
