@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/pc/dos/kernel_state.h"
 
@@ -11,7 +12,7 @@ namespace {
 DosResult<Location> LocateName(KernelState& k, FarAddress at) { return k.LocateName(at, PathUse::Name); }
 
 void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& where, const HostEntry& entry,
-             const std::string& content, uint8_t open_mode, HostOpened host) {
+             std::string content, uint8_t open_mode, HostOpened host) {
   SftFields fields;
   fields.open_mode = open_mode;
   fields.attribute = where.folder->Attributes(entry);
@@ -21,7 +22,7 @@ void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& whe
   fields.size = host.facts.size;
   OpenFile file;
   file.host = host;
-  file.host_path = content;
+  file.host_path = std::move(content);
   file.drive = where.drive->Number();
   file.folder = where.folder->Id();
   file.dos_name = entry.dos_name;
@@ -76,7 +77,7 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   // The open saw the file before it was emptied or stamped.
   if (auto facts = FactsOfHostFile(host->fd)) host->facts = *facts;
   const bool created = where->entry == nullptr;
-  Install(k, regs, *slot, *where, *entry, content, AccessReadWrite, *host);
+  Install(k, regs, *slot, *where, *entry, std::move(content), AccessReadWrite, *host);
   const uint8_t index = *k.handles.IndexOf(slot->handle);
   k.handles.MarkWritten(index);
   k.handles.File(index)->created = created;
@@ -131,7 +132,7 @@ void OpenFileByName(KernelState& k, Registers& regs) {
   // handle (its SFT mode changed) opens the file again then.
   auto host = where->folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read);
   if (!host.Ok()) return Fail(regs, host.Error());
-  Install(k, regs, *slot, *where, *entry, *content, mode, *host);
+  Install(k, regs, *slot, *where, *entry, std::move(*content), mode, *host);
 }
 
 void CloseFile(KernelState& k, Registers& regs) {

@@ -8,16 +8,16 @@
 namespace zv::pc::dos {
 namespace {
 
-// A file a handle writes to: its size and stamp change under the cached ones.
+// A file a handle writes to: its size and stamp change under the cached
+// ones. Only asked of an entry that is no link, whose content is the
+// folder's own file: its path is compared in its two parts, not built.
 bool WrittenNow(const KernelState& k, const HostFolder& folder, const HostEntry& entry) {
-  if (!k.handles.AnyWritten()) return false;
-  auto content = folder.ContentPath(entry);
-  return content && k.handles.BeingWritten(*content);
+  return k.handles.AnyWritten() && k.handles.BeingWritten(folder.HostPrefix(), entry.host_name);
 }
 
-bool Report(KernelState& k, const HostFolder& folder, const HostEntry& entry, uint8_t mask) {
+std::optional<FoundEntry> Look(KernelState& k, const HostFolder& folder, const HostEntry& entry, uint8_t mask) {
   uint8_t attributes = folder.Attributes(entry);
-  if (!SearchWants(attributes, mask)) return false;
+  if (!SearchWants(attributes, mask)) return std::nullopt;
   std::optional<HostFacts> facts;
   // A link's facts are those of a file that may also be written under its
   // own name: asked of the host each time.
@@ -28,12 +28,11 @@ bool Report(KernelState& k, const HostFolder& folder, const HostEntry& entry, ui
     // What the handles hold on it is part of its size.
     if (content) k.handles.WritePendingOf(*content);
     facts = content ? FactsOfHostPath(*content) : std::nullopt;
-    if (!facts) return false;  // gone from the host since the listing, or led away
+    if (!facts) return std::nullopt;  // gone from the host since the listing, or led away
     entry.facts = *facts;
     entry.facts_generation = k.content_generation;
   }
-  StoreFound(k.memory, k.dta, attributes, facts->stamp, entry.directory ? 0 : facts->size, entry.dos_name);
-  return true;
+  return FoundEntry{attributes, facts->stamp, entry.directory ? 0 : facts->size, entry.dos_name};
 }
 
 void Continue(KernelState& k, Registers& regs, DtaSearch search) {
@@ -43,9 +42,10 @@ void Continue(KernelState& k, Registers& regs, DtaSearch search) {
   for (; search.index < folder->Size(); ++search.index) {
     const HostEntry& entry = folder->At(search.index);
     if (entry.removed || !FcbMatches(search.pattern, entry.fcb)) continue;
-    if (!Report(k, *folder, entry, search.mask)) continue;
+    auto found = Look(k, *folder, entry, search.mask);
+    if (!found) continue;
     ++search.index;
-    StoreSearch(k.memory, k.dta, search);
+    StoreStep(k.memory, k.dta, search, *found);
     return Succeed(regs);
   }
   StoreSearch(k.memory, k.dta, search);
@@ -76,10 +76,12 @@ void FindFirst(KernelState& k, Registers& regs) {
   // One name: straight to its entry, which is what makes a search for each
   // of many files cheap.
   search.index = static_cast<uint32_t>(where->folder->Size());
-  StoreSearch(k.memory, k.dta, search);
-  if (where->entry == nullptr || !Report(k, *where->folder, *where->entry, search.mask)) {
+  auto found = where->entry != nullptr ? Look(k, *where->folder, *where->entry, search.mask) : std::nullopt;
+  if (!found) {
+    StoreSearch(k.memory, k.dta, search);
     return Fail(regs, DosError::NoMoreFiles);
   }
+  StoreStep(k.memory, k.dta, search, *found);
   Succeed(regs);
 }
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <span>
 
 namespace zv::pc::dos {
 namespace {
@@ -83,18 +85,30 @@ std::optional<uint8_t> HandleTable::IndexOf(uint16_t handle) const {
 }
 
 std::optional<FreeSlot> HandleTable::FindFree() const {
-  std::optional<uint16_t> handle;
   FarAddress psp{psp_segment_, 0};
-  uint16_t size = memory_.Word(At(psp, psp::JftSize));
+  const uint16_t size = memory_.Word(At(psp, psp::JftSize));
   const FarAddress jft = memory_.Far(At(psp, psp::JftPointer));
-  for (uint16_t h = 0; h < size && !handle; ++h) {
-    if (memory_.Byte(At(jft, h)) == psp::UnusedHandle) handle = h;
+  // The usual table in one read; a bigger one a program put elsewhere,
+  // a block of it at a time.
+  std::array<uint8_t, psp::JftEntries> bytes;
+  std::optional<uint16_t> handle;
+  for (uint16_t first = 0; first < size && !handle; first = static_cast<uint16_t>(first + bytes.size())) {
+    const auto count = std::min<size_t>(bytes.size(), size - first);
+    const std::span<uint8_t> block(bytes.data(), count);
+    if (size_t{jft.offset} + first + count <= 0x10000) {
+      memory_.Read(At(jft, first), block);
+    } else {
+      // Offsets wrap inside the segment.
+      for (size_t i = 0; i < count; ++i) block[i] = memory_.Byte(At(jft, static_cast<uint16_t>(first + i)));
+    }
+    const auto free = std::find(block.begin(), block.end(), psp::UnusedHandle);
+    if (free != block.end()) handle = static_cast<uint16_t>(first + (free - block.begin()));
   }
   if (!handle) return std::nullopt;
   for (uint8_t index = 0; index < SftEntryCount; ++index) {
-    if (memory_.Word(At(*SftEntry(index), sft::HandleCount)) == 0 && !files_[index]) {
-      return FreeSlot{*handle, index};
-    }
+    if (files_[index]) continue;
+    const FarAddress entry{SftSegment, static_cast<uint16_t>(sft::FirstEntry + index * sft::EntryBytes)};
+    if (memory_.Word(At(entry, sft::HandleCount)) == 0) return FreeSlot{*handle, index};
   }
   return std::nullopt;
 }
@@ -204,9 +218,12 @@ void HandleTable::ContentChanged(const std::string& host_path) {
   }
 }
 
-bool HandleTable::BeingWritten(std::string_view host_path) const {
-  return std::any_of(files_.begin(), files_.end(),
-                     [&](const auto& file) { return file && file->written && file->host_path == host_path; });
+bool HandleTable::BeingWritten(std::string_view folder, std::string_view name) const {
+  return std::any_of(files_.begin(), files_.end(), [&](const auto& file) {
+    if (!file || !file->written) return false;
+    const std::string_view path = file->host_path;
+    return path.size() == folder.size() + name.size() && path.starts_with(folder) && path.ends_with(name);
+  });
 }
 
 bool HandleTable::AnyWritten() const {

@@ -159,9 +159,10 @@ class HandleTable {
   void Tick() {
     if (++calls_ >= due_) WriteAllPending();
   }
-  // Whether a handle has written to `host_path` and is still open: its
-  // folder entry's size is whatever the host says now.
-  bool BeingWritten(std::string_view host_path) const;
+  // Whether a handle has written to the host file `folder` + `name` (the
+  // path is not built for the question) and is still open: its folder
+  // entry's size is whatever the host says now.
+  bool BeingWritten(std::string_view folder, std::string_view name) const;
   bool AnyWritten() const;
 
   // Open files follow a rename of their host file or of a folder above it.

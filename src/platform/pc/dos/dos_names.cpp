@@ -10,33 +10,42 @@ namespace {
 constexpr size_t NameChars = 8;
 constexpr size_t ExtensionChars = 3;
 
-// Letters, digits and the punctuation DOS accepts in a name. Blanks are left
-// out: DOS keeps them only as padding. A table, since every character of
-// every name DOS is handed or lists passes through here.
-constexpr std::array<bool, 256> NameCharTable = [] {
-  std::array<bool, 256> table{};
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = true;
-  for (int c = '0'; c <= '9'; ++c) table[c] = true;
-  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = true;
+// Letters, digits and the punctuation DOS accepts in a name, each as DOS
+// keeps it (letters upper case); 0 for the rest. Blanks are left out: DOS
+// keeps them only as padding. A table, since every character of every name
+// DOS is handed or lists passes through here.
+constexpr std::array<char, 256> KeptChar = [] {
+  std::array<char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = static_cast<char>(c);
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<char>(c);
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = c;
   return table;
 }();
 
-bool IsNameChar(char c) { return NameCharTable[static_cast<unsigned char>(c)]; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool AllNameChars(std::string_view part, bool allow_wildcards) {
-  for (char c : part) {
-    if (!IsNameChar(c) && !(allow_wildcards && (c == '?' || c == '*'))) return false;
+// Checks every character of `part` and writes the first `keep` of them,
+// as DOS keeps them, from `into` on: one pass for both.
+bool KeepPart(std::string_view part, bool allow_wildcards, size_t keep, char* into) {
+  for (size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    char kept = KeptChar[static_cast<unsigned char>(c)];
+    if (kept == 0) {
+      if (!allow_wildcards || (c != '?' && c != '*')) return false;
+      kept = c;
+    }
+    if (i < keep) into[i] = kept;
   }
   return true;
 }
 
-std::string Joined(std::string_view name, std::string_view extension) {
-  std::string out(name.size() + (extension.empty() ? 0 : 1 + extension.size()), '.');
-  std::transform(name.begin(), name.end(), out.begin(), Upper);
-  if (!extension.empty()) std::transform(extension.begin(), extension.end(), out.begin() + name.size() + 1, Upper);
-  return out;
+// "NAME.EXT" into `out`, the name cut to 8 characters and the extension to 3.
+bool Keep(std::string_view name, std::string_view extension, bool allow_wildcards, std::string& out) {
+  const size_t name_chars = std::min(name.size(), NameChars);
+  const size_t extension_chars = std::min(extension.size(), ExtensionChars);
+  out.resize(name_chars + (extension_chars == 0 ? 0 : 1 + extension_chars));
+  if (!KeepPart(name, allow_wildcards, NameChars, out.data())) return false;
+  if (extension.empty()) return true;
+  out[name_chars] = '.';
+  return KeepPart(extension, allow_wildcards, ExtensionChars, out.data() + name_chars + 1);
 }
 
 std::string_view TrimmedBlanks(std::string_view part) {
@@ -62,18 +71,25 @@ std::optional<std::string> DosNameOfHost(std::string_view host_name) {
   std::string_view extension = dot == std::string_view::npos ? std::string_view{} : host_name.substr(dot + 1);
   if (name.empty() || name.size() > NameChars) return std::nullopt;
   if (dot != std::string_view::npos && (extension.empty() || extension.size() > ExtensionChars)) return std::nullopt;
-  if (!AllNameChars(name, false) || !AllNameChars(extension, false)) return std::nullopt;
-  return Joined(name, extension);
+  std::string out;
+  if (!Keep(name, extension, false, out)) return std::nullopt;
+  return out;
 }
 
-std::optional<std::string> CleanComponent(std::string_view text, bool allow_wildcards) {
+bool CleanComponentInto(std::string_view text, bool allow_wildcards, std::string& out) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.remove_suffix(1);
   size_t dot = text.find('.');
   std::string_view name = TrimmedBlanks(text.substr(0, dot));
   std::string_view extension = dot == std::string_view::npos ? std::string_view{} : TrimmedBlanks(text.substr(dot + 1));
-  if (name.empty() || extension.find('.') != std::string_view::npos) return std::nullopt;
-  if (!AllNameChars(name, allow_wildcards) || !AllNameChars(extension, allow_wildcards)) return std::nullopt;
-  return Joined(name.substr(0, NameChars), extension.substr(0, ExtensionChars));
+  // A second dot is no name character: the extension's check refuses it.
+  if (name.empty()) return false;
+  return Keep(name, extension, allow_wildcards, out);
+}
+
+std::optional<std::string> CleanComponent(std::string_view text, bool allow_wildcards) {
+  std::string out;
+  if (!CleanComponentInto(text, allow_wildcards, out)) return std::nullopt;
+  return out;
 }
 
 bool HasWildcards(std::string_view name) {

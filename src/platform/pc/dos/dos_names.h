@@ -24,6 +24,9 @@ std::optional<std::string> DosNameOfHost(std::string_view host_name);
 // name, a second dot, a forbidden or non-ASCII character, or a wildcard
 // where none is allowed).
 std::optional<std::string> CleanComponent(std::string_view text, bool allow_wildcards);
+// The same into `out`, whose room is used again; false (and `out` left in
+// no particular state) where CleanComponent gives nullopt.
+bool CleanComponentInto(std::string_view text, bool allow_wildcards, std::string& out);
 
 bool HasWildcards(std::string_view name);
 

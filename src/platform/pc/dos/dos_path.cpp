@@ -18,9 +18,8 @@ std::string DosPath::Text() const {
   return out;
 }
 
-DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const CurrentDirectories& current,
-                                bool pattern_last) {
-  DosPath path;
+DosError ParseDosPathInto(std::string_view text, int current_drive, const CurrentDirectories& current,
+                          bool pattern_last, DosPath& path) {
   path.drive = current_drive;
   if (text.size() >= 2 && text[1] == ':') {
     char letter = text[0];
@@ -29,9 +28,13 @@ DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const 
     path.drive = letter - 'A';
     text.remove_prefix(2);
   }
-  if (text.empty() || !IsSeparator(text.front())) path.components = current[path.drive];
-  // Room for the usual depth at once, not a reallocation a level.
-  path.components.reserve(path.components.size() + 4);
+  // Components are cleaned into the strings already there; `used` of them
+  // count.
+  size_t used = 0;
+  if (text.empty() || !IsSeparator(text.front())) {
+    path.components = current[path.drive];
+    used = path.components.size();
+  }
   path.ends_in_separator = !text.empty() && IsSeparator(text.back());
 
   size_t start = 0;
@@ -43,13 +46,28 @@ DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const 
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!path.components.empty()) path.components.pop_back();
+      if (used > 0) --used;
       continue;
     }
-    auto clean = CleanComponent(part, last && pattern_last);
-    if (!clean) return last ? DosError::FileNotFound : DosError::PathNotFound;
-    path.components.push_back(std::move(*clean));
+    if (used == path.components.size()) {
+      // Room for the usual depth at once, not a reallocation a level.
+      if (path.components.capacity() == 0) path.components.reserve(4);
+      path.components.emplace_back();
+    }
+    if (!CleanComponentInto(part, last && pattern_last, path.components[used])) {
+      return last ? DosError::FileNotFound : DosError::PathNotFound;
+    }
+    ++used;
   }
+  path.components.resize(used);
+  return DosError::None;
+}
+
+DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const CurrentDirectories& current,
+                                bool pattern_last) {
+  DosPath path;
+  const DosError error = ParseDosPathInto(text, current_drive, current, pattern_last, path);
+  if (error != DosError::None) return error;
   return path;
 }
 

@@ -31,5 +31,10 @@ using CurrentDirectories = std::array<std::vector<std::string>, DriveLetters>;
 // FileNotFound when it is the last one and PathNotFound otherwise.
 DosResult<DosPath> ParseDosPath(std::string_view text, int current_drive, const CurrentDirectories& current,
                                 bool pattern_last);
+// The same into `path`, whose components' room is used again: a check
+// that names file after file parses without allocating. On an error
+// `path` holds nothing of use.
+DosError ParseDosPathInto(std::string_view text, int current_drive, const CurrentDirectories& current,
+                          bool pattern_last, DosPath& path);
 
 }  // namespace zv::pc::dos

@@ -5,11 +5,14 @@ namespace {
 
 // The bytes DOS keeps for itself at the DTA's start: one block.
 constexpr uint16_t SearchBytes = dta::Attribute;
+// The whole DTA as a search leaves it, up to the found name's last byte.
+constexpr uint16_t StepBytes = dta::Name + dta::NameBytes;
 
-}  // namespace
-
-void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search) {
-  FieldBlock<SearchBytes> block;
+// The fields are filled at `base` + their offset, so that one block can
+// hold the search alone, the found entry alone (from its attribute on), or
+// both.
+template <size_t N>
+void FillSearch(FieldBlock<N>& block, const DtaSearch& search) {
   block.SetByte(dta::Drive, static_cast<uint8_t>(search.drive + 1));
   for (size_t i = 0; i < search.pattern.size(); ++i) {
     block.SetByte(static_cast<uint16_t>(dta::Template + i), static_cast<uint8_t>(search.pattern[i]));
@@ -19,6 +22,26 @@ void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search) {
   block.SetWord(dta::IndexHigh, static_cast<uint16_t>(search.index >> 16));
   block.SetWord(dta::FolderId, static_cast<uint16_t>(search.folder & 0xFFFF));
   block.SetWord(dta::FolderIdHigh, static_cast<uint16_t>(search.folder >> 16));
+}
+
+template <size_t N>
+void FillFound(FieldBlock<N>& block, uint16_t base, const FoundEntry& found) {
+  const auto field = [base](uint16_t offset) { return static_cast<uint16_t>(offset - base); };
+  block.SetByte(field(dta::Attribute), found.attributes);
+  block.SetWord(field(dta::Time), found.stamp.time);
+  block.SetWord(field(dta::Date), found.stamp.date);
+  block.SetDword(field(dta::Size), found.size);
+  const std::string_view name = found.name.substr(0, dta::NameBytes - 1);
+  for (size_t i = 0; i < name.size(); ++i) {
+    block.SetByte(static_cast<uint16_t>(field(dta::Name) + i), static_cast<uint8_t>(name[i]));
+  }
+}
+
+}  // namespace
+
+void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search) {
+  FieldBlock<SearchBytes> block;
+  FillSearch(block, search);
   m.WriteFields(at, block);
 }
 
@@ -38,18 +61,16 @@ DtaSearch LoadSearch(const GuestMemory& m, FarAddress at) {
 
 void StoreFound(GuestMemory& m, FarAddress at, uint8_t attributes, DosStamp stamp, uint32_t size,
                 std::string_view name) {
-  // From the attribute to the name's last byte, offsets from the attribute.
-  FieldBlock<dta::Name + dta::NameBytes - dta::Attribute> block;
-  const auto field = [](uint16_t offset) { return static_cast<uint16_t>(offset - dta::Attribute); };
-  block.SetByte(field(dta::Attribute), attributes);
-  block.SetWord(field(dta::Time), stamp.time);
-  block.SetWord(field(dta::Date), stamp.date);
-  block.SetDword(field(dta::Size), size);
-  name = name.substr(0, dta::NameBytes - 1);
-  for (size_t i = 0; i < name.size(); ++i) {
-    block.SetByte(static_cast<uint16_t>(field(dta::Name) + i), static_cast<uint8_t>(name[i]));
-  }
+  FieldBlock<StepBytes - dta::Attribute> block;
+  FillFound(block, dta::Attribute, FoundEntry{attributes, stamp, size, name});
   m.WriteFields(At(at, dta::Attribute), block);
+}
+
+void StoreStep(GuestMemory& m, FarAddress at, const DtaSearch& search, const FoundEntry& found) {
+  FieldBlock<StepBytes> block;
+  FillSearch(block, search);
+  FillFound(block, 0, found);
+  m.WriteFields(at, block);
 }
 
 }  // namespace zv::pc::dos

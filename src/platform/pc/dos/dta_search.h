@@ -21,8 +21,16 @@ struct DtaSearch {
 void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search);
 DtaSearch LoadSearch(const GuestMemory& m, FarAddress at);
 // What a step found: attribute, stamp, size and name, NUL-padded.
+struct FoundEntry {
+  uint8_t attributes = 0;
+  DosStamp stamp;
+  uint32_t size = 0;
+  std::string_view name;
+};
 void StoreFound(GuestMemory& m, FarAddress at, uint8_t attributes, DosStamp stamp, uint32_t size,
                 std::string_view name);
+// A step that found an entry: the search and the entry in one write.
+void StoreStep(GuestMemory& m, FarAddress at, const DtaSearch& search, const FoundEntry& found);
 
 // Normal files always match; hidden, system and directory entries only
 // when the mask asks for each of their bits.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace zv::pc::dos {
 namespace {
@@ -63,6 +64,15 @@ std::optional<std::string_view> GuestMemory::Asciiz(FarAddress at, std::span<cha
   // effect, as it could have in the adapter's window.
   const size_t limit = room.size();
   const uint32_t linear = at.Linear() % AddressSpaceSize;
+  if (at.offset + limit <= 0x10000 && linear + limit <= ram_.size()) {
+    // Looked for where it lies; only the name itself is copied.
+    const uint8_t* start = ram_.data() + linear;
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(start, 0, limit));
+    if (nul == nullptr) return std::nullopt;
+    const auto length = static_cast<size_t>(nul - start);
+    std::copy_n(start, length, reinterpret_cast<uint8_t*>(room.data()));
+    return std::string_view(room.data(), length);
+  }
   if (at.offset + limit <= 0x10000 && linear + limit <= ConventionalMemoryTop) {
     space_.ReadBlock(linear, std::span<uint8_t>(reinterpret_cast<uint8_t*>(room.data()), limit));
     const auto nul = std::find(room.begin(), room.end(), '\0');

@@ -57,6 +57,8 @@ class HostFolder {
   // The same as text, for the calls made once per file opened or searched,
   // which have no use for a path taken apart into its elements.
   std::string HostPathText(std::string_view host_name) const { return host_prefix_ + std::string(host_name); }
+  // The folder's host path as text, ending in a separator.
+  const std::string& HostPrefix() const { return host_prefix_; }
   // Where the entry's content is: the entry itself, or for a link the file
   // it leads to, checked again now so that a link changed since the listing
   // cannot lead out. Open it without following links. nullopt when it leads

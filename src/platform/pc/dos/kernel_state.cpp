@@ -70,21 +70,41 @@ DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath
   if (recent_ && *text == recent_->text && (pattern == recent_->pattern || !recent_->wildcards)) {
     return &recent_->path;
   }
-  auto path = ParseDosPath(*text, current_drive, current_directories, pattern);
-  if (!path.Ok()) return path.Error();
   // Only a path from a drive's root means the same whatever the current
   // drive and folders are, so only such a one is kept.
   const bool from_root = text->size() >= 3 && (*text)[1] == ':' && ((*text)[2] == '\\' || (*text)[2] == '/');
   if (!from_root) {
-    scratch = std::move(*path);
+    const DosError error = ParseDosPathInto(*text, current_drive, current_directories, pattern, scratch);
+    if (error != DosError::None) return error;
     return &scratch;
   }
-  if (!recent_) recent_ = Recent{};
+  // A file beside the recent one (a check names file after file of one
+  // folder): the same text up to the last separator gives the same folders,
+  // so only the last component is cleaned, in place of the recent one. A
+  // last component of "." or ".." would change the folders: parsed whole.
+  const size_t last_at = text->find_last_of("\\/") + 1;
+  const std::string_view last = text->substr(last_at);
+  const bool plain_last = !last.empty() && last != "." && last != "..";
+  if (recent_ && recent_->plain_last && plain_last && recent_->last_at == last_at &&
+      std::string_view(recent_->text).substr(0, last_at) == text->substr(0, last_at)) {
+    if (!CleanComponentInto(last, pattern, last_part_)) return DosError::FileNotFound;
+    std::swap(recent_->path.components.back(), last_part_);
+    recent_->where.reset();  // the folder found for the recent one stays
+  } else {
+    // Parsed beside the recent path and swapped in: the two take turns
+    // with the same room, and a bad name leaves the recent one as it was.
+    const DosError error = ParseDosPathInto(*text, current_drive, current_directories, pattern, parsed_);
+    if (error != DosError::None) return error;
+    if (!recent_) recent_ = Recent{};
+    std::swap(recent_->path, parsed_);
+    recent_->where.reset();
+    recent_->folder.reset();
+  }
   recent_->text.assign(*text);
   recent_->pattern = pattern;
   recent_->wildcards = HasWildcards(*text);
-  recent_->path = std::move(*path);
-  recent_->where.reset();
+  recent_->last_at = last_at;
+  recent_->plain_last = plain_last;
   return &recent_->path;
 }
 
@@ -113,11 +133,25 @@ DosResult<Location> KernelState::LocateName(FarAddress at, PathUse use) {
   if (!path.Ok()) return path.Error();
   if ((*path)->ends_in_separator) return DosError::PathNotFound;
   const bool recent = recent_ && *path == &recent_->path;
-  if (recent && recent_->where && recent_->where_generation == names_generation_) return *recent_->where;
-  auto where = Locate(**path);
-  if (recent && where.Ok()) {
+  if (!recent) return Locate(**path);
+  if (recent_->where && recent_->where_generation == names_generation_) return *recent_->where;
+  DosResult<Location> where = DosError::PathNotFound;
+  if (recent_->folder && recent_->folder->generation == names_generation_) {
+    // The folder of the file before: no walk from the root, only the name
+    // looked for in it.
+    Location in_folder;
+    in_folder.drive = recent_->folder->drive;
+    in_folder.folder = recent_->folder->folder;
+    in_folder.name = recent_->path.components.back();
+    in_folder.entry = in_folder.folder->Find(in_folder.name);
+    where = std::move(in_folder);
+  } else {
+    where = Locate(**path);
+  }
+  if (where.Ok()) {
     recent_->where = *where;
     recent_->where_generation = names_generation_;
+    recent_->folder = Recent::Folder{where->drive, where->folder, names_generation_};
   }
   return where;
 }

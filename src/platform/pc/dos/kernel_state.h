@@ -102,16 +102,30 @@ struct KernelState {
 
   std::vector<uint8_t> transfer_;
   // The last path read from a drive's root, as parsed, and where it led
-  // while names_generation_ stays `where_generation`.
+  // while names_generation_ stays `where_generation`; and the folder that
+  // held its last component, which is also the folder of the paths after
+  // it that differ from it in their last component only (the folder is
+  // looked up again once any listing was let go, or a name was made,
+  // removed or renamed, as NamesChanged says).
   struct Recent {
     std::string text;
     bool pattern = false;
     bool wildcards = false;
+    size_t last_at = 0;       // where the last component begins in `text`
+    bool plain_last = false;  // that component is a name (no "." or ".."), the last of `path`
     DosPath path;
     std::optional<Location> where;
     uint64_t where_generation = 0;
+    struct Folder {
+      HostDrive* drive;
+      HostFolder* folder;
+      uint64_t generation;
+    };
+    std::optional<Folder> folder;
   };
   std::optional<Recent> recent_;
+  DosPath parsed_;         // the room the next path from a root is parsed in
+  std::string last_part_;  // and the room of a last component alone
   uint64_t names_generation_ = 1;
 };
 

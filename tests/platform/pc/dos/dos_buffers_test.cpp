@@ -2,6 +2,7 @@
 // folder listings at a time, records read ahead, sizes and stamps learnt at
 // the open. None of it may show: every call answers as if asked afresh.
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,68 @@ TEST_P(DosStandingSearch, ShouldFindNothingMoreInAFolderRenamedAwayWhenANewOneTo
   Close(MustCreate("C:\\FIRST\\NEW.COM"));
   Close(MustCreate("C:\\FIRST\\ZZZ.COM"));
   EXPECT_TRUE(DosFails(FindNext(), 18));
+}
+
+// A name beside the one before (the same text up to its last separator)
+// is looked for in the folder found for that one, without a walk from the
+// root: only while that folder's listing stands and no name has changed.
+// The calls in between name their folders relative to the root, so that
+// the name before stays the one DOS remembers.
+TEST_F(DosBuffers, ShouldLookForANameBesideTheOneBeforeAfreshOnceAListingOrAFolderChanged) {
+  const int others = static_cast<int>(dos::HostDrive::KeptListings) + 1;
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    std::string second;  // what C:\D\B.COM then holds; empty: its path is gone
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, "b"},
+      {"its listing let go",
+       [&] {
+         for (int i = 0; i < others; ++i) EXPECT_TRUE(DosOk(FindFirst(Folder(i) + "\\*.*", 0x00)));
+       },
+       "b"},
+      {"the folder renamed away", [&] { ASSERT_TRUE(DosOk(Rename("D", "E"))); }, ""},
+      {"a new folder in its place",
+       [&] {
+         ASSERT_TRUE(DosOk(Rename("D", "E")));
+         ASSERT_TRUE(DosOk(MakeDirectory("D")));
+         const uint16_t h = MustCreate("D\\B.COM");
+         Write(h, "new");
+         Close(h);
+       },
+       "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kernel.reset();
+    fs::remove_all(drive_c);
+    WriteHost(Host("D/A.COM"), "a");
+    WriteHost(Host("D/B.COM"), "b");
+    for (int i = 0; i < others; ++i) WriteHost(Host(Folder(i) + "/X.COM"), "x");
+    Start();
+    ASSERT_EQ(GetAttributes("C:\\D\\A.COM").cx, 0x20);
+    c.between();
+    if (c.second.empty()) {
+      EXPECT_TRUE(DosFails(Open("C:\\D\\B.COM"), 3));
+    } else {
+      EXPECT_EQ(ReadWhole("C:\\D\\B.COM"), c.second);
+    }
+  }
+}
+
+// "." and ".." as the last component change the folders the name leads
+// to, even where the text before them is that of the name before.
+TEST_F(DosBuffers, ShouldTakeDotsAfterTheFolderOfTheNameBeforeAsFolders) {
+  WriteHost(Host("D/A.COM"), "a");
+  Start();
+  ASSERT_EQ(GetAttributes("C:\\D\\A.COM").cx, 0x20);
+  Registers folder = GetAttributes("C:\\D\\.");
+  ASSERT_TRUE(DosOk(folder));
+  EXPECT_EQ(folder.cx, 0x10);
+  EXPECT_TRUE(DosFails(GetAttributes("C:\\D\\.."), 3));  // the root has no entry
+  EXPECT_EQ(FindAll("C:\\D\\*.COM", 0x00), (Names{"A.COM"}));
+  EXPECT_EQ(GetAttributes("C:\\D\\A.COM").cx, 0x20);
 }
 
 TEST_F(DosBuffers, ShouldKeepAFileTheProgramMadeInAFolderWhoseListingWouldBeLetGo) {
