@@ -8,6 +8,7 @@
 
 #include "platform/pc/nbd_disk.h"
 #include "scan/boot_check.h"
+#include "scan/container_reader.h"
 
 namespace zv::scan {
 namespace {
@@ -61,12 +62,8 @@ std::filesystem::path CopyToScratch(const ImageBytes& file, std::filesystem::pat
   return ok ? copy : std::filesystem::path();
 }
 
-std::unique_ptr<ImageBytes> OpenContainer(machine::ContainerFormat format, const ImageBytes& file,
-                                          const std::string& host_path, std::string& error) {
-  if (format == machine::ContainerFormat::Unsupported) {
-    error = "not an image format the scan reads (raw, VHD, qcow2, VMDK and VDI it does)";
-    return nullptr;
-  }
+std::unique_ptr<ImageBytes> OpenThroughQemuNbd(machine::ContainerFormat format, const ImageBytes& file,
+                                               const std::string& host_path, std::string& error) {
   std::filesystem::path scratch;
   std::filesystem::path path = host_path;
   if (path.empty()) {
@@ -94,11 +91,40 @@ std::unique_ptr<ImageBytes> OpenContainer(machine::ContainerFormat format, const
   }
 }
 
+std::string NotAFormatWeRead() { return "not an image format the scan reads (raw, VHD, qcow2, VMDK and VDI it does)"; }
+
+// The scan's own reader first: a process for each image costs some 50 ms.
+// What it leaves to qemu's drivers (descriptor files, encryption, features
+// it does not know) still opens the old way.
+std::unique_ptr<ImageBytes> OpenContainer(machine::ContainerFormat format, const ImageBytes& file,
+                                          const std::string& host_path, std::string& error) {
+  if (format == machine::ContainerFormat::Unsupported) {
+    error = NotAFormatWeRead();
+    return nullptr;
+  }
+  ContainerOpening opening = ReadContainer(format, file);
+  if (opening.disk) return std::move(opening.disk);
+  if (!opening.elsewhere) {
+    error = std::move(opening.error);
+    return nullptr;
+  }
+  return OpenThroughQemuNbd(format, file, host_path, error);
+}
+
+std::unique_ptr<ImageBytes> OpenContainerThroughQemuNbd(machine::ContainerFormat format, const ImageBytes& file,
+                                                        const std::string& host_path, std::string& error) {
+  if (format == machine::ContainerFormat::Unsupported) {
+    error = NotAFormatWeRead();
+    return nullptr;
+  }
+  return OpenThroughQemuNbd(format, file, host_path, error);
+}
+
 }  // namespace
 
-ScanSettings MakeScanSettings(const ScanOptions& options) {
+ScanSettings MakeScanSettings(const ScanOptions& options, ContainerReading reading) {
   ScanSettings settings;
-  settings.containers = OpenContainer;
+  settings.containers = reading == ContainerReading::QemuNbd ? OpenContainerThroughQemuNbd : OpenContainer;
   if (options.boot) {
     auto booter = std::make_shared<ImageBooter>();
     settings.boot = [booter](const ImageBytes& disk, const ImageReport& report) { return booter->Boot(disk, report); };

@@ -1,7 +1,5 @@
 #include "scan/scan_command.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,6 +20,7 @@ using nlohmann::json;
 using testing::PutSignature;
 using testing::ReadBytes;
 using testing::ScanFolder;
+using testing::WriteArchive;
 using testing::WriteBytes;
 namespace fs = std::filesystem;
 
@@ -47,29 +46,6 @@ Output RunScan(std::vector<std::string> args, const std::string& list = "") {
   output.out = out.str();
   output.err = err.str();
   return output;
-}
-
-// A .zip or .7z of named members, written with libarchive.
-void WriteArchive(const fs::path& path, bool seven_zip, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
-  archive* writer = archive_write_new();
-  if (seven_zip) {
-    archive_write_set_format_7zip(writer);
-  } else {
-    archive_write_set_format_zip(writer);
-  }
-  ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
-  for (const auto& [name, bytes] : members) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-    archive_write_header(writer, entry);
-    archive_write_data(writer, bytes.data(), bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer);
-  archive_write_free(writer);
 }
 
 class ScanCommand : public ::testing::Test {

@@ -3,6 +3,9 @@
 // recognition matches, nothing more).
 #pragma once
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/new_machine.h"
@@ -27,6 +31,30 @@ inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
 inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A .zip or .7z of named members, written with libarchive.
+inline void WriteArchive(const fs::path& path, bool seven_zip,
+                         const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+  archive* writer = archive_write_new();
+  if (seven_zip) {
+    archive_write_set_format_7zip(writer);
+  } else {
+    archive_write_set_format_zip(writer);
+  }
+  ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
+  for (const auto& [name, bytes] : members) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_write_header(writer, entry);
+    archive_write_data(writer, bytes.data(), bytes.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
 }
 
 inline void PutSignature(std::vector<uint8_t>& image, uint64_t lba, const recognition::SignatureRecord& record) {
