@@ -85,18 +85,22 @@ class DynamicVhd final : public MappedDisk {
     std::vector<uint8_t> bitmap(static_cast<std::size_t>(last / 8 - first / 8 + 1));
     if (!File().ReadAt(block_at + first / 8, bitmap)) return false;
     const uint64_t data_at = block_at + bitmap_bytes_;
-    std::size_t done = 0;
-    for (uint64_t sector = first; sector <= last; ++sector) {
+    const auto marked = [&](uint64_t sector) {
+      return (bitmap[static_cast<std::size_t>(sector / 8 - first / 8)] & (0x80 >> (sector % 8))) != 0;
+    };
+    // Runs of sectors alike, each read or zeroed at once.
+    for (uint64_t sector = first; sector <= last;) {
+      uint64_t end = sector + 1;
+      while (end <= last && marked(end) == marked(sector)) ++end;
       const uint64_t from = std::max(within, sector * Sector);
-      const auto length = static_cast<std::size_t>(std::min<uint64_t>((sector + 1) * Sector, within + into.size()) - from);
-      const auto piece = into.subspan(done, length);
-      const uint8_t bits = bitmap[static_cast<std::size_t>(sector / 8 - first / 8)];
-      if ((bits & (0x80 >> (sector % 8))) != 0) {
-        if (!File().ReadAt(data_at + from, piece)) return false;
-      } else {
-        std::fill(piece.begin(), piece.end(), 0);
+      const uint64_t to = std::min(end * Sector, within + into.size());
+      const auto piece = into.subspan(static_cast<std::size_t>(from - within), static_cast<std::size_t>(to - from));
+      if (!marked(sector)) {
+        Zeros(piece);
+      } else if (!File().ReadAt(data_at + from, piece)) {
+        return false;
       }
-      done += length;
+      sector = end;
     }
     return true;
   }

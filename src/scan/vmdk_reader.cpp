@@ -73,10 +73,12 @@ class SparseVmdk final : public MappedDisk {
 
 ContainerOpening ReadVmdk(const ImageBytes& file) {
   std::array<uint8_t, HeaderBytes> header{};
-  if (file.Size() < HeaderBytes || !file.ReadAt(0, header)) return ContainerOpening::Elsewhere();
+  const auto head = std::span(header.data(), static_cast<std::size_t>(std::min<uint64_t>(HeaderBytes, file.Size())));
+  if (!file.ReadAt(0, head)) return ContainerOpening::Unreadable("cannot be read");
   // A text descriptor names its extents: other files, which qemu's driver
   // opens when they lie beside it.
-  if (!TextField(header, 0, Magic)) return ContainerOpening::Elsewhere();
+  if (!TextField(head, 0, Magic)) return ContainerOpening::Elsewhere();
+  if (head.size() < HeaderBytes) return ContainerOpening::Unreadable("a VMDK sparse extent shorter than its header");
   if (LittleEndianField(header, DirectoryAt, 8) == DirectoryAtEnd) {
     if (file.Size() < FooterFromEnd + HeaderBytes || !file.ReadAt(file.Size() - FooterFromEnd, header) ||
         !TextField(header, 0, Magic)) {
