@@ -144,10 +144,7 @@ std::vector<DiskSettings> ReadDisks(const MachineToml& toml) {
             ReadDisk(toml, TomlReader(toml.file, "[[disk]]", &diskette))};
   }
   std::vector<DiskSettings> disks;
-  const auto tables = ArrayTables(toml, "disk");
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    disks.push_back(ReadDisk(toml, TomlReader(toml.file, "[[disk]] #" + std::to_string(i + 1), tables[i])));
-  }
+  for (const TomlReader& r : ArrayTableReaders(toml, "disk")) disks.push_back(ReadDisk(toml, r));
   return disks;
 }
 

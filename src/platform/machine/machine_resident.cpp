@@ -42,19 +42,13 @@ MemoryBlock ReadBlock(const MachineToml& toml, const TomlReader& r) {
 
 std::vector<Int13Hook> ReadInt13Hooks(const MachineToml& toml) {
   std::vector<Int13Hook> hooks;
-  const auto tables = ArrayTables(toml, "int13-hook");
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    hooks.push_back(ReadHook(toml, TomlReader(toml.file, "[[int13-hook]] #" + std::to_string(i + 1), tables[i])));
-  }
+  for (const TomlReader& r : ArrayTableReaders(toml, "int13-hook")) hooks.push_back(ReadHook(toml, r));
   return hooks;
 }
 
 std::vector<MemoryBlock> ReadMemory(const MachineToml& toml) {
   std::vector<MemoryBlock> blocks;
-  const auto tables = ArrayTables(toml, "memory");
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    blocks.push_back(ReadBlock(toml, TomlReader(toml.file, "[[memory]] #" + std::to_string(i + 1), tables[i])));
-  }
+  for (const TomlReader& r : ArrayTableReaders(toml, "memory")) blocks.push_back(ReadBlock(toml, r));
   return blocks;
 }
 

@@ -28,16 +28,19 @@ TomlReader TableReader(const MachineToml& toml, std::string_view name) {
   return TomlReader(toml.file, "[" + std::string(name) + "]", node->as_table());
 }
 
-std::vector<const toml::table*> ArrayTables(const MachineToml& toml, std::string_view name) {
+std::vector<TomlReader> ArrayTableReaders(const MachineToml& toml, std::string_view name) {
   const toml::node* node = toml.root.get(name);
   if (node == nullptr) return {};
   if (!node->is_array_of_tables()) {
     throw MachineError(toml.file.string() + ": " + std::string(name) + ": expected tables [[" +
                        std::string(name) + "]], got " + std::string(TomlTypeName(node->type())));
   }
-  std::vector<const toml::table*> tables;
-  for (const toml::node& element : *node->as_array()) tables.push_back(element.as_table());
-  return tables;
+  std::vector<TomlReader> readers;
+  for (const toml::node& element : *node->as_array()) {
+    readers.emplace_back(toml.file, "[[" + std::string(name) + "]] #" + std::to_string(readers.size() + 1),
+                         element.as_table());
+  }
+  return readers;
 }
 
 std::string DriveNumberText(unsigned drive) {

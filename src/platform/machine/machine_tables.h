@@ -23,8 +23,9 @@ struct MachineToml {
 // [name]; an empty table when it is absent.
 TomlReader TableReader(const MachineToml& toml, std::string_view name);
 
-// The tables of [[name]]; empty when absent.
-std::vector<const toml::table*> ArrayTables(const MachineToml& toml, std::string_view name);
+// The tables of [[name]], each one's reader naming it "[[name]] #n";
+// empty when absent.
+std::vector<TomlReader> ArrayTableReaders(const MachineToml& toml, std::string_view name);
 
 // "0x80", as a message shows a drive number.
 std::string DriveNumberText(unsigned drive);
