@@ -13,31 +13,10 @@
 #include "recognition/classify_mbr.h"
 #include "recognition/loader_base.h"
 #include "recognition/virus_base.h"
+#include "sector_fixture.h"
 
 namespace zv::recognition {
 namespace {
-
-using Sector = std::array<uint8_t, SectorBytesCount>;
-
-Sector Filled(uint8_t fill) {
-  Sector sector;
-  sector.fill(fill);
-  return sector;
-}
-
-Sector& Put(Sector& sector, std::size_t offset, std::span<const uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) sector[offset + i] = bytes[i];
-  return sector;
-}
-
-Sector& Put(Sector& sector, std::size_t offset, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) sector[offset + i] = static_cast<uint8_t>(text[i]);
-  return sector;
-}
-
-Sector& Put(Sector& sector, const SignatureRecord& record) {
-  return Put(sector, record.Offset, record.Signature);
-}
 
 // The start of the MBR that DOS 5 to 7 writes, and the start of X-DOS's.
 constexpr std::array<uint8_t, 11> DosMbrStart{0xFA, 0x33, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0x8B, 0xF4, 0x50};

@@ -14,26 +14,14 @@
 #include "recognition/loader_base.h"
 #include "recognition/signature_record.h"
 #include "recognition/virus_base.h"
+#include "sector_fixture.h"
 
 namespace zv::recognition {
 namespace {
 
-using Sector = std::array<uint8_t, SectorBytesCount>;
-
-Sector Filled(uint8_t fill) {
-  Sector sector;
-  sector.fill(fill);
-  return sector;
-}
-
-void Put(Sector& sector, std::size_t offset, std::span<const uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) sector[offset + i] = bytes[i];
-}
-
 Sector WithRecord(uint8_t fill, const SignatureRecord& record) {
   Sector sector = Filled(fill);
-  Put(sector, record.Offset, record.Signature);
-  return sector;
+  return Put(sector, record);
 }
 
 struct Expected {
