@@ -16,6 +16,14 @@ using namespace testing;
 constexpr uint16_t Enter = 0x1C0D;
 constexpr uint16_t Esc = 0x011B;
 
+// The program's two ways into the machine.
+struct MachineCall {
+  const char* what;
+  std::function<void(VirtualPc&)> call;
+};
+const MachineCall InterruptCall{"an interrupt call", [](VirtualPc& pc) { Registers r; pc.Interrupt(0x12, r); }};
+const MachineCall FarCall{"a far call", [](VirtualPc& pc) { Registers r; pc.CallFarWithFlags({0xF000, 0xF841}, r); }};
+
 // A cleanup that calls the machine (a file's close) as it goes.
 struct CallsOnItsWayOut {
   VirtualPc& pc;
@@ -130,14 +138,7 @@ TEST_F(InputTest, ShouldResetAtATerminalAtOnceAndLoseTheKeysTypedBefore) {
 // cleanup that calls the machine while the reset unwinds is let be.
 TEST_F(InputTest, ShouldResetATerminalAtTheProgramsNextCallIntoTheMachine) {
   console.interactive = true;
-  struct Case {
-    const char* what;
-    std::function<void(VirtualPc&)> call;
-  } cases[] = {
-      {"an interrupt call", [](VirtualPc& pc) { Registers r; pc.Interrupt(0x12, r); }},
-      {"a far call", [](VirtualPc& pc) { Registers r; pc.CallFarWithFlags({0xF000, 0xF841}, r); }},
-  };
-  for (const Case& c : cases) {
+  for (const MachineCall& c : {InterruptCall, FarCall}) {
     pc.reset();
     console.script = {Key(Enter), ResetButton()};
     EXPECT_NO_THROW(Pc().InByte(0x1F7)) << "a port read is not where the program could end";
@@ -301,21 +302,14 @@ TEST_F(InputTest, ShouldEndAKeyWaitThatAClickNobodyWatchesFollows) {
 
 TEST_F(InputTest, ShouldHaltOnceTheUserInterrupts) {
   config.disks[0].ide_busy = true;
-  struct Case {
-    const char* what;
-    std::function<void(VirtualPc&)> action;
-  } cases[] = {
-      {"an interrupt call", [](VirtualPc& pc) { Registers r; pc.Interrupt(0x12, r); }},
-      {"a far call", [](VirtualPc& pc) { Registers r; pc.CallFarWithFlags({0xF000, 0xF841}, r); }},
-      {"polling a busy drive", [](VirtualPc& pc) { pc.InByte(0x1F7); }},
-  };
-  for (const Case& c : cases) {
+  const MachineCall polling{"polling a busy drive", [](VirtualPc& pc) { pc.InByte(0x1F7); }};
+  for (const MachineCall& c : {InterruptCall, FarCall, polling}) {
     pc.reset();
     console.interrupt = false;
-    c.action(Pc());  // nothing happens before the user interrupts
+    c.call(Pc());  // nothing happens before the user interrupts
     console.interrupt = true;
     try {
-      c.action(Pc());
+      c.call(Pc());
       ADD_FAILURE() << c.what << " went on";
     } catch (const MachineHalt& halt) {
       EXPECT_EQ(halt.reason(), MachineHalt::Reason::Interrupted) << c.what;
