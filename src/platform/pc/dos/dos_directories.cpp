@@ -92,7 +92,7 @@ void MakeDirectory(KernelState& k, Registers& regs) {
   if (::mkdir((where->folder->HostPath() / where->name).c_str(), 0777) != 0) {
     return Fail(regs, DosErrorOfHost(errno, DosError::PathNotFound));
   }
-  where->folder->Add(where->name, where->name, true);
+  where->folder->Add(where->name, true);
   Succeed(regs);
 }
 
@@ -111,7 +111,7 @@ void RemoveDirectory(KernelState& k, Registers& regs) {
   std::filesystem::path host = where->folder->HostPathOf(*entry);
   if (!entry->via_link) DropLoneAttributeFile(host);
   if (::rmdir(host.c_str()) != 0) return Fail(regs, DosErrorOfHost(errno, DosError::PathNotFound));
-  std::string name = entry->dos_name;
+  std::string name = entry->DosName();
   where->folder->Remove(name);
   where->folder->ForgetAttributes(name);
   where->drive->ForgetFolder(removed);

@@ -25,13 +25,12 @@ void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& whe
   file.host_path = std::move(content);
   file.drive = where.drive->Number();
   file.folder = where.folder->Id();
-  file.dos_name = entry.dos_name;
+  file.dos_name = entry.DosName();
   file.via_link = entry.via_link;
   file.size_generation = k.content_generation;
   file.known_size = host.facts.size;
   file.size = host.facts.size;
-  entry.facts = host.facts;
-  entry.facts_generation = k.content_generation;
+  where.folder->KeepFacts(entry, host.facts, k.content_generation);
   k.handles.Install(slot, fields, std::move(file));
   regs.ax = slot.handle;
   Succeed(regs);
@@ -68,7 +67,7 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   } else {
     host = where->folder->CreateNew(where->name);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::PathNotFound : host.Error());
-    entry = &where->folder->Add(where->name, where->name, false);
+    entry = &where->folder->Add(where->name, false);
   }
   // A folder the host will not let us write the attributes into still gets
   // its file; the attributes stay what they were.
@@ -150,8 +149,7 @@ void CloseFile(KernelState& k, Registers& regs) {
     if (file->written || file->stamp) {
       k.handles.ContentChanged(file->host_path);
       HostDrive* drive = k.Drive(file->drive);
-      const HostEntry* entry = drive != nullptr ? drive->ListedEntry(file->folder, file->dos_name) : nullptr;
-      if (entry != nullptr) entry->facts_generation = 0;
+      if (drive != nullptr) drive->ForgetFacts(file->folder, file->dos_name);
       if (file->via_link || file->renamed) ++k.content_generation;
     }
   }
@@ -171,7 +169,7 @@ void DeleteFile(KernelState& k, Registers& regs) {
   if (::unlink(where->folder->HostPathOf(*entry).c_str()) != 0 && errno != ENOENT) {
     return Fail(regs, DosErrorOfHost(errno, DosError::FileNotFound));
   }
-  std::string name = entry->dos_name;
+  std::string name = entry->DosName();
   where->folder->Remove(name);
   where->folder->ForgetAttributes(name);
   Succeed(regs);

@@ -12,7 +12,7 @@ namespace {
 // ones. Only asked of an entry that is no link, whose content is the
 // folder's own file: its path is compared in its two parts, not built.
 bool WrittenNow(const KernelState& k, const HostFolder& folder, const HostEntry& entry) {
-  return k.handles.AnyWritten() && k.handles.BeingWritten(folder.HostPrefix(), entry.host_name);
+  return k.handles.AnyWritten() && k.handles.BeingWritten(folder.HostPrefix(), entry.HostName());
 }
 
 std::optional<FoundEntry> Look(KernelState& k, const HostFolder& folder, const HostEntry& entry, uint8_t mask) {
@@ -21,18 +21,18 @@ std::optional<FoundEntry> Look(KernelState& k, const HostFolder& folder, const H
   std::optional<HostFacts> facts;
   // A link's facts are those of a file that may also be written under its
   // own name: asked of the host each time.
-  if (entry.facts_generation == k.content_generation && !entry.via_link && !WrittenNow(k, folder, entry)) {
-    facts = entry.facts;
+  const HostFacts* known = entry.via_link ? nullptr : folder.KnownFacts(entry, k.content_generation);
+  if (known != nullptr && !WrittenNow(k, folder, entry)) {
+    facts = *known;
   } else {
     auto content = folder.ContentPath(entry);
     // What the handles hold on it is part of its size.
     if (content) k.handles.WritePendingOf(*content);
     facts = content ? FactsOfHostPath(*content) : std::nullopt;
     if (!facts) return std::nullopt;  // gone from the host since the listing, or led away
-    entry.facts = *facts;
-    entry.facts_generation = k.content_generation;
+    folder.KeepFacts(entry, *facts, k.content_generation);
   }
-  return FoundEntry{attributes, facts->stamp, entry.directory ? 0 : facts->size, entry.dos_name};
+  return FoundEntry{attributes, facts->stamp, entry.directory ? 0 : facts->size, entry.DosName()};
 }
 
 void Continue(KernelState& k, Registers& regs, DtaSearch search) {

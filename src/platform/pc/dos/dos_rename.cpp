@@ -46,9 +46,10 @@ void Rename(KernelState& k, Registers& regs) {
   if (RenameNoReplace(old_host, new_host) != 0) return Fail(regs, DosErrorOfHost(errno, DosError::FileNotFound));
 
   uint8_t attributes = from->folder->Attributes(old);
-  from->folder->Remove(old.dos_name);
-  from->folder->ForgetAttributes(old.dos_name);
-  const HostEntry& renamed = to->folder->Add(to->name, to->name, old.directory, old.via_link);
+  const std::string old_name = old.DosName();
+  from->folder->Remove(old_name);
+  from->folder->ForgetAttributes(old_name);
+  const HostEntry& renamed = to->folder->Add(to->name, old.directory, old.via_link);
   to->folder->SetAttributes(renamed, attributes);
   if (old.directory) from->drive->ForgetFolder(old_path->components);
   k.handles.Renamed(old_host, new_host);

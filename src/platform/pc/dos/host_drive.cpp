@@ -19,21 +19,34 @@ std::string KeyOf(std::span<const std::string> components) {
   return key;
 }
 
+// Whether `key` is KeyOf(components), told without making it.
+bool IsKeyOf(const std::string& key, std::span<const std::string> components) {
+  size_t at = 0;
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i > 0 && (at >= key.size() || key[at++] != '\\')) return false;
+    if (key.compare(at, components[i].size(), components[i]) != 0) return false;
+    at += components[i].size();
+  }
+  return at == key.size();
+}
+
+bool Within(const std::string& key, const std::string& folder) {
+  return key == folder || (key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '\\');
+}
+
 }  // namespace
 
 HostDrive::HostDrive(int number, fs::path host_root) : number_(number), root_(std::move(host_root)) {}
 
 HostDrive::~HostDrive() {
-  // A change still held was never undone: it stands.
+  // A change still held was never undone: it stands. The listings write
+  // their attribute files whole as they go.
   WriteHeldAttributes();
-  for (const auto& [id, record] : records_) {
-    if (record.folder->Loaded()) record.folder->CompactAttributes();
-  }
 }
 
 bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_t attributes) {
   attributes &= attr::Settable;
-  if (held_ && held_->folder == folder.Id() && held_->name == entry.dos_name && attributes == held_->on_host) {
+  if (held_ && held_->folder == folder.Id() && attributes == held_->on_host && held_->name == entry.DosName()) {
     // The pair undone: the host has this already.
     folder.HoldAttributes(entry, attributes);
     held_.reset();
@@ -44,7 +57,7 @@ bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_
   if (attributes == current) return true;
   if (attributes == attr::Archive && !entry.directory && folder.Writable()) {
     folder.HoldAttributes(entry, attributes);
-    held_ = Held{folder.Id(), entry.dos_name, current};
+    held_ = Held{folder.Id(), entry.DosName(), current};
     return true;
   }
   return folder.SetAttributes(entry, attributes);
@@ -53,105 +66,114 @@ bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_
 void HostDrive::WriteHeld() {
   Held held = std::move(*held_);
   held_.reset();
-  auto it = records_.find(held.folder);
-  if (it == records_.end()) return;
-  HostFolder* folder = it->second.folder.get();
+  auto it = listings_.find(held.folder);
+  if (it == listings_.end()) return;
   // Kept listed while held (LetGoOfListings passes it over).
-  const HostEntry* entry = folder->Loaded() && !folder->gone ? folder->Find(held.name) : nullptr;
+  HostFolder* folder = it->second.folder.get();
+  const HostEntry* entry = !folder->gone ? folder->Find(held.name) : nullptr;
   if (entry == nullptr) return;
   // A host that refuses now has the old value, and so has DOS from here.
   if (!folder->WriteAttributes(*entry)) folder->HoldAttributes(*entry, held.on_host);
 }
 
-std::list<uint32_t>& HostDrive::ListOf(Place place) {
-  switch (place) {
-    case Place::Listed: return listed_;
-    case Place::Known: return known_;
-    case Place::Pinned: break;
-  }
-  return pinned_;
-}
-
-void HostDrive::MoveTo(Record& record, uint32_t id, Place place) {
-  ListOf(record.place).erase(record.at);
-  record.place = place;
-  record.at = ListOf(place).insert(ListOf(place).begin(), id);
-}
-
 HostFolder* HostDrive::Use(uint32_t id) {
-  auto it = records_.find(id);
-  if (it == records_.end()) return nullptr;
-  Record& record = it->second;
-  HostFolder* folder = record.folder.get();
-  if (!folder->Loaded() && !folder->Reload()) {
-    // Gone from the host since it was let go: as if removed.
-    folder->gone = true;
-    return nullptr;
-  }
-  if (record.place != Place::Pinned && !(record.place == Place::Listed && record.at == listed_.begin())) {
-    MoveTo(record, id, Place::Listed);
-  }
-  return folder;
+  auto it = listings_.find(id);
+  if (it == listings_.end()) return nullptr;
+  auto at = std::find(recent_.begin(), recent_.end(), id);
+  // Changed listings are not in recent_: they stay for the run anyway.
+  if (at != recent_.end()) std::rotate(recent_.begin(), at, at + 1);
+  return it->second.folder.get();
 }
 
 HostFolder* HostDrive::Adopt(uint32_t id, std::string key, const HostFolder* parent, const HostEntry* entry) {
-  fs::path host_path = root_;
+  std::string host_path;
   if (parent == nullptr) {
     // Taken when the root is first listed, not earlier: the folder may be
     // made between the kernel's construction and its first call.
     std::error_code ec;
     canonical_root_ = fs::weakly_canonical(fs::absolute(root_, ec), ec);
     if (ec) return nullptr;
+    host_path = root_.native();
   } else {
-    host_path = parent->HostPathOf(*entry);
+    host_path = parent->HostPathText(entry->HostName());
   }
-  auto listed = HostFolder::List(host_path, canonical_root_, id, parent, entry);
+  auto listed = HostFolder::List(std::move(host_path), canonical_root_, id, parent, entry);
   if (!listed) return nullptr;
   HostFolder* folder = listed.get();
-  Record record;
-  record.folder = std::move(listed);
-  record.key = key;
-  record.place = Place::Listed;
-  record.at = listed_.insert(listed_.begin(), id);
-  records_.emplace(id, std::move(record));
-  by_path_[std::move(key)] = id;
+  by_path_[key] = id;
+  listings_[id] = Listing{std::move(key), std::move(listed)};
+  recent_.insert(recent_.begin(), id);
   return folder;
 }
 
-HostFolder* HostDrive::Folder(std::span<const std::string> components) {
-  if (auto it = by_path_.find(KeyOf(components)); it != by_path_.end()) return Use(it->second);
+std::optional<uint32_t> HostDrive::Remembered(const std::string& key) {
+  for (auto* met : {&met_, &met_before_}) {
+    auto it = met->find(key);
+    if (it == met->end()) continue;
+    const uint32_t id = it->second;
+    met->erase(it);
+    if (lineage_[id].parent != Removed) return id;
+  }
+  return std::nullopt;
+}
 
+void HostDrive::Remember(const std::string& key, uint32_t id) {
+  // Two halves instead of an order of use: the older half is dropped whole
+  // when the newer one is full.
+  if (met_.size() >= KeptFolders / 2) {
+    met_before_.swap(met_);
+    met_.clear();
+  }
+  met_[key] = id;
+}
+
+HostFolder* HostDrive::Folder(std::span<const std::string> components) {
+  // Nearly every call names the folder the one before it did.
+  if (!recent_.empty()) {
+    const Listing& latest = listings_.at(recent_.front());
+    if (!latest.folder->gone && IsKeyOf(latest.key, components)) return latest.folder.get();
+  }
+  const std::string key = KeyOf(components);
+  // Where the key of each depth ends: the root's is empty.
+  std::vector<size_t> ends(components.size() + 1, 0);
+  for (size_t depth = 1; depth <= components.size(); ++depth) {
+    ends[depth] = ends[depth - 1] + (depth > 1 ? 1 : 0) + components[depth - 1].size();
+  }
+  // From the deepest folder on the way that is listed, down.
+  size_t depth = components.size() + 1;
   HostFolder* folder = nullptr;
-  std::string key;
-  for (size_t depth = 0; depth <= components.size(); ++depth) {
-    if (depth > 0) {
-      if (!key.empty()) key.push_back('\\');
-      key += components[depth - 1];
-    }
-    if (auto it = by_path_.find(key); it != by_path_.end()) {
-      folder = Use(it->second);
-      if (folder == nullptr) return nullptr;
-      continue;
-    }
+  while (depth-- > 0) {
+    auto it = by_path_.find(std::string_view(key).substr(0, ends[depth]));
+    if (it == by_path_.end()) continue;
+    folder = Use(it->second);
+    break;
+  }
+  for (++depth; depth <= components.size(); ++depth) {
     HostFolder* parent = folder;
     const HostEntry* entry = nullptr;
     if (depth > 0) {
       entry = parent->Find(components[depth - 1]);
       if (entry == nullptr || !entry->directory) return nullptr;
     }
+    std::string at = key.substr(0, ends[depth]);
+    if (auto id = Remembered(at)) {
+      folder = Adopt(*id, std::move(at), parent, entry);
+      if (folder == nullptr) return nullptr;
+      continue;
+    }
     // Ids fill 32 bits of the DTA, and the last values mark a search that
     // is over: four thousand million folders in one run.
-    if (next_id_ >= Removed) return nullptr;
-    folder = Adopt(next_id_, key, parent, entry);
+    const size_t id = lineage_.size();
+    if (id >= Removed) return nullptr;
+    folder = Adopt(static_cast<uint32_t>(id), std::move(at), parent, entry);
     if (folder == nullptr) return nullptr;
     lineage_.push_back({parent != nullptr ? parent->Id() : NoParent, depth > 0 ? ToFcb(components[depth - 1]) : FcbName{}});
-    ++next_id_;
   }
   return folder;
 }
 
 HostFolder* HostDrive::Refind(uint32_t id) {
-  if (auto it = records_.find(id); it != records_.end()) return it->second.folder->gone ? nullptr : Use(id);
+  if (auto it = listings_.find(id); it != listings_.end()) return it->second.folder->gone ? nullptr : Use(id);
   if (id >= lineage_.size() || lineage_[id].parent == Removed) return nullptr;
   const Lineage line = lineage_[id];
   if (line.parent == NoParent) {
@@ -162,7 +184,7 @@ HostFolder* HostDrive::Refind(uint32_t id) {
   HostFolder* parent = Refind(line.parent);
   if (parent == nullptr) return nullptr;
   const std::string name = fat::NameText(line.name);
-  std::string key = records_.at(parent->Id()).key;
+  std::string key = listings_.at(parent->Id()).key;
   if (!key.empty()) key.push_back('\\');
   key += name;
   // Listed again meanwhile, under an id of its own: the same listing.
@@ -172,15 +194,16 @@ HostFolder* HostDrive::Refind(uint32_t id) {
   return Adopt(id, std::move(key), parent, entry);
 }
 
-const HostEntry* HostDrive::ListedEntry(uint32_t id, const std::string& dos_name) const {
-  auto it = records_.find(id);
-  if (it == records_.end() || !it->second.folder->Loaded() || it->second.folder->gone) return nullptr;
-  return it->second.folder->Find(dos_name);
+void HostDrive::ForgetFacts(uint32_t id, const std::string& dos_name) const {
+  auto it = listings_.find(id);
+  if (it == listings_.end() || it->second.folder->gone) return;
+  const HostFolder& folder = *it->second.folder;
+  if (const HostEntry* entry = folder.Find(dos_name)) folder.ForgetFacts(*entry);
 }
 
 HostFolder* HostDrive::FolderById(uint32_t id) {
-  auto it = records_.find(id);
-  if (it == records_.end()) return Refind(id);
+  auto it = listings_.find(id);
+  if (it == listings_.end()) return Refind(id);
   // A search in a folder that was removed meanwhile finds nothing more;
   // there is nothing to list again.
   if (it->second.folder->gone) return it->second.folder.get();
@@ -188,48 +211,45 @@ HostFolder* HostDrive::FolderById(uint32_t id) {
 }
 
 bool HostDrive::LetGoOfListings() {
+  bool let_go = false;
+  if (gone_listings_ > 0) {
+    std::erase_if(recent_, [&](uint32_t id) { return listings_.at(id).folder->gone; });
+    // One whose change is held stays until the change is written.
+    const size_t before = listings_.size();
+    std::erase_if(listings_, [&](const auto& listing) {
+      return listing.second.folder->gone && !(held_ && held_->folder == listing.first);
+    });
+    let_go = listings_.size() != before;
+    gone_listings_ = static_cast<size_t>(
+        std::count_if(listings_.begin(), listings_.end(), [](const auto& listing) { return listing.second.folder->gone; }));
+  }
   // From the one used longest ago. Listings the program changed move out
   // of the way for the rest of the run; the one whose change is held stays.
-  bool let_go = false;
-  auto at = listed_.end();
-  while (listed_.size() > KeptListings && at != listed_.begin()) {
-    --at;
-    const uint32_t id = *at;
-    Record& record = records_.at(id);
+  for (size_t at = recent_.size(); recent_.size() > KeptListings && at-- > 0;) {
+    const uint32_t id = recent_[at];
     if (held_ && held_->folder == id) continue;
-    const bool pinned = record.folder->Changed();
-    at = listed_.erase(at);
-    record.place = pinned ? Place::Pinned : Place::Known;
-    std::list<uint32_t>& to = ListOf(record.place);
-    record.at = to.insert(to.begin(), id);
-    if (!pinned) {
-      record.folder->Unload();
-      let_go = true;
-    }
-  }
-  while (known_.size() > KeptFolders) {
-    const uint32_t id = known_.back();
-    known_.pop_back();
-    auto it = records_.find(id);
-    if (!it->second.key.empty()) by_path_.erase(it->second.key);
-    records_.erase(it);
+    recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(at));
+    auto it = listings_.find(id);
+    if (it->second.folder->Changed()) continue;
+    by_path_.erase(it->second.key);
+    Remember(it->second.key, id);
+    listings_.erase(it);
     let_go = true;
   }
   return let_go;
 }
 
 void HostDrive::ForgetFolder(std::span<const std::string> components) {
-  std::string key = KeyOf(components);
-  std::string below = key + '\\';
-  std::erase_if(by_path_, [&](const auto& cached) {
-    bool hit = cached.first == key || cached.first.starts_with(below);
-    if (hit) {
-      Record& record = records_.at(cached.second);
-      record.folder->gone = true;
-      record.key.clear();
-    }
-    return hit;
+  const std::string key = KeyOf(components);
+  std::erase_if(by_path_, [&](const auto& listed) {
+    if (!Within(listed.first, key)) return false;
+    listings_.at(listed.second).folder->gone = true;
+    ++gone_listings_;
+    return true;
   });
+  for (auto* met : {&met_, &met_before_}) {
+    std::erase_if(*met, [&](const auto& remembered) { return Within(remembered.first, key); });
+  }
   // Ids let go of that stood for the folder must not find a new folder of
   // its name: every id met under that name, level by level from the root.
   std::vector<uint32_t> level;

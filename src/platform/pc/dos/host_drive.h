@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
-#include <list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,24 +38,24 @@ class HostDrive {
   // let go; nullptr for an id this drive never gave out, or a folder gone
   // since.
   HostFolder* FolderById(uint32_t id);
-  // The entry `dos_name` of folder `id` when that listing is in memory;
-  // nullptr otherwise. Lists nothing.
-  const HostEntry* ListedEntry(uint32_t id, const std::string& dos_name) const;
+  // What an open or a search learnt of the size and stamp of `dos_name` in
+  // folder `id` holds no longer. Lists nothing.
+  void ForgetFacts(uint32_t id, const std::string& dos_name) const;
   // The folder `components` was removed or renamed: drop its listing and
   // those of the folders below it.
   void ForgetFolder(std::span<const std::string> components);
 
   // Lets go of the listings used longest ago, the program's own changes
-  // aside, until at most KeptListings stay in memory, and of the folders
-  // used longest ago beyond KeptFolders: a check of every file of a big
-  // disk holds a few folders, not the whole disk, however many folders it
-  // has. Of a folder let go only its name and its parent's id stay (16
-  // bytes), so that a search that stood in it lists it again and goes on
-  // where it was. Called between DOS calls, when no entry of a listing is
-  // in anyone's hands. True when a listing was let go: entries and folders
-  // found before may be gone.
+  // aside, until at most KeptListings stay in memory: a check of every
+  // file of a big disk holds a few folders, not the whole disk, however
+  // many folders it has. Of a folder let go only its name and its parent's
+  // id stay (16 bytes), so that a search that stood in it lists it again
+  // and goes on where it was; the last KeptFolders folders let go also
+  // keep their ids when they are met again by name. Called between DOS
+  // calls, when no entry of a listing is in anyone's hands. True when a
+  // listing was let go: entries and folders found before may be gone.
   bool TrimListings() {
-    if (listed_.size() > KeptListings || known_.size() > KeptFolders) return LetGoOfListings();
+    if (recent_.size() > KeptListings || gone_listings_) return LetGoOfListings();
     return false;
   }
   static constexpr size_t KeptListings = 8;
@@ -82,46 +83,52 @@ class HostDrive {
   };
   void WriteHeld();
 
-  enum class Place { Listed, Known, Pinned };
-  // Each folder met: its listing (loaded or let go) and its place in one of
-  // the lists below.
-  struct Record {
+  // A folder listing in memory.
+  struct Listing {
+    std::string key;  // in by_path_ until the folder is gone
     std::unique_ptr<HostFolder> folder;
-    std::string key;  // in by_path_; empty once gone
-    Place place = Place::Listed;
-    std::list<uint32_t>::iterator at;
   };
-  std::list<uint32_t>& ListOf(Place place);
-  void MoveTo(Record& record, uint32_t id, Place place);
   bool LetGoOfListings();
-  // The folder listed again if it was let go, and made the latest used;
-  // nullptr when that fails.
+  // The listing `id` when it is in memory, made the latest used.
   HostFolder* Use(uint32_t id);
   // Lists the folder that `entry` of `parent` names (the root when both
   // are null) under `id`, and keeps it as `key`.
   HostFolder* Adopt(uint32_t id, std::string key, const HostFolder* parent, const HostEntry* entry);
-  // A folder whose record was let go, found again by its names.
+  // A folder whose listing was let go, found again by its names.
   HostFolder* Refind(uint32_t id);
+  // The id a folder let go of had under `key`, if it is still known.
+  std::optional<uint32_t> Remembered(const std::string& key);
+  void Remember(const std::string& key, uint32_t id);
 
-  // Where each folder id this drive gave out was met: ids run from 0 (the
-  // root) without gaps, so this is indexed by id.
+  // Where each folder id this drive gave out was met: ids run from 0
+  // without gaps, so this is indexed by id; in blocks, so that it grows
+  // without a copy of itself.
   struct Lineage {
     uint32_t parent;  // NoParent for the root, Removed once it is gone
     FcbName name;
   };
   static constexpr uint32_t NoParent = 0xFFFFFFFF;
   static constexpr uint32_t Removed = 0xFFFFFFFE;
-  std::vector<Lineage> lineage_;
+  std::deque<Lineage> lineage_;
 
   int number_;
   std::filesystem::path root_;
   std::filesystem::path canonical_root_;
-  std::unordered_map<uint32_t, Record> records_;
-  std::list<uint32_t> listed_;  // loaded listings, the latest used first
-  std::list<uint32_t> known_;   // let go, the latest let go first
-  std::list<uint32_t> pinned_;  // changed by the program: listed for the run
-  uint32_t next_id_ = 0;
-  std::unordered_map<std::string, uint32_t> by_path_;  // "ZV\SUB" -> id; "" is the root
+  std::unordered_map<uint32_t, Listing> listings_;
+  // Looked up by a part of a longer path, without a copy of it.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> by_path_;  // "ZV\SUB" -> id; "" is the root
+  // Listed, unchanged by the program, the latest used first. The changed
+  // ones stay listed for the run, outside this.
+  std::vector<uint32_t> recent_;
+  size_t gone_listings_ = 0;
+  // Folders let go of, by key: the newer and the older half of the last
+  // KeptFolders or so.
+  std::unordered_map<std::string, uint32_t> met_;
+  std::unordered_map<std::string, uint32_t> met_before_;
   std::optional<Held> held_;
 };
 

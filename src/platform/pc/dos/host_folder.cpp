@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "platform/pc/dos/dos_layout.h"
@@ -14,21 +16,55 @@ namespace zv::pc::dos {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr size_t NameChars = 8;
+constexpr size_t ExtensionChars = 3;
+static_assert(sizeof(HostEntry) == 13, "a listing's entry stays small: big folders are listed whole");
+
 // Files without a line in the attribute file have the archive bit, as a
 // file freshly copied onto a DOS disk would; folders have none.
 uint8_t DefaultAttributes(bool directory) { return directory ? 0 : attr::Archive; }
 
-struct Candidate {
-  std::string dos_name;
-  std::string host_name;
-  bool directory;
-  bool via_link;
-};
+bool HasExtension(const FcbName& name) { return name[NameChars] != ' '; }
+
+// Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
+// the order a listing keeps, told without making the text: where one name
+// part ends, its text goes on with a dot or not at all.
+bool NameBefore(const FcbName& a, const FcbName& b) {
+  for (size_t i = 0; i < NameChars; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) {
+      if (x == ' ') break;
+      continue;
+    }
+    if (x == ' ') return (HasExtension(a) ? '.' : 0) < y;
+    if (y == ' ') return x < (HasExtension(b) ? '.' : 0);
+    return x < y;
+  }
+  // The same name part: the blanks that pad an extension sort below every
+  // character of one, as the end of a text does.
+  return std::memcmp(a.data() + NameChars, b.data() + NameChars, ExtensionChars) < 0;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Spelled(const HostEntry& entry, bool as_host) {
+  std::string text;
+  for (size_t i = 0; i < NameChars && entry.fcb[i] != ' '; ++i) {
+    text.push_back(as_host && (entry.lower_name >> i & 1) != 0 ? Lower(entry.fcb[i]) : entry.fcb[i]);
+  }
+  if (!HasExtension(entry.fcb)) return text;
+  text.push_back('.');
+  for (size_t i = 0; i < ExtensionChars && entry.fcb[NameChars + i] != ' '; ++i) {
+    const char c = entry.fcb[NameChars + i];
+    text.push_back(as_host && (entry.lower_ext >> i & 1) != 0 ? Lower(c) : c);
+  }
+  return text;
+}
 
 // What an entry of the listing is, following a link only when it stays
-// inside the drive. nullopt for anything DOS must not see. The type the
-// listing itself reported is used where the host gave one, so that a
-// folder of a thousand files is not a thousand stat calls.
+// inside the drive: {directory, via_link}. nullopt for anything DOS must
+// not see.
 std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, const fs::path& canonical_root) {
   std::error_code ec;
   const bool link = entry.is_symlink(ec);
@@ -47,51 +83,34 @@ std::optional<std::pair<bool, bool>> Kind(const fs::directory_entry& entry, cons
   return std::nullopt;
 }
 
-// The folder's entries as the host lists them, in no particular order.
-// The kind comes from the listing itself where the host gives it, so that a
-// folder of a thousand files is not a thousand stat calls; links, and hosts
-// that do not say, are looked at one by one. nullopt when the folder cannot
-// be listed; a folder we may not read lists as empty.
-// `attribute_file` tells whether the folder holds one, so that a folder
-// without (most of them) is not asked for it.
-std::optional<std::vector<Candidate>> Candidates(int dir_fd, bool readable, const fs::path& host_path,
-                                                 const fs::path& canonical_root, bool& attribute_file) {
-  std::vector<Candidate> found;
-  attribute_file = !readable;  // a folder we may not list may still hold one
-  if (!readable) return found;
-  // Straight from the folder's own handle, a block of entries a call: no
-  // second descriptor, no stat of the folder.
-  alignas(dirent64) char block[32 * 1024];
+// A block of the folder's entries as the host lists them, in no particular
+// order: 0 at the end, negative when the folder cannot be listed.
+ssize_t ReadBlock(int dir_fd, char* block, size_t size) {
   for (;;) {
-    const ssize_t got = ::getdents64(dir_fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* listed = reinterpret_cast<const dirent64*>(block + at);
-      at += listed->d_reclen;
-      std::string host_name = listed->d_name;
-      if (host_name == AttributeFile::FileName) attribute_file = true;
-      auto dos_name = DosNameOfHost(host_name);
-      if (!dos_name) continue;
-      std::optional<std::pair<bool, bool>> kind;
-      if (listed->d_type == DT_REG) {
-        kind = std::pair{false, false};
-      } else if (listed->d_type == DT_DIR) {
-        kind = std::pair{true, false};
-      } else if (listed->d_type == DT_LNK || listed->d_type == DT_UNKNOWN) {
-        std::error_code ec;
-        const fs::directory_entry entry(host_path / host_name, ec);
-        if (!ec) kind = Kind(entry, canonical_root);
-      }
-      if (!kind) continue;
-      found.push_back({std::move(*dos_name), std::move(host_name), kind->first, kind->second});
-    }
+    const ssize_t got = ::getdents64(dir_fd, block, size);
+    if (got >= 0 || errno != EINTR) return got;
   }
-  return found;
+}
+
+size_t CountOf(const char* block, ssize_t got) {
+  size_t count = 0;
+  for (ssize_t at = 0; at < got; at += reinterpret_cast<const dirent64*>(block + at)->d_reclen) ++count;
+  return count;
+}
+
+template <typename Each>
+void ForEachListed(const char* block, ssize_t got, Each each) {
+  for (ssize_t at = 0; at < got;) {
+    const auto* listed = reinterpret_cast<const dirent64*>(block + at);
+    at += listed->d_reclen;
+    each(std::string_view(listed->d_name), listed->d_type);
+  }
 }
 
 }  // namespace
+
+std::string HostEntry::DosName() const { return Spelled(*this, false); }
+std::string HostEntry::HostName() const { return Spelled(*this, true); }
 
 bool PathWithin(const fs::path& root, const fs::path& path) {
   auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
@@ -100,31 +119,35 @@ bool PathWithin(const fs::path& root, const fs::path& path) {
   return std::next(root_end) == root.end() && root_end->empty() && path_at == path.end();
 }
 
-HostFolder::HostFolder(fs::path host_path, fs::path canonical_root, uint32_t id)
-    : host_path_(std::move(host_path)), canonical_root_(std::move(canonical_root)), id_(id) {
-  host_prefix_ = host_path_.native();
+HostFolder::HostFolder(std::string host_path, const fs::path& canonical_root, uint32_t id)
+    : host_prefix_(std::move(host_path)), canonical_root_(canonical_root), id_(id) {
   if (host_prefix_.empty() || host_prefix_.back() != fs::path::preferred_separator) {
     host_prefix_.push_back(fs::path::preferred_separator);
   }
 }
 
-std::unique_ptr<HostFolder> HostFolder::List(const fs::path& host_path, const fs::path& canonical_root,
-                                             uint32_t id, const HostFolder* parent, const HostEntry* entry) {
-  std::unique_ptr<HostFolder> folder(new HostFolder(host_path, canonical_root, id));
+fs::path HostFolder::HostPath() const {
+  if (host_prefix_.size() == 1) return fs::path(host_prefix_);
+  return fs::path(std::string_view(host_prefix_).substr(0, host_prefix_.size() - 1));
+}
+
+std::unique_ptr<HostFolder> HostFolder::List(std::string host_path, const fs::path& canonical_root, uint32_t id,
+                                             const HostFolder* parent, const HostEntry* entry) {
+  std::unique_ptr<HostFolder> folder(new HostFolder(std::move(host_path), canonical_root, id));
   const bool relative = parent != nullptr && entry != nullptr && !entry->via_link && parent->dir_fd_ >= 0;
-  if (!folder->Load(relative ? parent->dir_fd_ : -1, relative ? &entry->host_name : nullptr)) return nullptr;
+  const std::string name = relative ? entry->HostName() : std::string();
+  if (!folder->Load(relative ? parent->dir_fd_ : -1, relative ? &name : nullptr)) return nullptr;
   return folder;
 }
 
-HostFolder::~HostFolder() { CloseHandle(); }
-
-void HostFolder::CloseHandle() {
+HostFolder::~HostFolder() {
+  // A folder renamed away took its attribute file with it; what is at its
+  // old place now is another folder's.
+  if (!gone) CompactAttributes();
   if (dir_fd_ >= 0) ::close(dir_fd_);
-  dir_fd_ = -1;
 }
 
 bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
-  CloseHandle();
   int base = parent_fd;
   std::string place;
   int flags = O_DIRECTORY | O_CLOEXEC;
@@ -133,7 +156,7 @@ bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
     flags |= O_NOFOLLOW;
   } else {
     std::error_code ec;
-    fs::path real = fs::weakly_canonical(host_path_, ec);
+    fs::path real = fs::weakly_canonical(HostPath(), ec);
     if (ec || !PathWithin(canonical_root_, real)) return false;
     // The place just checked, not whatever the path leads to later.
     base = AT_FDCWD;
@@ -146,62 +169,97 @@ bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
   return dir_fd_ >= 0;
 }
 
-bool HostFolder::Load(int parent_fd, const std::string* name) {
-  if (!OpenHandle(parent_fd, name)) return false;
-  writable_.reset();
-  bool attribute_file = false;
-  auto found = Candidates(dir_fd_, readable_, host_path_, canonical_root_, attribute_file);
-  if (!found) {
-    CloseHandle();
-    return false;
+void HostFolder::AddListed(std::string_view host_name, unsigned char type) {
+  auto dos_name = DosNameOfHost(host_name);
+  if (!dos_name) return;
+  // The type comes from the listing itself where the host gives it, so
+  // that a folder of a thousand files is not a thousand stat calls; links,
+  // and hosts that do not say, are looked at one by one.
+  std::optional<std::pair<bool, bool>> kind;
+  if (type == DT_REG) {
+    kind = std::pair{false, false};
+  } else if (type == DT_DIR) {
+    kind = std::pair{true, false};
+  } else if (type == DT_LNK || type == DT_UNKNOWN) {
+    std::error_code ec;
+    const fs::directory_entry entry(fs::path(HostPathText(host_name)), ec);
+    if (!ec) kind = Kind(entry, canonical_root_);
   }
-  // Their places are sorted, not the candidates: moving two strings at
-  // every step of the sort cost more than the listing itself.
-  std::vector<uint32_t> order(found->size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  const std::vector<Candidate>& all = *found;
-  std::sort(order.begin(), order.end(), [&all](uint32_t x, uint32_t y) {
-    const Candidate& a = all[x];
-    const Candidate& b = all[y];
-    if (const int by_dos = a.dos_name.compare(b.dos_name); by_dos != 0) return by_dos < 0;
-    return a.host_name < b.host_name;
-  });
+  if (!kind) return;
+  HostEntry& entry = entries_.emplace_back();
+  entry.fcb = ToFcb(*dos_name);
+  entry.directory = kind->first;
+  entry.via_link = kind->second;
+  const size_t dot = host_name.find('.');
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    if (host_name[i] < 'a' || host_name[i] > 'z') continue;
+    if (i < dot) {
+      entry.lower_name = static_cast<uint8_t>(entry.lower_name | 1u << i);
+    } else {
+      entry.lower_ext = static_cast<uint8_t>(entry.lower_ext | 1u << (i - dot - 1));
+    }
+  }
+}
 
-  entries_.clear();
-  added_.clear();
-  sorted_ = 0;
-  entries_.reserve(found->size());
-  for (const uint32_t place : order) {
-    Candidate& candidate = (*found)[place];
-    if (!entries_.empty() && entries_.back().dos_name == candidate.dos_name) continue;
-    entries_.push_back(
-        MakeEntry(std::move(candidate.dos_name), std::move(candidate.host_name), candidate.directory, candidate.via_link));
+bool HostFolder::ReadEntries(bool& attribute_file) {
+  attribute_file = !readable_;  // a folder we may not list may still hold one
+  if (!readable_) return true;
+  auto keep = [this, &attribute_file](std::string_view host_name, unsigned char type) {
+    if (host_name == AttributeFile::FileName) attribute_file = true;
+    AddListed(host_name, type);
+  };
+  // Straight from the folder's own handle, a block of entries a call: no
+  // second descriptor, no stat of the folder. The listing is made in one
+  // piece of the size it needs: a folder whose entries fit in one block
+  // (nearly every folder) has them counted first; a bigger one is counted
+  // through and read again, rather than grown and copied on the way.
+  constexpr size_t BlockBytes = 32 * 1024;
+  alignas(dirent64) char first[BlockBytes];
+  alignas(dirent64) char next[BlockBytes];
+  const ssize_t got = ReadBlock(dir_fd_, first, BlockBytes);
+  if (got < 0) return false;
+  if (got == 0) return true;
+  ssize_t more = ReadBlock(dir_fd_, next, BlockBytes);
+  if (more < 0) return false;
+  if (more == 0) {
+    entries_.reserve(CountOf(first, got));
+    ForEachListed(first, got, keep);
+    return true;
   }
-  // In name order: found by a binary search, with no index beside them.
-  sorted_ = entries_.size();
-  entries_.shrink_to_fit();
-  attributes_ = attribute_file ? AttributeFile::Read(dir_fd_) : AttributeFile();
-  // Lines for files that went away between runs must not pass to a new
-  // file of the same name.
-  attributes_.KeepOnly([&](const std::string& name) { return IndexOf(name).has_value(); });
-  loaded_ = true;
-  changed_ = false;
-  appended_ = false;
+  size_t count = CountOf(first, got);
+  for (; more > 0; more = ReadBlock(dir_fd_, next, BlockBytes)) count += CountOf(next, more);
+  if (more < 0 || ::lseek(dir_fd_, 0, SEEK_SET) != 0) return false;
+  entries_.reserve(count);
+  for (ssize_t block; (block = ReadBlock(dir_fd_, next, BlockBytes)) != 0;) {
+    if (block < 0) return false;
+    ForEachListed(next, block, keep);
+  }
   return true;
 }
 
-void HostFolder::Unload() {
-  CompactAttributes();
-  std::vector<HostEntry>().swap(entries_);
-  std::unordered_map<std::string, size_t>().swap(added_);
-  sorted_ = 0;
-  attributes_ = AttributeFile();
-  CloseHandle();
-  loaded_ = false;
+bool HostFolder::Load(int parent_fd, const std::string* name) {
+  if (!OpenHandle(parent_fd, name)) return false;
+  bool attribute_file = false;
+  if (!ReadEntries(attribute_file)) return false;
+  // In name order: found by a binary search, with no index beside them. Of
+  // names that differ only in case the one the host spells first stays.
+  std::sort(entries_.begin(), entries_.end(), [](const HostEntry& a, const HostEntry& b) {
+    if (a.fcb != b.fcb) return NameBefore(a.fcb, b.fcb);
+    return a.HostName() < b.HostName();
+  });
+  auto end = std::unique(entries_.begin(), entries_.end(),
+                         [](const HostEntry& a, const HostEntry& b) { return a.fcb == b.fcb; });
+  entries_.erase(end, entries_.end());
+  sorted_ = entries_.size();
+  attributes_ = attribute_file ? AttributeFile::Read(dir_fd_) : AttributeFile();
+  // Lines for files that went away between runs must not pass to a new
+  // file of the same name.
+  if (!attributes_.Empty()) attributes_.KeepOnly([&](const std::string& name) { return IndexOf(name).has_value(); });
+  return true;
 }
 
 std::optional<std::string> HostFolder::ContentPath(const HostEntry& entry) const {
-  if (!entry.via_link) return HostPathText(entry.host_name);
+  if (!entry.via_link) return HostPathText(entry.HostName());
   std::error_code ec;
   fs::path target = fs::weakly_canonical(HostPathOf(entry), ec);
   if (ec || !PathWithin(canonical_root_, target)) return std::nullopt;
@@ -209,7 +267,7 @@ std::optional<std::string> HostFolder::ContentPath(const HostEntry& entry) const
 }
 
 DosResult<HostOpened> HostFolder::Open(const HostEntry& entry, HostOpen how) const {
-  if (!entry.via_link) return OpenHostFile(dir_fd_, entry.host_name.c_str(), how);
+  if (!entry.via_link) return OpenHostFile(dir_fd_, entry.HostName().c_str(), how);
   auto content = ContentPath(entry);
   if (!content) return DosError::FileNotFound;
   return OpenHostFile(AT_FDCWD, content->c_str(), how);
@@ -220,10 +278,16 @@ DosResult<HostOpened> HostFolder::CreateNew(const std::string& host_name) const 
 }
 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
+  const FcbName wanted = ToFcb(dos_name);
   const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  auto at = std::lower_bound(entries_.begin(), listed, dos_name,
-                             [](const HostEntry& entry, const std::string& name) { return entry.dos_name < name; });
-  if (at != listed && at->dos_name == dos_name && !at->removed) return static_cast<size_t>(at - entries_.begin());
+  auto at = std::lower_bound(entries_.begin(), listed, wanted,
+                             [](const HostEntry& entry, const FcbName& name) { return NameBefore(entry.fcb, name); });
+  // The blank-padded form drops what does not fit in it: the name itself
+  // says whether it is the one found.
+  if (at != listed && at->fcb == wanted && !at->removed && at->DosName() == dos_name) {
+    return static_cast<size_t>(at - entries_.begin());
+  }
+  if (added_.empty()) return std::nullopt;
   auto it = added_.find(dos_name);
   if (it == added_.end()) return std::nullopt;
   return it->second;
@@ -234,21 +298,14 @@ const HostEntry* HostFolder::Find(const std::string& dos_name) const {
   return index ? &entries_[*index] : nullptr;
 }
 
-HostEntry HostFolder::MakeEntry(std::string dos_name, std::string host_name, bool directory, bool via_link) {
+const HostEntry& HostFolder::Add(const std::string& dos_name, bool directory, bool via_link) {
   HostEntry entry;
   entry.fcb = ToFcb(dos_name);
-  entry.dos_name = std::move(dos_name);
-  entry.host_name = std::move(host_name);
   entry.directory = directory;
   entry.via_link = via_link;
-  return entry;
-}
-
-const HostEntry& HostFolder::Add(std::string dos_name, std::string host_name, bool directory, bool via_link) {
-  HostEntry entry = MakeEntry(std::move(dos_name), std::move(host_name), directory, via_link);
-  added_[entry.dos_name] = entries_.size();
-  entries_.push_back(std::move(entry));
-  if (loaded_) changed_ = true;
+  added_[dos_name] = entries_.size();
+  entries_.push_back(entry);
+  changed_ = true;
   return entries_.back();
 }
 
@@ -260,15 +317,41 @@ void HostFolder::Remove(const std::string& dos_name) {
   changed_ = true;
 }
 
+std::optional<size_t> HostFolder::PlaceOf(const HostEntry& entry) const {
+  const std::less<const HostEntry*> before;
+  if (entries_.empty() || before(&entry, entries_.data()) || !before(&entry, entries_.data() + entries_.size())) {
+    return std::nullopt;
+  }
+  return static_cast<size_t>(&entry - entries_.data());
+}
+
+const HostFacts* HostFolder::KnownFacts(const HostEntry& entry, uint64_t generation) const {
+  auto place = PlaceOf(entry);
+  if (!place || *place >= facts_.size() || facts_[*place].generation != generation) return nullptr;
+  return &facts_[*place].facts;
+}
+
+void HostFolder::KeepFacts(const HostEntry& entry, const HostFacts& facts, uint64_t generation) const {
+  auto place = PlaceOf(entry);
+  if (!place) return;
+  if (*place >= facts_.size()) facts_.resize(entries_.size());
+  facts_[*place] = Facts{generation, facts};
+}
+
+void HostFolder::ForgetFacts(const HostEntry& entry) const {
+  auto place = PlaceOf(entry);
+  if (place && *place < facts_.size()) facts_[*place].generation = 0;
+}
+
 uint8_t HostFolder::Attributes(const HostEntry& entry) const {
-  uint8_t stored = attributes_.Find(entry.dos_name).value_or(DefaultAttributes(entry.directory));
+  uint8_t stored = DefaultAttributes(entry.directory);
+  if (!attributes_.Empty()) stored = attributes_.Find(entry.DosName()).value_or(stored);
   return entry.directory ? static_cast<uint8_t>(stored | attr::Directory) : stored;
 }
 
 bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
   attributes &= attr::Settable;
-  auto previous = attributes_.Find(entry.dos_name);
-  const uint8_t before = previous.value_or(DefaultAttributes(entry.directory));
+  const uint8_t before = Attributes(entry) & attr::Settable;
   if (before == attributes) return true;
   HoldAttributes(entry, attributes);
   if (WriteAttributes(entry)) return true;
@@ -280,20 +363,20 @@ bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
 void HostFolder::HoldAttributes(const HostEntry& entry, uint8_t attributes) {
   attributes &= attr::Settable;
   if (attributes == DefaultAttributes(entry.directory)) {
-    attributes_.Erase(entry.dos_name);
+    attributes_.Erase(entry.DosName());
   } else {
-    attributes_.Set(entry.dos_name, attributes);
+    attributes_.Set(entry.DosName(), attributes);
   }
 }
 
 bool HostFolder::WriteAttributes(const HostEntry& entry) {
-  const uint8_t attributes = attributes_.Find(entry.dos_name).value_or(DefaultAttributes(entry.directory));
-  if (AttributeFile::Append(dir_fd_, entry.dos_name, attributes)) {
+  const uint8_t attributes = Attributes(entry) & attr::Settable;
+  if (AttributeFile::Append(dir_fd_, entry.DosName(), attributes)) {
     appended_ = true;
     return true;
   }
   // A file grown too big for a line more is written whole instead.
-  if (!attributes_.Write(host_path_)) return false;
+  if (!attributes_.Write(HostPath())) return false;
   appended_ = false;
   return true;
 }
@@ -305,13 +388,13 @@ bool HostFolder::Writable() const {
 
 void HostFolder::CompactAttributes() {
   if (!appended_) return;
-  if (attributes_.Write(host_path_)) appended_ = false;
+  if (attributes_.Write(HostPath())) appended_ = false;
 }
 
 bool HostFolder::ForgetAttributes(const std::string& dos_name) {
   if (!attributes_.Find(dos_name)) return true;
   attributes_.Erase(dos_name);
-  if (!attributes_.Write(host_path_)) return false;
+  if (!attributes_.Write(HostPath())) return false;
   appended_ = false;
   return true;
 }

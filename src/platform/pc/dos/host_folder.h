@@ -21,18 +21,22 @@
 
 namespace zv::pc::dos {
 
+// One entry of a listing, in 13 bytes: a folder of forty thousand
+// subfolders is listed whole to find one of them. A name DOS can see is an
+// 8.3 name of plain ASCII, so the host's spelling differs from the DOS name
+// only in which letters are lower case; those are kept as one bit a letter.
 struct HostEntry {
-  std::string dos_name;   // "NAME.EXT", upper case
-  std::string host_name;  // as the host spells it
-  FcbName fcb{};          // dos_name blank-padded, for wildcard matching
-  bool directory = false;
-  bool via_link = false;  // a symbolic link that stays inside the drive
-  bool removed = false;   // deleted or renamed away this run
-  // Size and stamp as the last open or search of the entry found them, good
-  // while KernelState::content_generation stays at `facts_generation`: a
-  // check that opens a file and then searches for it asks the host once.
-  mutable uint64_t facts_generation = 0;
-  mutable HostFacts facts;
+  FcbName fcb{};  // the DOS name blank-padded, upper case, for wildcard matching
+  uint8_t lower_name = 0;   // bit i: fcb[i] is a lower-case letter on the host
+  uint8_t lower_ext : 3 = 0;  // bit i: fcb[8 + i] is
+  bool directory : 1 = false;
+  bool via_link : 1 = false;  // a symbolic link that stays inside the drive
+  bool removed : 1 = false;   // deleted or renamed away this run
+
+  // "NAME.EXT", upper case.
+  std::string DosName() const;
+  // The name as the host spells it.
+  std::string HostName() const;
 };
 
 // True when `path` is `root` or lies below it, element by element.
@@ -47,13 +51,14 @@ class HostFolder {
   // the one that sorts first is kept. A folder met as a plain entry of a
   // listed `parent` is opened relative to it, which needs no look at the
   // whole path: the parent lies inside and the entry is no link.
-  static std::unique_ptr<HostFolder> List(const std::filesystem::path& host_path,
-                                          const std::filesystem::path& canonical_root, uint32_t id,
-                                          const HostFolder* parent = nullptr, const HostEntry* entry = nullptr);
+  // `canonical_root` must outlive the folder (the drive keeps it).
+  static std::unique_ptr<HostFolder> List(std::string host_path, const std::filesystem::path& canonical_root,
+                                          uint32_t id, const HostFolder* parent = nullptr,
+                                          const HostEntry* entry = nullptr);
 
   uint32_t Id() const { return id_; }
-  const std::filesystem::path& HostPath() const { return host_path_; }
-  std::filesystem::path HostPathOf(const HostEntry& entry) const { return host_path_ / entry.host_name; }
+  std::filesystem::path HostPath() const;
+  std::filesystem::path HostPathOf(const HostEntry& entry) const { return HostPathText(entry.HostName()); }
   // The same as text, for the calls made once per file opened or searched,
   // which have no use for a path taken apart into its elements.
   std::string HostPathText(std::string_view host_name) const { return host_prefix_ + std::string(host_name); }
@@ -80,8 +85,16 @@ class HostFolder {
   std::optional<size_t> IndexOf(const std::string& dos_name) const;
   const HostEntry* Find(const std::string& dos_name) const;
 
-  const HostEntry& Add(std::string dos_name, std::string host_name, bool directory, bool via_link = false);
+  // An entry the program made, under its DOS name.
+  const HostEntry& Add(const std::string& dos_name, bool directory, bool via_link = false);
   void Remove(const std::string& dos_name);
+
+  // The size and stamp the last open or search of `entry` found, while the
+  // drive's content generation is still `generation`: a check that opens a
+  // file and then searches for it asks the host once. nullptr otherwise.
+  const HostFacts* KnownFacts(const HostEntry& entry, uint64_t generation) const;
+  void KeepFacts(const HostEntry& entry, const HostFacts& facts, uint64_t generation) const;
+  void ForgetFacts(const HostEntry& entry) const;
 
   // The entry's DOS attributes; directories carry 10h.
   uint8_t Attributes(const HostEntry& entry) const;
@@ -104,44 +117,48 @@ class HostFolder {
   // still point here find nothing more.
   bool gone = false;
 
-  // Whether the entries are in memory; everything above but Id and
-  // HostPath needs them.
-  bool Loaded() const { return loaded_; }
-  // Lists the folder again after Unload; false when it can no longer be.
-  bool Reload() { return Load(-1, nullptr); }
-  // Frees the entries. Only for a listing not Changed since it was made.
-  void Unload();
   // An entry added or removed by the program since the listing was made:
   // listing again would give other positions.
   bool Changed() const { return changed_; }
 
+  // Lets go of the listing: what the attribute file has appended is
+  // written whole.
   ~HostFolder();
   HostFolder(const HostFolder&) = delete;
   HostFolder& operator=(const HostFolder&) = delete;
 
  private:
-  HostFolder(std::filesystem::path host_path, std::filesystem::path canonical_root, uint32_t id);
+  HostFolder(std::string host_path, const std::filesystem::path& canonical_root, uint32_t id);
   // Through `parent_fd` when it is given and `name` is no link, else by
   // the path, checked.
   bool Load(int parent_fd, const std::string* name);
   bool OpenHandle(int parent_fd, const std::string* name);
-  static HostEntry MakeEntry(std::string dos_name, std::string host_name, bool directory, bool via_link);
-  void CloseHandle();
+  // Reads the entries straight from the folder's handle into entries_.
+  bool ReadEntries(bool& attribute_file);
+  void AddListed(std::string_view host_name, unsigned char type);
+  // The place of `entry` in entries_, nullopt for a copy of one.
+  std::optional<size_t> PlaceOf(const HostEntry& entry) const;
 
-  std::filesystem::path host_path_;
-  std::string host_prefix_;  // host_path_ as text, ending in a separator
-  std::filesystem::path canonical_root_;
+  struct Facts {
+    uint64_t generation = 0;  // 0: none known
+    HostFacts facts;
+  };
+
+  std::string host_prefix_;  // the folder's host path, ending in a separator
+  const std::filesystem::path& canonical_root_;
   uint32_t id_;
   std::vector<HostEntry> entries_;
   size_t sorted_ = 0;  // entries_ up to here came from the listing, in name order
   std::unordered_map<std::string, size_t> added_;  // the program's own, after them
+  // Beside entries_, made when the first facts are kept: a folder that is
+  // only passed through on the way to its subfolders has none.
+  mutable std::vector<Facts> facts_;
   AttributeFile attributes_;
   // The folder itself, kept open while listed: files open relative to it.
   int dir_fd_ = -1;
   bool readable_ = false;
   mutable std::optional<bool> writable_;  // asked of the host when first needed
   bool appended_ = false;  // the attribute file has lines to fold together
-  bool loaded_ = false;
   bool changed_ = false;
 };
 

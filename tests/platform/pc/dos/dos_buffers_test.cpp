@@ -1,6 +1,7 @@
 // What DOS keeps so that a pass over thousands of files stays cheap: a few
 // folder listings at a time, records read ahead, sizes and stamps learnt at
 // the open. None of it may show: every call answers as if asked afresh.
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -35,34 +36,62 @@ TEST_F(DosBuffers, ShouldFindEveryFileAgainAfterItsFolderListingWasLetGo) {
   }
 }
 
-// A search stands in FIRST while every other folder is searched, each in the
-// default DTA's place: the first search's DTA is saved and put back around
-// them, as a program with two DTAs would have it.
-class DosStandingSearch : public DosTest, public ::testing::WithParamInterface<int> {
+// A search stands in a folder while every other folder is searched, each in
+// the default DTA's place: the first search's DTA is saved and put back
+// around them, as a program with two DTAs would have it. The others lie
+// beside the folders above the search, so those are let go as well.
+struct Standing {
+  int others;
+  const char* folder;  // where the search stands, below the root of C:
+};
+
+class DosStandingSearch : public DosTest, public ::testing::WithParamInterface<Standing> {
  protected:
-  void StartSearchInFirst(int others) {
-    for (const char* name : {"A.COM", "B.COM", "C.COM"}) WriteHost(Host(std::string("FIRST/") + name), "x");
-    for (int i = 0; i < others; ++i) WriteHost(Host(Folder(i) + "/X.COM"), "x");
+  std::string Searched() const { return std::string("C:\\") + GetParam().folder; }
+  Names Components() const {
+    Names parts;
+    std::string path = GetParam().folder;
+    for (size_t from = 0;;) {
+      const size_t end = path.find('\\', from);
+      parts.push_back(path.substr(from, end - from));
+      if (end == std::string::npos) return parts;
+      from = end + 1;
+    }
+  }
+  std::string HostPlace() const {
+    std::string path;
+    for (const std::string& part : Components()) path += (path.empty() ? "" : "/") + part;
+    return path;
+  }
+  void StartSearchInFirst() {
+    for (const char* name : {"A.COM", "B.COM", "C.COM"}) WriteHost(Host(HostPlace() + "/" + name), "x");
+    for (int i = 0; i < GetParam().others; ++i) WriteHost(Host(Folder(i) + "/X.COM"), "x");
     Start();
-    ASSERT_TRUE(DosOk(FindFirst("C:\\FIRST\\*.COM", 0x00)));
+    ASSERT_TRUE(DosOk(FindFirst(Searched() + "\\*.COM", 0x00)));
     EXPECT_EQ(FoundName(), "A.COM");
   }
-  void SearchTheOthers(int others) {
+  void SearchTheOthers() {
     std::vector<uint8_t> saved(43);
     for (size_t i = 0; i < saved.size(); ++i) saved[i] = memory.At(FlatMemory::Next(Dta(), static_cast<uint16_t>(i)));
-    for (int i = 0; i < others; ++i) EXPECT_TRUE(DosOk(FindFirst("C:\\" + Folder(i) + "\\*.COM", 0x00)));
+    for (int i = 0; i < GetParam().others; ++i) EXPECT_TRUE(DosOk(FindFirst("C:\\" + Folder(i) + "\\*.COM", 0x00)));
     for (size_t i = 0; i < saved.size(); ++i) memory.Write(FlatMemory::Next(Dta(), static_cast<uint16_t>(i)).Linear(), saved[i]);
   }
 };
 
-// Beyond the listings kept, and beyond the folders remembered at all.
-INSTANTIATE_TEST_SUITE_P(Folders, DosStandingSearch,
-                         ::testing::Values(static_cast<int>(dos::HostDrive::KeptListings) + 2,
-                                           static_cast<int>(dos::HostDrive::KeptFolders + dos::HostDrive::KeptListings) + 2));
+// Beyond the listings kept, and beyond the folders remembered at all; in a
+// folder at the top and in one three folders down.
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DosStandingSearch,
+    ::testing::Values(Standing{static_cast<int>(dos::HostDrive::KeptListings) + 2, "FIRST"},
+                      Standing{static_cast<int>(dos::HostDrive::KeptFolders + dos::HostDrive::KeptListings) + 2, "FIRST"},
+                      Standing{static_cast<int>(dos::HostDrive::KeptListings) + 2, "DEEP\\ER\\FIRST"}),
+    [](const auto& info) {
+      return std::string(info.param.folder).size() > 5 ? "Deep" : "Top" + std::to_string(info.param.others);
+    });
 
 TEST_P(DosStandingSearch, ShouldGoOnWhereItStoodAfterItsFolderWasLetGo) {
-  StartSearchInFirst(GetParam());
-  SearchTheOthers(GetParam());
+  StartSearchInFirst();
+  SearchTheOthers();
   ASSERT_TRUE(DosOk(FindNext()));
   EXPECT_EQ(FoundName(), "B.COM");
   ASSERT_TRUE(DosOk(FindNext()));
@@ -70,13 +99,23 @@ TEST_P(DosStandingSearch, ShouldGoOnWhereItStoodAfterItsFolderWasLetGo) {
   EXPECT_TRUE(DosFails(FindNext(), 18));
 }
 
+// The folder at the top of the search's path renamed away, and all of it
+// made again with other files.
 TEST_P(DosStandingSearch, ShouldFindNothingMoreInAFolderRenamedAwayWhenANewOneTookItsName) {
-  StartSearchInFirst(GetParam());
-  SearchTheOthers(GetParam());
-  ASSERT_TRUE(DosOk(Rename("C:\\FIRST", "C:\\OLD")));
-  ASSERT_TRUE(DosOk(MakeDirectory("C:\\FIRST")));
-  Close(MustCreate("C:\\FIRST\\NEW.COM"));
-  Close(MustCreate("C:\\FIRST\\ZZZ.COM"));
+  StartSearchInFirst();
+  SearchTheOthers();
+  ASSERT_TRUE(DosOk(Rename("C:\\" + Components().front(), "C:\\OLD")));
+  std::string made = "C:";
+  for (const std::string& part : Components()) ASSERT_TRUE(DosOk(MakeDirectory(made += "\\" + part)));
+  Close(MustCreate(Searched() + "\\NEW.COM"));
+  Close(MustCreate(Searched() + "\\ZZZ.COM"));
+  EXPECT_TRUE(DosFails(FindNext(), 18));
+}
+
+TEST_P(DosStandingSearch, ShouldFindNothingMoreInAFolderTheHostRemoved) {
+  StartSearchInFirst();
+  SearchTheOthers();
+  fs::remove_all(Host(HostPlace()));
   EXPECT_TRUE(DosFails(FindNext(), 18));
 }
 
