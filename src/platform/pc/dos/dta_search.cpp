@@ -62,7 +62,7 @@ DtaSearch LoadSearch(const GuestMemory& m, FarAddress at) {
 void StoreFound(GuestMemory& m, FarAddress at, uint8_t attributes, DosStamp stamp, uint32_t size,
                 std::string_view name) {
   FieldBlock<StepBytes - dta::Attribute> block;
-  FillFound(block, dta::Attribute, FoundEntry{attributes, stamp, size, name});
+  FillFound(block, dta::Attribute, FoundEntry{attributes, stamp, size, std::string(name)});
   m.WriteFields(At(at, dta::Attribute), block);
 }
 

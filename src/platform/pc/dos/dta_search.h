@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/pc/dos/kernel_state.h"
 
@@ -20,12 +21,13 @@ struct DtaSearch {
 
 void StoreSearch(GuestMemory& m, FarAddress at, const DtaSearch& search);
 DtaSearch LoadSearch(const GuestMemory& m, FarAddress at);
-// What a step found: attribute, stamp, size and name, NUL-padded.
+// What a step found: attribute, stamp, size and name, NUL-padded. The name
+// is its own: a listing makes the text of a name when it is asked for.
 struct FoundEntry {
   uint8_t attributes = 0;
   DosStamp stamp;
   uint32_t size = 0;
-  std::string_view name;
+  std::string name;
 };
 void StoreFound(GuestMemory& m, FarAddress at, uint8_t attributes, DosStamp stamp, uint32_t size,
                 std::string_view name);
