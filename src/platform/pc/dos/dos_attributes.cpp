@@ -102,6 +102,8 @@ AttributeFile AttributeFile::Parse(const std::string& text) {
 }
 
 std::optional<uint8_t> AttributeFile::Find(std::string_view dos_name) const {
+  // Most folders have no attribute file: no name is hashed for them.
+  if (by_name_.empty()) return std::nullopt;
   auto it = by_name_.find(dos_name);
   if (it == by_name_.end()) return std::nullopt;
   return it->second;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace zv::pc::dos {
@@ -93,7 +94,8 @@ std::optional<std::string> CleanComponent(std::string_view text, bool allow_wild
 }
 
 bool HasWildcards(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c == '?' || c == '*'; });
+  if (name.empty()) return false;
+  return std::memchr(name.data(), '?', name.size()) != nullptr || std::memchr(name.data(), '*', name.size()) != nullptr;
 }
 
 FcbName ToFcb(std::string_view name) {

@@ -31,7 +31,7 @@ void FillFound(FieldBlock<N>& block, uint16_t base, const FoundEntry& found) {
   block.SetWord(field(dta::Time), found.stamp.time);
   block.SetWord(field(dta::Date), found.stamp.date);
   block.SetDword(field(dta::Size), found.size);
-  const std::string_view name = found.name.substr(0, dta::NameBytes - 1);
+  const std::string_view name = std::string_view(found.name).substr(0, dta::NameBytes - 1);
   for (size_t i = 0; i < name.size(); ++i) {
     block.SetByte(static_cast<uint16_t>(field(dta::Name) + i), static_cast<uint8_t>(name[i]));
   }
