@@ -14,7 +14,8 @@ constexpr size_t ExtensionChars = 3;
 // Letters, digits and the punctuation DOS accepts in a name, each as DOS
 // keeps it (letters upper case); 0 for the rest. Blanks are left out: DOS
 // keeps them only as padding. A table, since every character of every name
-// DOS is handed or lists passes through here.
+// DOS is handed or lists passes through here; a second one takes the
+// wildcards of a pattern too.
 constexpr std::array<char, 256> KeptChar = [] {
   std::array<char, 256> table{};
   for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = static_cast<char>(c);
@@ -22,31 +23,39 @@ constexpr std::array<char, 256> KeptChar = [] {
   for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = c;
   return table;
 }();
+constexpr std::array<char, 256> KeptPatternChar = [] {
+  std::array<char, 256> table = KeptChar;
+  table['?'] = '?';
+  table['*'] = '*';
+  return table;
+}();
 
 // Checks every character of `part` and writes the first `keep` of them,
-// as DOS keeps them, from `into` on: one pass for both.
-bool KeepPart(std::string_view part, bool allow_wildcards, size_t keep, char* into) {
+// as DOS keeps them, from `into` on: one pass for both. The count written.
+std::optional<size_t> KeepPart(std::string_view part, const std::array<char, 256>& table, size_t keep, char* into) {
   for (size_t i = 0; i < part.size(); ++i) {
-    const char c = part[i];
-    char kept = KeptChar[static_cast<unsigned char>(c)];
-    if (kept == 0) {
-      if (!allow_wildcards || (c != '?' && c != '*')) return false;
-      kept = c;
-    }
+    const char kept = table[static_cast<unsigned char>(part[i])];
+    if (kept == 0) return std::nullopt;
     if (i < keep) into[i] = kept;
   }
-  return true;
+  return std::min(part.size(), keep);
 }
 
 // "NAME.EXT" into `out`, the name cut to 8 characters and the extension to 3.
 bool Keep(std::string_view name, std::string_view extension, bool allow_wildcards, std::string& out) {
-  const size_t name_chars = std::min(name.size(), NameChars);
-  const size_t extension_chars = std::min(extension.size(), ExtensionChars);
-  out.resize(name_chars + (extension_chars == 0 ? 0 : 1 + extension_chars));
-  if (!KeepPart(name, allow_wildcards, NameChars, out.data())) return false;
-  if (extension.empty()) return true;
-  out[name_chars] = '.';
-  return KeepPart(extension, allow_wildcards, ExtensionChars, out.data() + name_chars + 1);
+  const std::array<char, 256>& table = allow_wildcards ? KeptPatternChar : KeptChar;
+  std::array<char, NameChars + 1 + ExtensionChars> kept;
+  const auto name_chars = KeepPart(name, table, NameChars, kept.data());
+  if (!name_chars) return false;
+  size_t length = *name_chars;
+  if (!extension.empty()) {
+    kept[length++] = '.';
+    const auto extension_chars = KeepPart(extension, table, ExtensionChars, kept.data() + length);
+    if (!extension_chars) return false;
+    length += *extension_chars;
+  }
+  out.assign(kept.data(), length);
+  return true;
 }
 
 std::string_view TrimmedBlanks(std::string_view part) {

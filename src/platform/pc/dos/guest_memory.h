@@ -86,7 +86,7 @@ class GuestMemory {
   // field's would.
   template <size_t N>
   void WriteFields(FarAddress at, const FieldBlock<N>& block) {
-    if (at.offset + N <= 0x10000) return Write(at, block.bytes);
+    if (at.offset + N <= 0x10000) return SetField(at, block.bytes);
     for (size_t i = 0; i < N; ++i) SetByte(At(at, static_cast<uint16_t>(i)), block.bytes[i]);
   }
   template <size_t N>
@@ -103,9 +103,9 @@ class GuestMemory {
 
  private:
   AddressSpace& space_;
-  // A field of N bytes, its offsets wrapping inside the segment. In plain
-  // memory the bytes are compared and stored in place, without the search
-  // for the changed span that a block written costs.
+  // A field or record of N bytes, its offsets wrapping inside the segment.
+  // In plain memory the bytes are compared and stored in place, without
+  // the search for the changed span that a block written costs.
   template <size_t N>
   void SetField(FarAddress at, const std::array<uint8_t, N>& bytes) {
     const uint32_t linear = at.Linear() % AddressSpaceSize;

@@ -82,7 +82,8 @@ DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath
   // folder): the same text up to the last separator gives the same folders,
   // so only the last component is cleaned, in place of the recent one. A
   // last component of "." or ".." would change the folders: parsed whole.
-  const size_t last_at = text->find_last_of("\\/") + 1;
+  size_t last_at = text->size();
+  while (last_at > 0 && (*text)[last_at - 1] != '\\' && (*text)[last_at - 1] != '/') --last_at;
   const std::string_view last = text->substr(last_at);
   const bool plain_last = !last.empty() && last != "." && last != "..";
   if (recent_ && recent_->plain_last && plain_last && recent_->last_at == last_at &&
