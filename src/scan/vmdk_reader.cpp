@@ -4,7 +4,9 @@
 // in the file. A streamOptimized disk deflates each grain (behind a marker
 // giving its length) and writes its directory at the end, in a footer that
 // repeats the header. A descriptor file naming other extents (flat, split,
-// devices) is left to qemu's driver. All fields little-endian.
+// devices), and an extent of such a disk, are left to qemu's driver: the
+// descriptor embedded in the sparse file tells which it is. All fields
+// little-endian.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -22,6 +24,8 @@ constexpr std::size_t VersionAt = 4;          // 4 bytes
 constexpr std::size_t FlagsAt = 8;            // 4 bytes
 constexpr std::size_t CapacityAt = 12;        // 8 bytes, in sectors
 constexpr std::size_t GrainSizeAt = 20;       // 8 bytes, in sectors
+constexpr std::size_t DescriptorAt = 28;      // 8 bytes, in sectors; 0: none embedded
+constexpr std::size_t DescriptorSizeAt = 36;  // 8 bytes, in sectors
 constexpr std::size_t TableEntriesAt = 44;    // 4 bytes: entries a grain table
 constexpr std::size_t DirectoryAt = 56;       // 8 bytes, in sectors
 constexpr std::size_t LineEndsAt = 73;        // "\n \r\n", as written
@@ -39,6 +43,43 @@ constexpr uint64_t GrainEntryZeros = 1;
 constexpr uint64_t LargestTable = 1 << 16;
 constexpr uint64_t MarkerBytes = 12;  // the grain's first sector (8), the stream's length (4)
 constexpr uint64_t Sector = 512;
+// An embedded descriptor is a few lines; the type is among the first.
+constexpr uint64_t DescriptorBytes = 64 * 1024;
+
+// The disk types whose sparse file is the whole disk.
+constexpr std::string_view WholeDiskTypes[] = {"monolithicSparse", "streamOptimized"};
+
+// The `createType` the descriptor embedded in a sparse file gives, empty
+// when it has none.
+std::string CreateType(const ImageBytes& file, std::span<const uint8_t> header) {
+  const uint64_t at = LittleEndianField(header, DescriptorAt, 8);
+  const uint64_t sectors = LittleEndianField(header, DescriptorSizeAt, 8);
+  if (at == 0 || at > file.Size() / Sector || sectors > DescriptorBytes / Sector) return {};
+  const uint64_t length = std::min(sectors * Sector, file.Size() - at * Sector);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  if (!file.ReadAt(at * Sector, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()))) return {};
+  for (std::size_t line = 0; line < text.size();) {
+    std::size_t end = text.find('\n', line);
+    if (end == std::string::npos) end = text.size();
+    std::string_view words(text.data() + line, end - line);
+    line = end + 1;
+    const auto skip_blanks = [&] {
+      while (!words.empty() && (words.front() == ' ' || words.front() == '\t')) words.remove_prefix(1);
+    };
+    skip_blanks();
+    if (!words.starts_with("createType")) continue;
+    words.remove_prefix(std::string_view("createType").size());
+    skip_blanks();
+    if (!words.starts_with('=')) continue;
+    words.remove_prefix(1);
+    skip_blanks();
+    if (!words.starts_with('"')) continue;
+    const auto close = words.find('"', 1);
+    if (close == std::string_view::npos) continue;
+    return std::string(words.substr(1, close - 1));
+  }
+  return {};
+}
 
 class SparseVmdk final : public MappedDisk {
  public:
@@ -79,6 +120,12 @@ ContainerOpening ReadVmdk(const ImageBytes& file) {
   // opens when they lie beside it.
   if (!TextField(head, 0, Magic)) return ContainerOpening::Elsewhere();
   if (head.size() < HeaderBytes) return ContainerOpening::Unreadable("a VMDK sparse extent shorter than its header");
+  // An extent whose own descriptor does not call it a whole disk is one
+  // piece of a disk that a descriptor file elsewhere puts together.
+  const std::string type = CreateType(file, header);
+  if (std::find(std::begin(WholeDiskTypes), std::end(WholeDiskTypes), type) == std::end(WholeDiskTypes)) {
+    return ContainerOpening::Elsewhere();
+  }
   if (LittleEndianField(header, DirectoryAt, 8) == DirectoryAtEnd) {
     if (file.Size() < FooterFromEnd + HeaderBytes || !file.ReadAt(file.Size() - FooterFromEnd, header) ||
         !TextField(header, 0, Magic)) {

@@ -290,19 +290,25 @@ TEST(ContainerReader, ShouldReadSectorsADynamicVhdDoesNotMarkAsZeros) {
   EXPECT_TRUE(std::equal(three.begin() + 2 * Sector, three.end(), disk.begin() + 2 * Sector));
 }
 
-// What the reader leaves to qemu's drivers: files it names, a key.
+// What the reader leaves to qemu's drivers: files it names or belongs
+// with, a key, features it does not know.
 TEST(ContainerReader, ShouldLeaveDescriptorFilesAndEncryptionToQemu) {
   ScanFolder folder;
   WriteBytes(folder / "disk.img", MarkedHardDisk(folder));
   Shell("qemu-img convert -f raw -O vmdk -o subformat=monolithicFlat " + (folder / "disk.img").string() + " " +
         (folder / "flat.vmdk").string());
+  Shell("qemu-img convert -f raw -O vmdk -o subformat=twoGbMaxExtentSparse " + (folder / "disk.img").string() + " " +
+        (folder / "split.vmdk").string());
   const fs::path qcow = Convert(folder, CaseNamed("v3.qcow2"));
   Image encrypted = ReadBytes(qcow);
   encrypted[35] = 2;  // the crypt method: LUKS
   Image zstd = ReadBytes(qcow);
   zstd[79] |= 0x08;  // the incompatible feature: another compression
   const std::pair<const char*, Image> cases[] = {
-      {"a descriptor file", ReadBytes(folder / "flat.vmdk")}, {"an encrypted qcow2", encrypted}, {"zstd", zstd}};
+      {"a descriptor file", ReadBytes(folder / "flat.vmdk")},
+      {"an extent of a split disk", ReadBytes(folder / "split-s001.vmdk")},
+      {"an encrypted qcow2", encrypted},
+      {"zstd", zstd}};
   for (const auto& [name, bytes] : cases) {
     const auto file = MemoryBytes(bytes);
     const auto format = machine::DetectContainer({std::span(bytes.data(), Sector), std::span(bytes.end() - Sector, Sector)});
