@@ -13,8 +13,8 @@
 namespace zv::scan {
 namespace {
 
-// The disk inside a container, read through the machine's own reader of
-// container formats; it never writes.
+// The disk inside a container, read through qemu-nbd as the machine's
+// disks are; it never writes.
 class ContainerBytes final : public ImageBytes {
  public:
   ContainerBytes(std::unique_ptr<pc::Disk> disk, std::filesystem::path scratch)
@@ -91,31 +91,22 @@ std::unique_ptr<ImageBytes> OpenThroughQemuNbd(machine::ContainerFormat format, 
   }
 }
 
-std::string NotAFormatWeRead() { return "not an image format the scan reads (raw, VHD, qcow2, VMDK and VDI it does)"; }
-
 // The scan's own reader first: a process for each image costs some 50 ms.
 // What it leaves to qemu's drivers (descriptor files, encryption, features
 // it does not know) still opens the old way.
-std::unique_ptr<ImageBytes> OpenContainer(machine::ContainerFormat format, const ImageBytes& file,
-                                          const std::string& host_path, std::string& error) {
+std::unique_ptr<ImageBytes> OpenContainer(ContainerReading reading, machine::ContainerFormat format,
+                                          const ImageBytes& file, const std::string& host_path, std::string& error) {
   if (format == machine::ContainerFormat::Unsupported) {
-    error = NotAFormatWeRead();
+    error = "not an image format the scan reads (raw, VHD, qcow2, VMDK and VDI it does)";
     return nullptr;
   }
-  ContainerOpening opening = ReadContainer(format, file);
-  if (opening.disk) return std::move(opening.disk);
-  if (!opening.elsewhere) {
-    error = std::move(opening.error);
-    return nullptr;
-  }
-  return OpenThroughQemuNbd(format, file, host_path, error);
-}
-
-std::unique_ptr<ImageBytes> OpenContainerThroughQemuNbd(machine::ContainerFormat format, const ImageBytes& file,
-                                                        const std::string& host_path, std::string& error) {
-  if (format == machine::ContainerFormat::Unsupported) {
-    error = NotAFormatWeRead();
-    return nullptr;
+  if (reading == ContainerReading::Ours) {
+    ContainerOpening opening = ReadContainer(format, file);
+    if (opening.disk) return std::move(opening.disk);
+    if (!opening.elsewhere) {
+      error = std::move(opening.error);
+      return nullptr;
+    }
   }
   return OpenThroughQemuNbd(format, file, host_path, error);
 }
@@ -124,7 +115,8 @@ std::unique_ptr<ImageBytes> OpenContainerThroughQemuNbd(machine::ContainerFormat
 
 ScanSettings MakeScanSettings(const ScanOptions& options, ContainerReading reading) {
   ScanSettings settings;
-  settings.containers = reading == ContainerReading::QemuNbd ? OpenContainerThroughQemuNbd : OpenContainer;
+  settings.containers = [reading](machine::ContainerFormat format, const ImageBytes& file, const std::string& path,
+                                  std::string& error) { return OpenContainer(reading, format, file, path, error); };
   if (options.boot) {
     auto booter = std::make_shared<ImageBooter>();
     settings.boot = [booter](const ImageBytes& disk, const ImageReport& report) { return booter->Boot(disk, report); };
