@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -48,18 +49,22 @@ bool NameBefore(const FcbName& a, const FcbName& b) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Put together in place and made a string once: every open and search of
+// a file spells its name.
 std::string Spelled(const HostEntry& entry, bool as_host) {
-  std::string text;
+  std::array<char, NameChars + 1 + ExtensionChars> text;
+  size_t length = 0;
   for (size_t i = 0; i < NameChars && entry.fcb[i] != ' '; ++i) {
-    text.push_back(as_host && (entry.lower_name >> i & 1) != 0 ? Lower(entry.fcb[i]) : entry.fcb[i]);
+    text[length++] = as_host && (entry.lower_name >> i & 1) != 0 ? Lower(entry.fcb[i]) : entry.fcb[i];
   }
-  if (!HasExtension(entry.fcb)) return text;
-  text.push_back('.');
-  for (size_t i = 0; i < ExtensionChars && entry.fcb[NameChars + i] != ' '; ++i) {
-    const char c = entry.fcb[NameChars + i];
-    text.push_back(as_host && (entry.lower_ext >> i & 1) != 0 ? Lower(c) : c);
+  if (HasExtension(entry.fcb)) {
+    text[length++] = '.';
+    for (size_t i = 0; i < ExtensionChars && entry.fcb[NameChars + i] != ' '; ++i) {
+      const char c = entry.fcb[NameChars + i];
+      text[length++] = as_host && (entry.lower_ext >> i & 1) != 0 ? Lower(c) : c;
+    }
   }
-  return text;
+  return std::string(text.data(), length);
 }
 
 // What an entry of the listing is, following a link only when it stays

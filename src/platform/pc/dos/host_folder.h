@@ -61,7 +61,12 @@ class HostFolder {
   std::filesystem::path HostPathOf(const HostEntry& entry) const { return HostPathText(entry.HostName()); }
   // The same as text, for the calls made once per file opened or searched,
   // which have no use for a path taken apart into its elements.
-  std::string HostPathText(std::string_view host_name) const { return host_prefix_ + std::string(host_name); }
+  std::string HostPathText(std::string_view host_name) const {
+    std::string path;
+    path.reserve(host_prefix_.size() + host_name.size());
+    path.append(host_prefix_).append(host_name);
+    return path;
+  }
   // The folder's host path as text, ending in a separator.
   const std::string& HostPrefix() const { return host_prefix_; }
   // Where the entry's content is: the entry itself, or for a link the file
