@@ -77,15 +77,17 @@ void HostDrive::WriteHeld() {
 }
 
 HostFolder* HostDrive::Use(uint32_t id) {
-  auto it = listings_.find(id);
-  if (it == listings_.end()) return nullptr;
-  auto at = std::find(recent_.begin(), recent_.end(), id);
+  auto at = std::find_if(recent_.begin(), recent_.end(), [id](const Listing* listing) { return listing->id == id; });
+  if (at != recent_.end()) {
+    std::rotate(recent_.begin(), at, at + 1);
+    return recent_.front()->folder.get();
+  }
   // Changed listings are not in recent_: they stay for the run anyway.
-  if (at != recent_.end()) std::rotate(recent_.begin(), at, at + 1);
-  return it->second.folder.get();
+  auto it = listings_.find(id);
+  return it != listings_.end() ? it->second.folder.get() : nullptr;
 }
 
-HostFolder* HostDrive::Adopt(uint32_t id, std::string key, const HostFolder* parent, const HostEntry* entry) {
+HostFolder* HostDrive::Adopt(uint32_t id, std::string key, HostFolder* parent, const HostEntry* entry) {
   std::string host_path;
   if (parent == nullptr) {
     // Taken when the root is first listed, not earlier: the folder may be
@@ -99,65 +101,55 @@ HostFolder* HostDrive::Adopt(uint32_t id, std::string key, const HostFolder* par
   }
   auto listed = HostFolder::List(std::move(host_path), canonical_root_, id, parent, entry);
   if (!listed) return nullptr;
+  if (parent != nullptr) {
+    parent->KeepChildId(*entry, id);
+  } else {
+    root_id_ = id;
+  }
   HostFolder* folder = listed.get();
   by_path_[key] = id;
-  listings_[id] = Listing{std::move(key), std::move(listed)};
-  recent_.insert(recent_.begin(), id);
+  Listing& listing = listings_[id] = Listing{id, std::move(key), std::move(listed)};
+  recent_.insert(recent_.begin(), &listing);
   return folder;
 }
 
-std::optional<uint32_t> HostDrive::Remembered(const std::string& key) {
-  for (auto* met : {&met_, &met_before_}) {
-    auto it = met->find(key);
-    if (it == met->end()) continue;
-    const uint32_t id = it->second;
-    met->erase(it);
-    if (lineage_[id].parent != Removed) return id;
-  }
-  return std::nullopt;
-}
-
-void HostDrive::Remember(const std::string& key, uint32_t id) {
-  // Two halves instead of an order of use: the older half is dropped whole
-  // when the newer one is full.
-  if (met_.size() >= KeptFolders / 2) {
-    met_before_.swap(met_);
-    met_.clear();
-  }
-  met_[key] = id;
+std::optional<uint32_t> HostDrive::IdToGoOn(const HostFolder* parent, const HostEntry* entry) const {
+  const std::optional<uint32_t> before = parent != nullptr ? parent->ChildId(*entry) : root_id_;
+  if (!before || lineage_[*before].parent == Removed || listings_.contains(*before)) return std::nullopt;
+  return before;
 }
 
 HostFolder* HostDrive::Folder(std::span<const std::string> components) {
   // Nearly every call names the folder the one before it did.
-  if (!recent_.empty()) {
-    const Listing& latest = listings_.at(recent_.front());
-    if (!latest.folder->gone && IsKeyOf(latest.key, components)) return latest.folder.get();
+  if (!recent_.empty() && !recent_.front()->folder->gone && IsKeyOf(recent_.front()->key, components)) {
+    return recent_.front()->folder.get();
   }
   const std::string key = KeyOf(components);
-  // Where the key of each depth ends: the root's is empty.
-  std::vector<size_t> ends(components.size() + 1, 0);
-  for (size_t depth = 1; depth <= components.size(); ++depth) {
-    ends[depth] = ends[depth - 1] + (depth > 1 ? 1 : 0) + components[depth - 1].size();
-  }
-  // From the deepest folder on the way that is listed, down.
-  size_t depth = components.size() + 1;
+  // From the deepest folder on the way that is listed, down: `end` is where
+  // the key of `depth` ends.
+  size_t depth = components.size();
+  size_t end = key.size();
   HostFolder* folder = nullptr;
-  while (depth-- > 0) {
-    auto it = by_path_.find(std::string_view(key).substr(0, ends[depth]));
-    if (it == by_path_.end()) continue;
-    folder = Use(it->second);
-    break;
+  for (;;) {
+    if (auto it = by_path_.find(std::string_view(key).substr(0, end)); it != by_path_.end()) {
+      folder = Use(it->second);
+      break;
+    }
+    if (depth == 0) break;
+    --depth;
+    end = depth == 0 ? 0 : end - components[depth].size() - 1;
   }
-  for (++depth; depth <= components.size(); ++depth) {
+  for (depth = folder != nullptr ? depth + 1 : 0; depth <= components.size(); ++depth) {
     HostFolder* parent = folder;
     const HostEntry* entry = nullptr;
     if (depth > 0) {
       entry = parent->Find(components[depth - 1]);
       if (entry == nullptr || !entry->directory) return nullptr;
+      end += (depth > 1 ? 1 : 0) + components[depth - 1].size();
     }
-    std::string at = key.substr(0, ends[depth]);
-    if (auto id = Remembered(at)) {
-      folder = Adopt(*id, std::move(at), parent, entry);
+    // A folder met again keeps the id it had while its parent stays listed.
+    if (auto id = IdToGoOn(parent, entry)) {
+      folder = Adopt(*id, key.substr(0, end), parent, entry);
       if (folder == nullptr) return nullptr;
       continue;
     }
@@ -165,7 +157,7 @@ HostFolder* HostDrive::Folder(std::span<const std::string> components) {
     // is over: four thousand million folders in one run.
     const size_t id = lineage_.size();
     if (id >= Removed) return nullptr;
-    folder = Adopt(static_cast<uint32_t>(id), std::move(at), parent, entry);
+    folder = Adopt(static_cast<uint32_t>(id), key.substr(0, end), parent, entry);
     if (folder == nullptr) return nullptr;
     lineage_.push_back({parent != nullptr ? parent->Id() : NoParent, depth > 0 ? ToFcb(components[depth - 1]) : FcbName{}});
   }
@@ -213,7 +205,7 @@ HostFolder* HostDrive::FolderById(uint32_t id) {
 bool HostDrive::LetGoOfListings() {
   bool let_go = false;
   if (gone_listings_ > 0) {
-    std::erase_if(recent_, [&](uint32_t id) { return listings_.at(id).folder->gone; });
+    std::erase_if(recent_, [](const Listing* listing) { return listing->folder->gone; });
     // One whose change is held stays until the change is written.
     const size_t before = listings_.size();
     std::erase_if(listings_, [&](const auto& listing) {
@@ -226,13 +218,13 @@ bool HostDrive::LetGoOfListings() {
   // From the one used longest ago. Listings the program changed move out
   // of the way for the rest of the run; the one whose change is held stays.
   for (size_t at = recent_.size(); recent_.size() > KeptListings && at-- > 0;) {
-    const uint32_t id = recent_[at];
+    const uint32_t id = recent_[at]->id;
     if (held_ && held_->folder == id) continue;
+    const bool changed = recent_[at]->folder->Changed();
     recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (changed) continue;
     auto it = listings_.find(id);
-    if (it->second.folder->Changed()) continue;
     by_path_.erase(it->second.key);
-    Remember(it->second.key, id);
     listings_.erase(it);
     let_go = true;
   }
@@ -247,9 +239,6 @@ void HostDrive::ForgetFolder(std::span<const std::string> components) {
     ++gone_listings_;
     return true;
   });
-  for (auto* met : {&met_, &met_before_}) {
-    std::erase_if(*met, [&](const auto& remembered) { return Within(remembered.first, key); });
-  }
   // Ids let go of that stood for the folder must not find a new folder of
   // its name: every id met under that name, level by level from the root.
   std::vector<uint32_t> level;

@@ -50,16 +50,15 @@ class HostDrive {
   // file of a big disk holds a few folders, not the whole disk, however
   // many folders it has. Of a folder let go only its name and its parent's
   // id stay (16 bytes), so that a search that stood in it lists it again
-  // and goes on where it was; the last KeptFolders folders let go also
-  // keep their ids when they are met again by name. Called between DOS
-  // calls, when no entry of a listing is in anyone's hands. True when a
-  // listing was let go: entries and folders found before may be gone.
+  // and goes on where it was; met again by name while its parent is still
+  // listed, it keeps its id. Called between DOS calls, when no entry of a
+  // listing is in anyone's hands. True when a listing was let go: entries
+  // and folders found before may be gone.
   bool TrimListings() {
     if (recent_.size() > KeptListings || gone_listings_) return LetGoOfListings();
     return false;
   }
   static constexpr size_t KeptListings = 8;
-  static constexpr size_t KeptFolders = 1024;
 
   // Sets an entry's attributes (int 21h 4301h). Every change is written
   // through at once, except one: setting a file to archive only, which a
@@ -85,6 +84,7 @@ class HostDrive {
 
   // A folder listing in memory.
   struct Listing {
+    uint32_t id;
     std::string key;  // in by_path_ until the folder is gone
     std::unique_ptr<HostFolder> folder;
   };
@@ -93,12 +93,12 @@ class HostDrive {
   HostFolder* Use(uint32_t id);
   // Lists the folder that `entry` of `parent` names (the root when both
   // are null) under `id`, and keeps it as `key`.
-  HostFolder* Adopt(uint32_t id, std::string key, const HostFolder* parent, const HostEntry* entry);
+  HostFolder* Adopt(uint32_t id, std::string key, HostFolder* parent, const HostEntry* entry);
   // A folder whose listing was let go, found again by its names.
   HostFolder* Refind(uint32_t id);
-  // The id a folder let go of had under `key`, if it is still known.
-  std::optional<uint32_t> Remembered(const std::string& key);
-  void Remember(const std::string& key, uint32_t id);
+  // The id the folder `entry` of `parent` (the root when both are null) had
+  // when it was listed before, if it may go on with it.
+  std::optional<uint32_t> IdToGoOn(const HostFolder* parent, const HostEntry* entry) const;
 
   // Where each folder id this drive gave out was met: ids run from 0
   // without gaps, so this is indexed by id; in blocks, so that it grows
@@ -121,14 +121,12 @@ class HostDrive {
     size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
   std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> by_path_;  // "ZV\SUB" -> id; "" is the root
-  // Listed, unchanged by the program, the latest used first. The changed
-  // ones stay listed for the run, outside this.
-  std::vector<uint32_t> recent_;
+  // Listed, unchanged by the program, the latest used first (the map's
+  // elements stay where they are). The changed ones stay listed for the
+  // run, outside this.
+  std::vector<Listing*> recent_;
   size_t gone_listings_ = 0;
-  // Folders let go of, by key: the newer and the older half of the last
-  // KeptFolders or so.
-  std::unordered_map<std::string, uint32_t> met_;
-  std::unordered_map<std::string, uint32_t> met_before_;
+  std::optional<uint32_t> root_id_;
   std::optional<Held> held_;
 };
 

@@ -20,6 +20,7 @@ namespace {
 constexpr size_t NameChars = 8;
 constexpr size_t ExtensionChars = 3;
 static_assert(sizeof(HostEntry) == 13, "a listing's entry stays small: big folders are listed whole");
+constexpr uint32_t NoChild = 0xFFFFFFFF;
 
 // Files without a line in the attribute file have the archive bit, as a
 // file freshly copied onto a DOS disk would; folders have none.
@@ -346,6 +347,19 @@ void HostFolder::KeepFacts(const HostEntry& entry, const HostFacts& facts, uint6
 void HostFolder::ForgetFacts(const HostEntry& entry) const {
   auto place = PlaceOf(entry);
   if (place && *place < facts_.size()) facts_[*place].generation = 0;
+}
+
+std::optional<uint32_t> HostFolder::ChildId(const HostEntry& entry) const {
+  auto place = PlaceOf(entry);
+  if (!place || *place >= child_ids_.size() || child_ids_[*place] == NoChild) return std::nullopt;
+  return child_ids_[*place];
+}
+
+void HostFolder::KeepChildId(const HostEntry& entry, uint32_t id) {
+  auto place = PlaceOf(entry);
+  if (!place) return;
+  if (*place >= child_ids_.size()) child_ids_.resize(entries_.size(), NoChild);
+  child_ids_[*place] = id;
 }
 
 uint8_t HostFolder::Attributes(const HostEntry& entry) const {

@@ -101,6 +101,11 @@ class HostFolder {
   void KeepFacts(const HostEntry& entry, const HostFacts& facts, uint64_t generation) const;
   void ForgetFacts(const HostEntry& entry) const;
 
+  // The id the drive gave the folder `entry` names when it listed it, for
+  // as long as this listing stays: met again, it goes on with that id.
+  std::optional<uint32_t> ChildId(const HostEntry& entry) const;
+  void KeepChildId(const HostEntry& entry, uint32_t id);
+
   // The entry's DOS attributes; directories carry 10h.
   uint8_t Attributes(const HostEntry& entry) const;
   // Stores the settable bits; a change is on the host (a line appended to
@@ -158,6 +163,7 @@ class HostFolder {
   // Beside entries_, made when the first facts are kept: a folder that is
   // only passed through on the way to its subfolders has none.
   mutable std::vector<Facts> facts_;
+  std::vector<uint32_t> child_ids_;  // the same, at the first subfolder listed
   AttributeFile attributes_;
   // The folder itself, kept open while listed: files open relative to it.
   int dir_fd_ = -1;

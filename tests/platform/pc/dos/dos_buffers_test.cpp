@@ -78,12 +78,12 @@ class DosStandingSearch : public DosTest, public ::testing::WithParamInterface<S
   }
 };
 
-// Beyond the listings kept, and beyond the folders remembered at all; in a
-// folder at the top and in one three folders down.
+// Beyond the listings kept, and beyond a thousand folders more; in a folder
+// at the top and in one three folders down.
 INSTANTIATE_TEST_SUITE_P(
     Folders, DosStandingSearch,
     ::testing::Values(Standing{static_cast<int>(dos::HostDrive::KeptListings) + 2, "FIRST"},
-                      Standing{static_cast<int>(dos::HostDrive::KeptFolders + dos::HostDrive::KeptListings) + 2, "FIRST"},
+                      Standing{1034, "FIRST"},
                       Standing{static_cast<int>(dos::HostDrive::KeptListings) + 2, "DEEP\\ER\\FIRST"}),
     [](const auto& info) {
       return std::string(info.param.folder).size() > 5 ? "Deep" : "Top" + std::to_string(info.param.others);
