@@ -16,17 +16,6 @@ namespace zv::pc {
 
 class Vga;
 
-// The A20 line is on, as DOS keeps it when it loads into the high memory
-// area: FFFF:0010-FFFF:FFFF reach the 65,520 bytes above 1 MiB, where
-// resident code may live, not the bottom of memory. Only a sum past the
-// end of that area wraps.
-inline constexpr uint32_t HighMemoryEnd = 0x10FFF0;
-// The linear address a segment:offset pair, or a block running on from
-// one, reaches.
-inline constexpr uint32_t Wrap(uint32_t linear) {
-  return linear < HighMemoryEnd ? linear : linear & (AddressSpaceSize - 1);
-}
-
 inline constexpr uint32_t VgaWindowStart = 0xA0000;
 inline constexpr uint32_t VgaWindowEnd = 0xB0000;
 inline constexpr uint32_t TextPageStart = 0xB8000;

@@ -10,7 +10,7 @@ constexpr uint16_t MaxY = 24 * 8;
 
 }  // namespace
 
-Mouse::Mouse(InputQueue& input) : input_(input) {}
+Mouse::Mouse(InputQueue& input) : input_(&input) {}
 
 void Mouse::Reset() {
   state_.x = 320;
@@ -39,7 +39,7 @@ void Mouse::Int33(Registers& regs) {
       state_.buttons = 0;
       if (release_due_) {
         release_due_ = false;
-      } else if (const auto event = input_.TakeMouse()) {
+      } else if (const auto event = input_->TakeMouse()) {
         state_.x = static_cast<uint16_t>(std::min<int>((std::max<int>(event->column, 1) - 1) * 8, MaxX));
         state_.y = static_cast<uint16_t>(std::min<int>((std::max<int>(event->row, 1) - 1) * 8, MaxY));
         state_.buttons = event->buttons & 3;

@@ -29,7 +29,7 @@ class Mouse {
  private:
   void Reset();
 
-  InputQueue& input_;
+  InputQueue* input_;  // a pointer: a boot starts from a mouse made afresh, assigned over the last one
   MouseState state_;
   // A click is one press reported by one call of function 03h; the next
   // call reports the buttons released.

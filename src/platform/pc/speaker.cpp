@@ -10,7 +10,7 @@ constexpr uint8_t GateAndData = 0x03;
 
 }  // namespace
 
-Speaker::Speaker(const Clock& clock, Console& console) : clock_(clock), console_(console) {}
+Speaker::Speaker(const Clock& clock, Console& console) : clock_(&clock), console_(&console) {}
 
 bool Speaker::HandlesPort(uint16_t port) const {
   return (port >= 0x40 && port <= ControlPort) || port == SystemControlPort;
@@ -67,27 +67,15 @@ void Speaker::Update() {
 void Speaker::Start(uint32_t frequency_hz) {
   if (sounding_hz_ != 0) Stop();
   sounding_hz_ = frequency_hz;
-  started_ms_ = clock_.ElapsedMs();
-  console_.Tone(frequency_hz);
+  started_ms_ = clock_->ElapsedMs();
+  console_->Tone(frequency_hz);
 }
 
 void Speaker::Stop() {
   if (sounding_hz_ == 0) return;
-  tones_.push_back({sounding_hz_, static_cast<uint32_t>(clock_.ElapsedMs() - started_ms_)});
+  tones_.push_back({sounding_hz_, static_cast<uint32_t>(clock_->ElapsedMs() - started_ms_)});
   sounding_hz_ = 0;
-  console_.Tone(0);
-}
-
-void Speaker::Reset() {
-  if (sounding_hz_ != 0) console_.Tone(0);
-  divisor_ = 0;
-  divisor_loaded_ = false;
-  access_mode_ = 3;
-  expect_high_ = false;
-  port61_ = 0;
-  sounding_hz_ = 0;
-  started_ms_ = 0;
-  tones_.clear();
+  console_->Tone(0);
 }
 
 }  // namespace zv::pc

@@ -32,14 +32,14 @@ class Speaker {
   void Stop();
 
   const std::vector<Tone>& Tones() const { return tones_; }
-  // Silent and unprogrammed as at power-on, with no tone recorded.
-  void Reset();
 
  private:
   void Update();
 
-  const Clock& clock_;
-  Console& console_;
+  // Pointers, not references: a boot starts from a speaker made afresh,
+  // assigned over the last one.
+  const Clock* clock_;
+  Console* console_;
   uint16_t divisor_ = 0;       // 0 stands for 65536
   bool divisor_loaded_ = false;
   uint8_t access_mode_ = 3;    // 1 low byte, 2 high byte, 3 low then high

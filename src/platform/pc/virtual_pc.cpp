@@ -46,15 +46,16 @@ bool TouchesTicks(uint32_t linear, size_t size) {
 
 }  // namespace
 
+VirtualPc::Devices::Devices(VirtualPc& pc, const std::vector<Disk*>& disks)
+    : speaker(pc.clock_, pc.console_), ide(disks), mouse(*pc.input_) {}
+
 VirtualPc::Board::Board(VirtualPc& pc, const std::vector<Disk*>& disks)
-    : memory(vga),
-      speaker(pc.clock_, pc.console_),
-      ide(disks),
+    : Devices(pc, disks),
+      memory(vga),
       bios_disk(memory, disks),
       cpu(memory, pc, ProgramCodeSegment(pc.config_.dos.psp_segment)),
       int13(cpu, memory, bios_disk, pc.config_),
       keyboard(*pc.input_, memory),
-      mouse(*pc.input_),
       video(memory, vga, [&pc] { pc.Bell(); }),
       system(memory, pc.clock_, pc.config_.dos.environment, [&pc](uint64_t us) { pc.Delay(us); }),
       dos(memory, pc.clock_, pc.config_, pc.command_tail_),
@@ -119,7 +120,7 @@ void VirtualPc::PowerOn() {
   power_on_.reset();
   if (config_.boot.enabled) {
     board.memory.Keep();
-    power_on_.emplace(PowerOnState{board.vga, board.ide, clock_});
+    power_on_.emplace(PowerOnState{board.vga, clock_});
   }
   RunBoot();
   PlaceDosServices();
@@ -146,10 +147,9 @@ const BootReport& VirtualPc::Reboot() {
   board.memory.Restore(0, SectorAt);
   board.memory.Restore(SectorAt + SectorBytes);
   if (board.vga.Changes() != power_on_->vga.Changes()) board.vga = power_on_->vga;
-  board.ide = power_on_->ide;
+  board.speaker.Stop();
+  static_cast<Devices&>(board) = Devices(*this, Pointers(disks_));
   clock_ = power_on_->clock;
-  board.speaker.Reset();
-  board.interrupts_enabled = true;
   RunBoot();
   if (board.boot_report.end == BootEnd::NoBootSector) board.memory.Restore(SectorAt, SectorAt + SectorBytes);
   return board.boot_report;

@@ -60,9 +60,11 @@ class VirtualPc final : public Platform, private PortBus {
   // used again, so a reset reads no file of the machine folder.
   void Reset();
   // Boots again, from the disks as they are now, on the machine as power-on
-  // (or the last Reset) left it just before its boot: memory, the adapter,
-  // the IDE controller, the speaker and the clock are put back; what the
-  // processor translated of code that is still the same is kept. DOS is
+  // (or the last Reset) left it just before its boot: memory, the adapter
+  // and the clock are put back and every other device with a state of its
+  // own (the IDE controller, the speaker, the mouse, the interrupt flag) is
+  // made afresh; what the processor translated of code that is still the
+  // same is kept. DOS is
   // not started again. For booting one disk after another on one machine,
   // as the scan of a collection does, with nothing of one boot reaching the
   // next. Only a machine with [boot] enabled keeps its power-on state
@@ -124,9 +126,25 @@ class VirtualPc final : public Platform, private PortBus {
   bool InterruptsEnabled() const { return board_->interrupts_enabled; }
 
  private:
+  // The devices with a state of their own that every boot starts from as
+  // power-on made it: a reset builds them with the rest of the board, a
+  // reboot assigns a new set over the old one. A part added to the board
+  // that keeps any state of its own belongs here, unless it is too costly
+  // to make at every boot and Reboot puts it back itself (the memory, the
+  // adapter).
+  struct Devices {
+    Devices(VirtualPc& pc, const std::vector<Disk*>& disks);
+
+    Speaker speaker;
+    IdeController ide;
+    Mouse mouse;
+    BootReport boot_report;
+    bool interrupts_enabled = true;
+  };
   // What a reset makes anew, in the order it is built. The members refer to
-  // each other and to the VirtualPc's lasting parts.
-  struct Board {
+  // each other and to the VirtualPc's lasting parts; beside the devices,
+  // they hold no state a boot leaves behind, or one Reboot puts back.
+  struct Board : Devices {
     Board(VirtualPc& pc, const std::vector<Disk*>& disks);
     ~Board();
     Board(const Board&) = delete;
@@ -134,28 +152,24 @@ class VirtualPc final : public Platform, private PortBus {
 
     Vga vga;
     Memory memory;
-    Speaker speaker;
-    IdeController ide;
     BiosDisk bios_disk;
     Cpu cpu;
     Int13Chain int13;
     Keyboard keyboard;
-    Mouse mouse;
     BiosVideo video;
     BiosSystem system;
     DosKernel dos;
     BootStage boot;
-    BootReport boot_report;
-    bool interrupts_enabled = true;
   };
   struct MemoryBlock {
     uint32_t linear = 0;
     std::vector<uint8_t> bytes;
   };
-  // What Reboot() puts back. (The memory keeps its own.)
+  // What Reboot() puts back beside new devices: the adapter, whose planes
+  // are copied only when they changed (the memory keeps its own copy), and
+  // the clock, which a reset keeps going.
   struct PowerOnState {
     Vga vga;
-    IdeController ide;
     VirtualClock clock;
   };
 

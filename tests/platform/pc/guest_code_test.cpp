@@ -214,5 +214,38 @@ TEST_F(GuestCodeTest, ShouldKeepTheHighMemoryAreaApartFromTheBottomOfMemory) {
   EXPECT_EQ(regs.al(), 0x42);
 }
 
+// DOS sees memory as the processor does: a buffer at FFFF:0010 and above is
+// the high memory area, for a file written from it and read into it, and
+// the bottom of memory is left alone.
+TEST_F(GuestCodeTest, ShouldLetDosReadAndWriteTheHighMemoryAreaAsTheProcessorSeesIt) {
+  const uint16_t data = pc.ProgramDataSegment();
+  const std::string name = "C:\\HIGH.BIN";
+  pc.WriteBlock({data, 0}, Bytes(name.begin(), name.end() + 1));
+  const Bytes low_before = ReadFar(pc, {0x0000, 0x0000}, 0x40);
+  const Bytes pattern = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  Put({0xFFFF, 0x0010}, pattern);
+  auto dos = [&](uint16_t ax, uint16_t bx, uint16_t cx, FarAddress at) {
+    Registers regs;
+    regs.ax = ax;
+    regs.bx = bx;
+    regs.cx = cx;
+    regs.ds = at.segment;
+    regs.dx = at.offset;
+    pc.Interrupt(0x21, regs);
+    EXPECT_FALSE(regs.Carry()) << std::hex << ax;
+    return regs.ax;
+  };
+  const uint16_t written = dos(0x3C00, 0, 0, {data, 0});
+  EXPECT_EQ(dos(0x4000, written, 8, {0xFFFF, 0x0010}), 8);
+  dos(0x3E00, written, 0, {});
+  EXPECT_EQ(ReadBytes(folder / "c" / "HIGH.BIN"), pattern) << "written from the high memory area";
+
+  const uint16_t read = dos(0x3D00, 0, 0, {data, 0});
+  EXPECT_EQ(dos(0x3F00, read, 8, {0xFFFF, 0x0100}), 8);
+  dos(0x3E00, read, 0, {});
+  EXPECT_EQ(ReadFar(pc, {0xFFFF, 0x0100}, 8), pattern) << "read into the high memory area";
+  EXPECT_EQ(ReadFar(pc, {0x0000, 0x0000}, 0x40), low_before) << "the vector table is untouched";
+}
+
 }  // namespace
 }  // namespace zv::pc

@@ -3,6 +3,7 @@
 // the clock go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pc_test_support.h"
@@ -142,6 +143,135 @@ TEST_F(ResetTest, ShouldRecordTheInt13HandlerDosFindsAtEachStart) {
   PutSector(folder / "hdd.img", 0, BootSector({0xF4}));
   pc.Reset();
   EXPECT_EQ(recorded(), config.bios.entry);
+}
+
+// Everything a boot can leave in the machine's parts, as the machine shows
+// it: its memory (the high memory area too), the adapter, the IDE
+// controller through its ports, the speaker, the mouse, the interrupt
+// flag, the clock and how the boot went.
+struct Observed {
+  Bytes memory;
+  std::vector<Bytes> planes;
+  Bytes vga_registers;
+  Bytes ide_registers;
+  std::vector<Tone> tones;
+  uint8_t speaker_port = 0;
+  MouseState mouse;
+  bool interrupts = false;
+  uint64_t clock_ms = 0;
+  std::string boot;
+};
+
+Observed Observe(VirtualPc& pc) {
+  Observed seen;
+  seen.memory.assign(pc.memory().Bytes(), pc.memory().Bytes() + MemoryBytes);
+  for (int plane = 0; plane < 4; ++plane) {
+    const auto bytes = pc.vga().Plane(plane);
+    seen.planes.emplace_back(bytes.begin(), bytes.end());
+  }
+  for (uint8_t index = 0; index < 16; ++index) {
+    seen.vga_registers.push_back(pc.vga().Sequencer(index));
+    seen.vga_registers.push_back(pc.vga().Graphics(index));
+  }
+  // The drive/head register first: the look at each device selects it.
+  seen.ide_registers.push_back(pc.InByte(0x1F6));
+  for (uint8_t device : {0xA0, 0xB0}) {
+    pc.OutByte(0x1F6, device);
+    for (uint16_t port = 0x1F1; port <= 0x1F7; ++port) seen.ide_registers.push_back(pc.InByte(port));
+    seen.ide_registers.push_back(pc.InByte(0x3F6));
+  }
+  seen.tones = pc.Tones();
+  seen.speaker_port = pc.InByte(0x61);
+  seen.mouse = pc.mouse();
+  seen.interrupts = pc.InterruptsEnabled();
+  seen.clock_ms = pc.clock().ElapsedMs();
+  seen.boot = pc.boot().Describe();
+  return seen;
+}
+
+// A run that has been everywhere: memory low and high, the adapter's
+// registers and font, a read half taken from the IDE controller, a tone
+// still sounding, the mouse moved, shown and given a handler, interrupts
+// off, a second gone.
+void Disturb(VirtualPc& pc) {
+  pc.WriteByte({0x5000, 0x0000}, 0xAB);
+  pc.WriteByte({0xFFFF, 0x0110}, 0xCD);
+  pc.WriteWord(Int13Vector, 0x1234);
+  pc.OutByte(0x3C4, 0x02);
+  pc.OutByte(0x3C5, 0x04);  // writes reach plane 2 only
+  pc.OutByte(0x3C4, 0x04);
+  pc.OutByte(0x3C5, 0x06);  // sequential addressing
+  pc.OutByte(0x3CE, 0x06);
+  pc.OutByte(0x3CF, 0x04);  // the planes at A0000h
+  pc.WriteByte({0xA000, 0x0020}, 0x5A);
+  pc.OutByte(0x1F6, 0xE0);
+  pc.OutByte(0x1F2, 2);
+  pc.OutByte(0x1F3, 1);
+  pc.OutByte(0x1F7, 0x20);
+  for (int word = 0; word < 10; ++word) pc.InWord(0x1F0);
+  pc.OutByte(0x43, 0xB6);
+  pc.OutByte(0x42, 0x34);
+  pc.OutByte(0x42, 0x12);
+  pc.OutByte(0x61, 0x03);
+  pc.InByte(0x61);
+  for (const uint16_t function : {0x0000, 0x0001, 0x0004, 0x000C}) {
+    Registers mouse;
+    mouse.ax = function;
+    mouse.cx = 0x0100;
+    mouse.dx = 0x0040;
+    mouse.es = 0x6000;
+    pc.Interrupt(0x33, mouse);
+  }
+  pc.DisableInterrupts();
+  Registers delay;
+  delay.ax = 0x8600;
+  delay.cx = 0x000F;
+  pc.Interrupt(0x15, delay);
+}
+
+void ExpectSame(const Observed& seen, const Observed& fresh, bool clock_kept) {
+  const auto differs = std::mismatch(seen.memory.begin(), seen.memory.end(), fresh.memory.begin());
+  // The tick count follows the clock, which a reset keeps going.
+  constexpr uint32_t Ticks = 0x46C, TicksEnd = 0x471;
+  auto at = static_cast<uint32_t>(differs.first - seen.memory.begin());
+  if (clock_kept && at >= Ticks && at < TicksEnd) {
+    at = TicksEnd + static_cast<uint32_t>(std::mismatch(seen.memory.begin() + TicksEnd, seen.memory.end(),
+                                                        fresh.memory.begin() + TicksEnd).first -
+                                          (seen.memory.begin() + TicksEnd));
+  }
+  EXPECT_EQ(at, MemoryBytes) << "memory differs at " << std::hex << at;
+  EXPECT_TRUE(seen.planes == fresh.planes) << "the adapter's planes";
+  EXPECT_EQ(seen.vga_registers, fresh.vga_registers);
+  EXPECT_EQ(seen.ide_registers, fresh.ide_registers);
+  EXPECT_EQ(seen.tones, fresh.tones);
+  EXPECT_EQ(seen.speaker_port, fresh.speaker_port);
+  EXPECT_EQ(seen.mouse.x, fresh.mouse.x);
+  EXPECT_EQ(seen.mouse.y, fresh.mouse.y);
+  EXPECT_EQ(seen.mouse.visible, fresh.mouse.visible);
+  EXPECT_EQ(seen.mouse.handler, fresh.mouse.handler);
+  EXPECT_EQ(seen.mouse.handler_mask, fresh.mouse.handler_mask);
+  EXPECT_EQ(seen.interrupts, fresh.interrupts);
+  if (!clock_kept) {
+    EXPECT_EQ(seen.clock_ms, fresh.clock_ms);
+  }
+  EXPECT_EQ(seen.boot, fresh.boot);
+}
+
+// Both ways of starting again leave every part as a machine made anew
+// leaves it: a reboot, as a machine just made and rebooted; a reset, as a
+// machine just made, the clock aside.
+TEST_F(ResetTest, ShouldLeaveEveryPartAsANewMachineHasIt) {
+  config.boot.enabled = true;
+  for (const bool reboot : {true, false}) {
+    SCOPED_TRACE(reboot ? "reboot" : "reset");
+    VirtualPc pc(config, console, "");
+    Disturb(pc);
+    reboot ? void(pc.Reboot()) : pc.Reset();
+    const Observed seen = Observe(pc);
+    VirtualPc fresh(config, console, "");
+    if (reboot) fresh.Reboot();
+    ExpectSame(seen, Observe(fresh), !reboot);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,20 @@ namespace {
 // Below the display adapter's window: memory that reads without side effects.
 constexpr uint32_t ConventionalMemoryTop = 0xA0000;
 
+// A block as the processor reaches it, running on from `linear`: up to the
+// top of the high memory area in one piece, then on from where the address
+// wraps. `take(linear, done, piece)` gets each piece.
+template <class Take>
+void ForEachPiece(uint32_t linear, size_t size, Take take) {
+  linear = Wrap(linear);
+  for (size_t done = 0; done < size;) {
+    const size_t piece = std::min<size_t>(size - done, HighMemoryEnd - linear);
+    take(linear, done, piece);
+    done += piece;
+    linear = Wrap(static_cast<uint32_t>(linear + piece));
+  }
+}
+
 }  // namespace
 
 GuestMemory::GuestMemory(AddressSpace& space)
@@ -20,42 +34,32 @@ void GuestMemory::SetFar(FarAddress at, FarAddress value) {
   SetWord(At(at, 2), value.segment);
 }
 
-// A block that runs past the top of memory continues at address 0, so it is
-// handed to the address space in at most two pieces.
+// With the A20 line on, as the processor has it, a block at FFFF:0010 and
+// above is the high memory area, not the bottom of memory.
 void GuestMemory::Read(FarAddress at, std::span<uint8_t> into) const {
-  uint32_t linear = at.Linear() % AddressSpaceSize;
+  const uint32_t linear = Wrap(at.Linear());
   if (linear + into.size() <= ram_.size()) {
     std::copy_n(ram_.begin() + linear, into.size(), into.begin());
     return;
   }
-  while (!into.empty()) {
-    size_t piece = std::min<size_t>(into.size(), AddressSpaceSize - linear);
-    space_.ReadBlock(linear, into.first(piece));
-    into = into.subspan(piece);
-    linear = 0;
-  }
+  ForEachPiece(linear, into.size(),
+               [&](uint32_t from, size_t done, size_t piece) { space_.ReadBlock(from, into.subspan(done, piece)); });
 }
 
 void GuestMemory::Write(FarAddress at, std::span<const uint8_t> from) {
-  uint32_t linear = at.Linear() % AddressSpaceSize;
-  while (!from.empty()) {
-    size_t piece = std::min<size_t>(from.size(), AddressSpaceSize - linear);
-    space_.WriteBlock(linear, from.first(piece));
-    from = from.subspan(piece);
-    linear = 0;
-  }
+  ForEachPiece(at.Linear(), from.size(),
+               [&](uint32_t to, size_t done, size_t piece) { space_.WriteBlock(to, from.subspan(done, piece)); });
 }
 
 void GuestMemory::Fill(FarAddress at, size_t count, uint8_t value) {
   std::array<uint8_t, 256> bytes;
   bytes.fill(value);
-  uint32_t linear = at.Linear() % AddressSpaceSize;
-  while (count > 0) {
-    const size_t piece = std::min({count, bytes.size(), size_t{AddressSpaceSize - linear}});
-    space_.WriteBlock(linear, std::span<const uint8_t>(bytes.data(), piece));
-    linear = static_cast<uint32_t>((linear + piece) % AddressSpaceSize);
-    count -= piece;
-  }
+  ForEachPiece(at.Linear(), count, [&](uint32_t to, size_t, size_t piece) {
+    for (size_t done = 0; done < piece; done += bytes.size()) {
+      const size_t part = std::min(piece - done, bytes.size());
+      space_.WriteBlock(static_cast<uint32_t>(to + done), std::span<const uint8_t>(bytes.data(), part));
+    }
+  });
 }
 
 std::optional<std::string_view> GuestMemory::Asciiz(FarAddress at, std::span<char> room) const {
@@ -63,7 +67,7 @@ std::optional<std::string_view> GuestMemory::Asciiz(FarAddress at, std::span<cha
   // segment, the bytes come in one block; reading past the NUL there has no
   // effect, as it could have in the adapter's window.
   const size_t limit = room.size();
-  const uint32_t linear = at.Linear() % AddressSpaceSize;
+  const uint32_t linear = Wrap(at.Linear());
   if (at.offset + limit <= 0x10000 && linear + limit <= ram_.size()) {
     // Looked for where it lies; only the name itself is copied.
     const uint8_t* start = ram_.data() + linear;

@@ -1,6 +1,7 @@
 // The program's memory as DOS reads and writes it: fields at segment:offset,
 // little-endian, and ASCIIZ strings. Offsets wrap inside their segment as on
-// an 8086; blocks run on linearly and wrap at 1 MiB.
+// an 8086; blocks run on linearly. Addresses are the processor's, with the
+// A20 line on: FFFF:0010 and above reach the high memory area.
 #pragma once
 
 #include <algorithm>
@@ -50,7 +51,7 @@ class GuestMemory {
   // Reads of plain memory come straight from it: DOS reads its tables (the
   // JFT, the SFT, the DTA) field by field at every call.
   uint8_t Byte(FarAddress at) const {
-    const uint32_t linear = at.Linear() % AddressSpaceSize;
+    const uint32_t linear = Wrap(at.Linear());
     return linear < ram_.size() ? ram_[linear] : space_.Read(linear);
   }
   uint16_t Word(FarAddress at) const {
@@ -80,7 +81,7 @@ class GuestMemory {
   void Fill(FarAddress at, size_t count, uint8_t value);
   // The block at `at` to be filled in place, or empty when it is not plain
   // RAM in one piece (then Write it).
-  std::span<uint8_t> Direct(FarAddress at, size_t count) { return space_.PlainBytes(at.Linear() % AddressSpaceSize, count); }
+  std::span<uint8_t> Direct(FarAddress at, size_t count) { return space_.PlainBytes(Wrap(at.Linear()), count); }
 
   // A record at `at`, its offsets wrapping inside the segment as each
   // field's would.
@@ -108,7 +109,7 @@ class GuestMemory {
   // the search for the changed span that a block written costs.
   template <size_t N>
   void SetField(FarAddress at, const std::array<uint8_t, N>& bytes) {
-    const uint32_t linear = at.Linear() % AddressSpaceSize;
+    const uint32_t linear = Wrap(at.Linear());
     if (at.offset <= 0x10000 - N && linear + N <= ram_.size()) {
       if (std::equal(bytes.begin(), bytes.end(), ram_.begin() + linear)) return;
       if (const std::span<uint8_t> place = space_.PlainBytes(linear, N); place.size() == N) {
@@ -117,7 +118,7 @@ class GuestMemory {
       }
     }
     if (at.offset <= 0x10000 - N) return Write(at, bytes);
-    for (size_t i = 0; i < N; ++i) space_.Write(At(at, static_cast<uint16_t>(i)).Linear() % AddressSpaceSize, bytes[i]);
+    for (size_t i = 0; i < N; ++i) space_.Write(Wrap(At(at, static_cast<uint16_t>(i)).Linear()), bytes[i]);
   }
 
   // Conventional memory when the address space lets it be read in place;
