@@ -108,14 +108,19 @@ bool TranslationGuard::Writing(uint32_t linear, int size, uint64_t value) {
   if (size <= 0 || !IsGuestRam(linear)) return false;
   const auto count = static_cast<uint32_t>(std::min(size, 8));
   const uint32_t first = linear >= MostPrefixes + 1 ? linear - (MostPrefixes + 1) : 0;
-  // Most writes can neither make such an instruction (none of their bytes
-  // is FFh, a ModR/M byte of one or a prefix, so no instruction refused
-  // after the write holds one) nor unmake one (no exit starts close enough
-  // before them to reach them): a look at their bytes is all they cost.
+  // Most writes can neither make such an instruction nor unmake one, and a
+  // look at their bytes is all they cost. A refused instruction made by
+  // the write holds a written byte: its FFh; its ModR/M byte, after an FFh
+  // (in memory if not written); or one of its prefixes, which then runs
+  // through the write's last byte to an FFh or more prefixes after it. One
+  // unmade started at an exit close enough before the write to reach it.
+  const auto byte = [&](uint32_t i) { return static_cast<uint8_t>(value >> (8 * i)); };
   bool may_matter = false;
-  for (uint32_t i = 0; i < count && !may_matter; ++i) {
-    const auto byte = static_cast<uint8_t>(value >> (8 * i));
-    may_matter = byte == Group5 || IsPrefix(byte) || IsRefusedModRm(byte);
+  for (uint32_t i = 0; i < count && !may_matter; ++i) may_matter = byte(i) == Group5;
+  if (!may_matter && IsRefusedModRm(byte(0))) may_matter = linear > 0 && linear - 1 < memory_.size() && memory_[linear - 1] == Group5;
+  if (!may_matter && IsPrefix(byte(count - 1)) && linear + count < memory_.size()) {
+    const uint8_t after = memory_[linear + count];
+    may_matter = after == Group5 || IsPrefix(after);
   }
   const auto near = exits_.lower_bound(first);
   if (!may_matter && (near == exits_.end() || *near >= linear + count)) return false;

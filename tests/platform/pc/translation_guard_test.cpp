@@ -60,6 +60,48 @@ TEST(TranslationGuard, ShouldFindAroundAWriteWhatALookAtAllMemoryFinds) {
   EXPECT_FALSE(guard.Rescan(0x800, 0x900));
 }
 
+// A guest write is looked at as it is made, most of them by their bytes
+// alone: whatever the bytes around it and whatever it writes, the exits
+// after it are those a look at all memory finds. Every write of one or two
+// bytes out of those that matter (FFh, the ModR/M bytes of a far transfer
+// through a register and of others, prefixes, plain bytes) into every
+// neighbourhood of such bytes: a prefix or ModR/M byte written beside an FFh
+// already there, a prefix before a run of them, an exit overwritten.
+TEST(TranslationGuard, ShouldKeepTheExitsAsALookAtAllMemoryWouldAfterAnyWrite) {
+  constexpr uint8_t Written[] = {0x00, 0x2E, 0x66, 0xFF, 0xD8, 0xE8, 0x1E, 0xD0};
+  constexpr uint8_t Around[] = {0x00, 0x2E, 0xFF, 0xD8, 0x1E};
+  constexpr uint32_t At = 8;      // the write's place in a small memory
+  constexpr uint32_t From = At - 2, To = At + 4;  // the bytes of memory chosen
+  std::vector<uint8_t> memory(24, 0x00);
+  size_t neighbourhoods = 1;
+  for (uint32_t i = From; i < To; ++i) neighbourhoods *= std::size(Around);
+  for (size_t pick = 0; pick < neighbourhoods; ++pick) {
+    size_t rest = pick;
+    for (uint32_t i = From; i < To; ++i, rest /= std::size(Around)) memory[i] = Around[rest % std::size(Around)];
+    // A prefix further back, so that a run of them may lead to the write.
+    memory[From - 1] = memory[From] == 0x2E ? 0x66 : 0x00;
+    const std::vector<uint8_t> before = memory;
+    for (int size = 1; size <= 2; ++size) {
+      for (const uint8_t low : Written) {
+        for (const uint8_t high : Written) {
+          if (size == 1 && high != Written[0]) continue;
+          memory = before;
+          TranslationGuard guard(memory);
+          guard.Rescan();
+          const uint64_t value = low | (uint64_t{high} << 8);
+          guard.Writing(At, size, value);
+          memory[At] = low;
+          if (size == 2) memory[At + 1] = high;
+          TranslationGuard whole(memory);
+          whole.Rescan();
+          ASSERT_EQ(guard.exits(), whole.exits())
+              << "memory " << ::testing::PrintToString(before) << ", " << size << " bytes of " << std::hex << value;
+        }
+      }
+    }
+  }
+}
+
 TEST(TranslationGuard, ShouldEndTheBootAsAnInvalidInstructionWhereverTheInstructionComesFrom) {
   struct Case {
     const char* what;
