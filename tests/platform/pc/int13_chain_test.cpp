@@ -274,6 +274,33 @@ TEST_F(StealthTest, ShouldDisguiseOnlyItsOwnSectorsWhateverWayItHandsOn) {
   }
 }
 
+// A stealth hook's `steps` are the instructions a tracer sees in it before
+// it hands on a request that is no read, its looks at the request
+// included; fewer than those looks take is as many as they take.
+TEST_F(StealthTest, ShouldRunItsStepsBeforeHandingOnWhateverItCarries) {
+  const FarAddress at{0xC800, 0x0000};
+  struct Carried {
+    bool mbr, boot;
+  };
+  for (const Carried carried : {Carried{false, false}, Carried{true, false}, Carried{false, true}, Carried{true, true}}) {
+    for (const uint16_t steps : {1, 3, 7}) {
+      SCOPED_TRACE(::testing::Message() << "mbr " << carried.mbr << ", boot " << carried.boot << ", steps " << steps);
+      auto hook = Hook(at, steps);
+      if (carried.mbr) hook.stealth_mbr = folder / "clean-mbr.sec";
+      if (carried.boot) hook.stealth_boot = folder / "clean-boot.sec";
+      config.int13_hooks = {hook};
+      pc.reset();
+      const Trace trace = TraceVector(Pc(), false);
+      const auto in = [&](uint16_t segment) {
+        return std::count_if(trace.traps.begin(), trace.traps.end(), [&](FarAddress a) { return a.segment == segment; });
+      };
+      const int looks = carried.mbr || carried.boot ? 2 : 0;  // CMP AH,02h; JNE
+      EXPECT_EQ(in(at.segment), std::max<int>(steps, looks + 1));
+      EXPECT_EQ(in(RomEntry.segment), RomEntrySteps) << "then on into the ROM";
+    }
+  }
+}
+
 TEST_F(StealthTest, ShouldHideTheMbrEvenFromTheRomWhenTheBiosItselfIsStealthy) {
   config.bios.stealth_mbr = folder / "clean-mbr.sec";
   EXPECT_EQ(ReadEntry(0x0001, 0x0080), std::vector<uint8_t>(512, 0xAA));
