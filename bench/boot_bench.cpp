@@ -4,6 +4,8 @@
 // ROM's service, and the same reads through a resident hook's code on a
 // booted machine: one that jumps on, and one that answers the MBR with the
 // sector it keeps. Compare Int13Reads/booted:1 with Int13ReadsThroughHook.
+// GuestWrites: guest code that writes 64 KiB a call, every byte value in
+// turn, each write looked at by the processor's guard.
 // bench/boot/run times whole control passes beside these.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/machine/load_machine.h"
 #include "platform/machine/new_machine.h"
@@ -110,6 +113,25 @@ void Int13ReadsThroughHook(benchmark::State& state) {
   ReadMbr(state, pc);
 }
 BENCHMARK(Int13ReadsThroughHook)->ArgName("stealth")->Arg(0)->Arg(1);
+
+// CLD; MOV AX,2000h; MOV ES,AX; XOR DI,DI; XOR CX,CX; then 65,536 times
+// STOSB; INC AL; and IRET.
+void GuestWrites(benchmark::State& state) {
+  QuietConsole console;
+  zv::pc::VirtualPc pc(TheMachine().Config(false), console, "");
+  const std::vector<uint8_t> code = {0xFC, 0xB8, 0x00, 0x20, 0x8E, 0xC0, 0x31, 0xFF, 0x31,
+                                     0xC9, 0xAA, 0xFE, 0xC0, 0xE2, 0xFB, 0xCF};
+  pc.WriteBlock({0x1000, 0x0000}, code);
+  pc.WriteWord({0x0000, 0x60 * 4}, 0x0000);
+  pc.WriteWord({0x0000, 0x60 * 4 + 2}, 0x1000);
+  for (auto _ : state) {
+    Registers regs;
+    pc.Interrupt(0x60, regs);
+    benchmark::DoNotOptimize(regs.ax);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 0x10000);
+}
+BENCHMARK(GuestWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,13 +26,21 @@ std::optional<std::array<uint8_t, SectorBytes>> LoadSector(const std::optional<s
 
 }  // namespace
 
-Int13Chain::Int13Chain(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::MachineConfig& config)
-    : cpu_(cpu), memory_(memory), disk_(disk), entry_(config.bios.entry) {
-  rom_mbr_ = LoadSector(config.bios.stealth_mbr, "[bios] stealth-mbr");
+StealthSectors StealthSectors::Read(const machine::MachineConfig& config) {
+  StealthSectors sectors;
+  sectors.rom_mbr = LoadSector(config.bios.stealth_mbr, "[bios] stealth-mbr");
   for (const auto& settings : config.int13_hooks) {
-    Hook hook{settings, LoadSector(settings.stealth_mbr, "[[int13-hook]] stealth-mbr"),
-              LoadSector(settings.stealth_boot, "[[int13-hook]] stealth-boot")};
-    hooks_.push_back(std::move(hook));
+    sectors.hooks.push_back({LoadSector(settings.stealth_mbr, "[[int13-hook]] stealth-mbr"),
+                             LoadSector(settings.stealth_boot, "[[int13-hook]] stealth-boot")});
+  }
+  return sectors;
+}
+
+Int13Chain::Int13Chain(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::MachineConfig& config,
+                       const StealthSectors& sectors)
+    : cpu_(cpu), memory_(memory), disk_(disk), entry_(config.bios.entry), rom_mbr_(sectors.rom_mbr) {
+  for (size_t i = 0; i < config.int13_hooks.size() && i < sectors.hooks.size(); ++i) {
+    hooks_.push_back({config.int13_hooks[i], sectors.hooks[i].mbr, sectors.hooks[i].boot});
   }
 }
 

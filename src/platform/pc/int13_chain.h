@@ -25,11 +25,26 @@ namespace zv::pc {
 // Instructions the ROM executes at entry, entry+1, ... before the work.
 inline constexpr uint16_t RomEntrySteps = 4;
 
+// The sectors machine.toml's stealth-mbr and stealth-boot keys name, read
+// once at power-on: a reset builds the chain again from these.
+struct StealthSectors {
+  using Sector = std::array<uint8_t, SectorBytes>;
+  struct Carried {
+    std::optional<Sector> mbr;
+    std::optional<Sector> boot;
+  };
+  std::optional<Sector> rom_mbr;
+  std::vector<Carried> hooks;  // one for each [[int13-hook]]
+
+  // Throws std::runtime_error naming the key when a file cannot be read.
+  static StealthSectors Read(const machine::MachineConfig& config);
+};
+
 class Int13Chain {
  public:
-  // Throws std::runtime_error naming the key when a stealth sector file
-  // cannot be read.
-  Int13Chain(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::MachineConfig& config);
+  // `sectors` were read from `config`.
+  Int13Chain(Cpu& cpu, Memory& memory, BiosDisk& disk, const machine::MachineConfig& config,
+             const StealthSectors& sectors);
 
   // The ROM's disk entry, and vector 13h pointing at it, as at power-on.
   void InstallRomEntry();

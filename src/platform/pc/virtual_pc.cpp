@@ -54,7 +54,7 @@ VirtualPc::Board::Board(VirtualPc& pc, const std::vector<Disk*>& disks)
       memory(vga),
       bios_disk(memory, disks),
       cpu(memory, pc, ProgramCodeSegment(pc.config_.dos.psp_segment)),
-      int13(cpu, memory, bios_disk, pc.config_),
+      int13(cpu, memory, bios_disk, pc.config_, pc.stealth_sectors_),
       keyboard(*pc.input_, memory),
       video(memory, vga, [&pc] { pc.Bell(); }),
       system(memory, pc.clock_, pc.config_.dos.environment, [&pc](uint64_t us) { pc.Delay(us); }),
@@ -79,6 +79,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
       disks_(OpenDisks(config_, open_disk)),
       rom_(SystemRom(config_.bios.rom)),
       memory_blocks_(ReadMemoryBlocks(config_)),
+      stealth_sectors_(StealthSectors::Read(config_)),
       input_((make_input ? make_input : MakeInputQueue)(console_, clock_, [this] { return Screen(); })),
       last_working_show_(std::chrono::steady_clock::now()) {
   PowerOn();

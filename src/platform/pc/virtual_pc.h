@@ -57,7 +57,8 @@ class VirtualPc final : public Platform, private PortBus {
   // and every write made to them, the clock, the input still to come, the
   // console, the command tail. What DOS still held for the disks goes out
   // first. The ROM image and the [[memory]] blocks read at power-on are
-  // used again, so a reset reads no file of the machine folder.
+  // used again, and so are the stealth sectors, so a reset reads no file
+  // of the machine folder.
   void Reset();
   // Boots again, from the disks as they are now, on the machine as power-on
   // (or the last Reset) left it just before its boot: memory, the adapter
@@ -198,6 +199,7 @@ class VirtualPc final : public Platform, private PortBus {
   std::vector<std::unique_ptr<Disk>> disks_;
   std::vector<uint8_t> rom_;
   std::vector<MemoryBlock> memory_blocks_;
+  StealthSectors stealth_sectors_;
   std::unique_ptr<InputQueue> input_;
   std::vector<LostWrite> lost_writes_;  // at the resets so far
   std::unique_ptr<Board> board_;

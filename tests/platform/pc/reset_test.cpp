@@ -121,6 +121,31 @@ TEST_F(ResetTest, ShouldPutTheMemoryBlocksBackWithoutReadingThemAgain) {
   EXPECT_EQ(block, (Bytes{0x11, 0x22, 0x33}));
 }
 
+// The sectors a stealthy BIOS and a stealth hook answer with are read at
+// power-on; a reset after their files went builds the chain from them.
+TEST_F(ResetTest, ShouldKeepTheStealthSectorsWithoutReadingThemAgain) {
+  WriteBytes(folder / "rom-mbr.sec", Bytes(512, 0xAA));
+  WriteBytes(folder / "hook-boot.sec", Bytes(512, 0xBB));
+  config.bios.stealth_mbr = folder / "rom-mbr.sec";
+  machine::Int13Hook hook;
+  hook.address = {0x9F00, 0x0100};
+  hook.stealth_boot = folder / "hook-boot.sec";
+  config.int13_hooks = {hook};
+  VirtualPc pc(config, console, "");
+  std::filesystem::remove(folder / "rom-mbr.sec");
+  std::filesystem::remove(folder / "hook-boot.sec");
+  pc.Reset();
+  ASSERT_TRUE(pc.PoweredOn());
+  const auto read = [&](uint16_t dx) {
+    Registers regs = DiskCall(pc, 0x02, 1, 0x0001, dx);
+    pc.Interrupt(0x13, regs);
+    EXPECT_FALSE(regs.Carry());
+    return ReadFar(pc, {pc.ProgramDataSegment(), 0}, 512);
+  };
+  EXPECT_EQ(read(0x0080), Bytes(512, 0xAA)) << "the BIOS's MBR";
+  EXPECT_EQ(read(0x0180), Bytes(512, 0xBB)) << "the hook's boot record";
+}
+
 // Left to DOS, the int 13h handler it records is the one each boot left:
 // a boot sector that hooks the vector, then, after a reset from a disk
 // that no longer does, the ROM's entry.
