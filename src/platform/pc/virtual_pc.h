@@ -65,12 +65,11 @@ class VirtualPc final : public Platform, private PortBus {
   // and the clock are put back and every other device with a state of its
   // own (the IDE controller, the speaker, the mouse, the interrupt flag) is
   // made afresh; what the processor translated of code that is still the
-  // same is kept. DOS is
-  // not started again. For booting one disk after another on one machine,
-  // as the scan of a collection does, with nothing of one boot reaching the
-  // next. Only a machine with [boot] enabled keeps its power-on state
-  // (std::logic_error otherwise); after a Reboot that threw, make a new
-  // machine.
+  // same is kept. DOS is not started again. For booting one disk after
+  // another on one machine, as the scan of a collection does, with nothing
+  // of one boot reaching the next. Only a machine with [boot] enabled keeps
+  // its power-on state (std::logic_error otherwise); after a Reboot that
+  // threw, make a new machine.
   const BootReport& Reboot();
 
   // Lets go of the files DOS holds open, as the end of the run does. The
