@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t NameChars = 8;
 constexpr size_t ExtensionChars = 3;
+// How far after the entry found last a lookup looks before it searches.
+constexpr size_t NearAhead = 8;
 static_assert(sizeof(HostEntry) == 13, "a listing's entry stays small: big folders are listed whole");
 constexpr uint32_t NoChild = 0xFFFFFFFF;
 
@@ -286,12 +288,28 @@ DosResult<HostOpened> HostFolder::CreateNew(const std::string& host_name) const 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
   const FcbName wanted = ToFcb(dos_name);
   const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  auto at = std::lower_bound(entries_.begin(), listed, wanted,
-                             [](const HostEntry& entry, const FcbName& name) { return NameBefore(entry.fcb, name); });
+  // A program that goes through a folder in its order (a check of every
+  // file, one extension after the other) asks for an entry a little after
+  // the one it found last: the blank-padded forms of the listing are all
+  // different, so the entry there that has the same is the one the search
+  // would find.
+  auto at = listed;
+  for (size_t i = next_found_; i < std::min(sorted_, next_found_ + NearAhead); ++i) {
+    if (entries_[i].fcb == wanted) {
+      at = entries_.begin() + static_cast<std::ptrdiff_t>(i);
+      break;
+    }
+  }
+  if (at == listed) {
+    at = std::lower_bound(entries_.begin(), listed, wanted,
+                          [](const HostEntry& entry, const FcbName& name) { return NameBefore(entry.fcb, name); });
+  }
   // The blank-padded form drops what does not fit in it: the name itself
   // says whether it is the one found.
   if (at != listed && at->fcb == wanted && !at->removed && at->DosName() == dos_name) {
-    return static_cast<size_t>(at - entries_.begin());
+    const auto index = static_cast<size_t>(at - entries_.begin());
+    next_found_ = index + 1;
+    return index;
   }
   if (added_.empty()) return std::nullopt;
   auto it = added_.find(dos_name);

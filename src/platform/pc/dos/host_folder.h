@@ -159,6 +159,7 @@ class HostFolder {
   uint32_t id_;
   std::vector<HostEntry> entries_;
   size_t sorted_ = 0;  // entries_ up to here came from the listing, in name order
+  mutable size_t next_found_ = 0;  // the entry after the one IndexOf found last
   std::unordered_map<std::string, size_t> added_;  // the program's own, after them
   // Beside entries_, made when the first facts are kept: a folder that is
   // only passed through on the way to its subfolders has none.

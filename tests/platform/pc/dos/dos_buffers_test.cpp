@@ -181,6 +181,25 @@ TEST_F(DosBuffers, ShouldTakeDotsAfterTheFolderOfTheNameBeforeAsFolders) {
   EXPECT_EQ(GetAttributes("C:\\D\\A.COM").cx, 0x20);
 }
 
+// A lookup first looks a little after the entry it found last: what was
+// removed or made there since must show as it is.
+TEST_F(DosBuffers, ShouldFindTheEntriesAfterTheOneFoundLastAsTheyAreNow) {
+  for (const char* name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.EXE"}) WriteHost(Host(std::string("D/") + name), name);
+  Start();
+  ASSERT_EQ(GetAttributes("C:\\D\\A.COM").cx, 0x20);
+  ASSERT_TRUE(DosOk(Delete("C:\\D\\B.COM")));
+  EXPECT_TRUE(DosFails(GetAttributes("C:\\D\\B.COM"), 2));
+  const uint16_t h = MustCreate("C:\\D\\B.COM");
+  Write(h, "new");
+  Close(h);
+  EXPECT_EQ(ReadWhole("C:\\D\\B.COM"), "new");
+  EXPECT_EQ(ReadWhole("C:\\D\\D.COM"), "D.COM");
+  EXPECT_EQ(ReadWhole("C:\\D\\C.COM"), "C.COM");
+  EXPECT_TRUE(DosFails(GetAttributes("C:\\D\\D.EXE"), 2));
+  EXPECT_EQ(ReadWhole("C:\\D\\E.EXE"), "E.EXE");
+  EXPECT_EQ(ReadWhole("C:\\D\\A.COM"), "A.COM");
+}
+
 TEST_F(DosBuffers, ShouldKeepAFileTheProgramMadeInAFolderWhoseListingWouldBeLetGo) {
   const int folders = static_cast<int>(dos::HostDrive::KeptListings) + 2;
   fs::create_directories(Host("MINE"));
