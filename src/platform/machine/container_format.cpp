@@ -95,15 +95,15 @@ ContainerFormat DetectContainer(const ContainerProbe& probe) {
 
 std::string_view ContainerName(ContainerFormat format) {
   switch (format) {
-    case ContainerFormat::Raw: return "raw";
+    case ContainerFormat::Raw: return ContainerNames[0];
     case ContainerFormat::VhdFixed:
-    case ContainerFormat::VhdDynamic: return "vhd";
-    case ContainerFormat::Qcow2: return "qcow2";
-    case ContainerFormat::Vmdk: return "vmdk";
-    case ContainerFormat::Vdi: return "vdi";
+    case ContainerFormat::VhdDynamic: return ContainerNames[1];
+    case ContainerFormat::Qcow2: return ContainerNames[2];
+    case ContainerFormat::Vmdk: return ContainerNames[3];
+    case ContainerFormat::Vdi: return ContainerNames[4];
     case ContainerFormat::Unsupported: return "unsupported";
   }
-  return "raw";
+  return ContainerNames[0];
 }
 
 std::string_view UnsupportedFormatName(const ContainerProbe& probe) {
@@ -149,12 +149,11 @@ struct FileProbe {
   ContainerProbe Probe() const { return {std::span(head.data(), size), std::span(tail.data(), size)}; }
 };
 
-std::optional<FileProbe> ReadFileProbe(const std::filesystem::path& file, uint64_t* file_size = nullptr) {
+std::optional<FileProbe> ReadFileProbe(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   in.seekg(0, std::ios::end);
   const auto end = static_cast<uint64_t>(in.tellg());
-  if (file_size != nullptr) *file_size = end;
   FileProbe probe;
   probe.size = static_cast<std::size_t>(std::min<uint64_t>(end, VhdFooterBytes));
   in.seekg(0);
@@ -179,20 +178,28 @@ bool WriteReachesContainerProbe(uint64_t file_size, uint64_t offset, uint64_t le
   return offset < probe_bytes || offset + length > file_size - probe_bytes;
 }
 
-std::optional<ContainerFormat> DetectContainerFileAfterWrite(const std::filesystem::path& file, uint64_t offset,
-                                                             std::span<const uint8_t> bytes) {
-  uint64_t file_size = 0;
-  auto probe = ReadFileProbe(file, &file_size);
-  if (!probe) return std::nullopt;
-  // Each of the probe's two windows takes the part of the write it overlaps.
-  const auto overlay = [&](std::span<uint8_t> window, uint64_t window_at) {
-    const uint64_t from = std::max(offset, window_at);
-    const uint64_t to = std::min<uint64_t>(offset + bytes.size(), window_at + window.size());
+std::optional<ContainerFormat> ImageFormat(std::optional<ContainerFormat> pinned, const std::filesystem::path& image) {
+  if (pinned) return pinned;
+  return DetectContainerFile(image);
+}
+
+std::optional<ContainerFormat> DetectContainerAfterWrite(uint64_t file_size, uint64_t offset,
+                                                         std::span<const uint8_t> bytes, const FileReader& read) {
+  FileProbe probe;
+  probe.size = static_cast<std::size_t>(std::min<uint64_t>(file_size, VhdFooterBytes));
+  // Each of the probe's two windows takes the part of the write it
+  // overlaps; the rest, before and after that part, comes from the file.
+  const auto fill = [&](std::span<uint8_t> window, uint64_t window_at) {
+    const uint64_t end = window_at + window.size();
+    const uint64_t from = std::clamp(offset, window_at, end);
+    const uint64_t to = std::clamp<uint64_t>(offset + bytes.size(), from, end);
+    if (from > window_at && !read(window_at, window.first(from - window_at))) return false;
     for (uint64_t at = from; at < to; ++at) window[at - window_at] = bytes[at - offset];
+    return to == end || read(to, window.subspan(to - window_at));
   };
-  overlay(std::span(probe->head.data(), probe->size), 0);
-  overlay(std::span(probe->tail.data(), probe->size), file_size - probe->size);
-  return DetectContainer(probe->Probe());
+  if (!fill(std::span(probe.head.data(), probe.size), 0)) return std::nullopt;
+  if (!fill(std::span(probe.tail.data(), probe.size), file_size - probe.size)) return std::nullopt;
+  return DetectContainer(probe.Probe());
 }
 
 std::optional<std::string> VmdkExtentOutsideFolder(const std::filesystem::path& file) {

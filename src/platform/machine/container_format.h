@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,19 +37,24 @@ ContainerFormat DetectContainer(const ContainerProbe& probe);
 
 // The format of a file on the host; nothing when it cannot be read.
 std::optional<ContainerFormat> DetectContainerFile(const std::filesystem::path& file);
+// What a disk's image is: the format machine.toml pins, or else the one its
+// content tells; nothing when it cannot be read.
+std::optional<ContainerFormat> ImageFormat(std::optional<ContainerFormat> pinned, const std::filesystem::path& image);
 
 // A guest may write any bytes into a raw image, a container's header too;
 // told by content, the image would then open as that container the next
 // run. These tell whether a write of `length` bytes at `offset` into a file
 // of `file_size` bytes reaches the bytes DetectContainer looks at, and what
-// DetectContainerFile would tell once `bytes` were written there (nothing
-// when the file cannot be read).
+// DetectContainerFile would tell once `bytes` were written there. `read`
+// fills its span from the file at an offset (false when it cannot: nothing
+// is told then); it is asked only for the bytes the write leaves as they are.
 bool WriteReachesContainerProbe(uint64_t file_size, uint64_t offset, uint64_t length);
-std::optional<ContainerFormat> DetectContainerFileAfterWrite(const std::filesystem::path& file, uint64_t offset,
-                                                             std::span<const uint8_t> bytes);
+using FileReader = std::function<bool(uint64_t offset, std::span<uint8_t> into)>;
+std::optional<ContainerFormat> DetectContainerAfterWrite(uint64_t file_size, uint64_t offset,
+                                                         std::span<const uint8_t> bytes, const FileReader& read);
 
 // The names machine.toml's `format` takes, ContainerName's for each format
-// the virtual PC reads.
+// the virtual PC reads: the one list of them.
 inline constexpr std::string_view ContainerNames[] = {"raw", "vhd", "qcow2", "vmdk", "vdi"};
 
 // The name the scan's records and the messages use: "raw", "vhd", "qcow2",

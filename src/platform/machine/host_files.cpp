@@ -1,12 +1,9 @@
 // Writing the files of a new machine, with errors that name the file.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "platform/host/host_io.h"
 #include "platform/machine/machine_error.h"
 #include "platform/machine/new_machine_parts.h"
 
@@ -31,18 +28,13 @@ void MakeHostFolder(const std::filesystem::path& folder) {
 
 namespace {
 
-void SyncPath(const std::filesystem::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throw MachineError(path.string() + ": cannot be written: " + std::strerror(errno));
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (result != 0) throw MachineError(path.string() + ": cannot be written: " + std::strerror(error));
+void Synced(const std::filesystem::path& path, int error) {
+  if (error != 0) throw MachineError(path.string() + ": cannot be written: " + std::strerror(error));
 }
 
 }  // namespace
 
-void SyncHostFolder(const std::filesystem::path& folder) { SyncPath(folder, O_RDONLY | O_DIRECTORY); }
+void SyncHostFolder(const std::filesystem::path& folder) { Synced(folder, host::SyncFolder(folder)); }
 
 void SyncHostTree(const std::filesystem::path& folder) {
   std::error_code error;
@@ -51,7 +43,7 @@ void SyncHostTree(const std::filesystem::path& folder) {
     if (it->is_directory(error)) {
       SyncHostFolder(it->path());
     } else if (it->is_regular_file(error)) {
-      SyncPath(it->path(), O_RDONLY);
+      Synced(it->path(), host::SyncFile(it->path()));
     }
   }
   if (error) throw MachineError(folder.string() + ": cannot be read back: " + error.message());

@@ -102,7 +102,7 @@ DiskSettings ReadDisk(const MachineToml& toml, const TomlReader& r) {
   } else {
     RequireFile(r, "image", disk.image);
     disk.format = PinnedFormat(r, disk.image);
-    const auto format = disk.format ? disk.format : DetectContainerFile(disk.image);
+    const auto format = ImageFormat(disk.format, disk.image);
     if (format == ContainerFormat::Unsupported) {
       r.Fail("image", disk.image.string() + " is " + std::string(UnsupportedFormatNameOfFile(disk.image)) +
                           ", which the virtual PC does not read; it reads raw, VHD, qcow2, VMDK and VDI images "

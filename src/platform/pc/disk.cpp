@@ -24,16 +24,11 @@ bool Disk::Holds(uint64_t lba, size_t bytes) const {
   return lba * SectorBytes + bytes <= size;
 }
 
-std::optional<machine::ContainerFormat> ImageFormat(const machine::DiskSettings& settings) {
-  if (settings.format) return settings.format;
-  return machine::DetectContainerFile(settings.image);
-}
-
 // The one place that picks a medium for a [[disk]]: a new container
 // format is chosen here, by the file's content unless machine.toml pins it.
 std::unique_ptr<Disk> OpenDiskImage(const machine::DiskSettings& settings) {
   if (settings.image.empty()) return std::make_unique<RawDiskImage>(settings);
-  const auto format = ImageFormat(settings);
+  const auto format = machine::ImageFormat(settings.format, settings.image);
   if (!format || *format == machine::ContainerFormat::Raw) return std::make_unique<RawDiskImage>(settings);
   if (*format == machine::ContainerFormat::Unsupported) {
     throw DiskOpenError(settings.image.string() + ": not an image format the virtual PC reads");

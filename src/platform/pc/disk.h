@@ -51,6 +51,13 @@ class Disk {
   virtual std::optional<std::string> WriteRefusal(uint64_t /*lba*/, std::span<const uint8_t> /*from*/) const {
     return std::nullopt;
   }
+  // Write, for a caller that has just asked WriteRefusal of these very
+  // bytes and heard nothing: a medium that guards its writes does not ask
+  // again.
+  virtual bool WriteAsked(uint64_t lba, std::span<const uint8_t> from) { return Write(lba, from); }
+  // The format the medium reads its image file as, told when it was
+  // opened; nothing for a medium without an image file of its own.
+  virtual std::optional<machine::ContainerFormat> Format() const { return std::nullopt; }
 
   const machine::DiskSettings& settings() const { return settings_; }
   uint8_t drive() const { return settings_.drive; }
@@ -78,9 +85,5 @@ using DiskOpener = std::function<std::unique_ptr<Disk>(const machine::DiskSettin
 
 // The image file machine.toml names, read and written in place.
 std::unique_ptr<Disk> OpenDiskImage(const machine::DiskSettings& settings);
-
-// What the image is: the format machine.toml pins, or else the one its
-// content tells; nothing when it cannot be read.
-std::optional<machine::ContainerFormat> ImageFormat(const machine::DiskSettings& settings);
 
 }  // namespace zv::pc

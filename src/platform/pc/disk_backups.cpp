@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <vector>
 
+#include "platform/host/host_io.h"
 #include "platform/machine/container_format.h"
 
 namespace zv::pc {
@@ -56,7 +58,7 @@ std::string ShellPath(const std::filesystem::path& path, const std::filesystem::
 // holds the sectors elsewhere than their place on the disk.
 std::string PutBackCommand(const Disk& disk, const std::string& backup, const std::string& image, uint64_t lba,
                            size_t bytes) {
-  const auto format = ImageFormat(disk.settings());
+  const auto format = disk.Format();
   if (!format || *format == machine::ContainerFormat::Raw || *format == machine::ContainerFormat::Unsupported) {
     return "dd if=" + backup + " of=" + image + " bs=512 seek=" + std::to_string(lba) + " conv=notrunc";
   }
@@ -64,24 +66,10 @@ std::string PutBackCommand(const Disk& disk, const std::string& backup, const st
          std::to_string(lba * SectorBytes) + " " + std::to_string(bytes) + "' " + image;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd, bytes + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
+bool WriteAll(int fd, std::span<const uint8_t> bytes) { return host::WriteAll(fd, bytes).error == 0; }
 
-bool SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+bool WriteAll(int fd, const std::string& text) {
+  return WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // A new file with exactly `bytes`, flushed; false, with no file left, when
@@ -90,7 +78,7 @@ bool WriteNewFile(const std::filesystem::path& file, std::span<const uint8_t> by
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   name_taken = fd < 0 && errno == EEXIST;
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (written && closed) return true;
   ::unlink(file.c_str());
@@ -100,8 +88,18 @@ bool WriteNewFile(const std::filesystem::path& file, std::span<const uint8_t> by
 bool AppendLine(const std::filesystem::path& file, const std::string& line) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, line.data(), line.size()) && ::fsync(fd) == 0;
+  const bool written = WriteAll(fd, line) && ::fsync(fd) == 0;
   return ::close(fd) == 0 && written;
+}
+
+// How every line of the log begins: when, which drive, which sectors of
+// which image.
+std::string LineStart(std::time_t when, const Disk& disk, uint64_t lba, size_t bytes,
+                      const std::filesystem::path& machine_folder) {
+  const uint64_t sectors = (bytes + SectorBytes - 1) / SectorBytes;
+  return TimeText(when, "%Y-%m-%d %H:%M:%S") + "  drive " + HexByte(disk.drive()) + "h  LBA " + std::to_string(lba) +
+         "  " + std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors") + " of " +
+         ShellPath(disk.settings().image, machine_folder);
 }
 
 }  // namespace
@@ -130,16 +128,14 @@ std::filesystem::path DiskBackups::Keep(const Disk& disk, uint64_t lba, std::spa
     if (WriteNewFile(file, old_contents, name_taken)) break;
     if (!name_taken) return {};
   }
-  if (name_taken || !SyncFolder(folder_)) {
+  if (name_taken || host::SyncFolder(folder_) != 0) {
     if (!name_taken) ::unlink(file.c_str());
     return {};
   }
 
   const std::string backup = ShellPath(file, machine_folder_);
   const std::string image = ShellPath(disk.settings().image, machine_folder_);
-  const std::string line = TimeText(when, "%Y-%m-%d %H:%M:%S") + "  drive " + HexByte(disk.drive()) + "h  LBA " +
-                           std::to_string(lba) + "  " + std::to_string(sectors) +
-                           (sectors == 1 ? " sector" : " sectors") + " of " + image + " kept in " + backup +
+  const std::string line = LineStart(when, disk, lba, old_contents.size(), machine_folder_) + " kept in " + backup +
                            "; put back: " + PutBackCommand(disk, backup, image, lba, old_contents.size()) + "\n";
   if (!AppendLine(log_, line)) {
     // Unlogged, a backup is hard to find and its write is not made: do not
@@ -153,11 +149,7 @@ std::filesystem::path DiskBackups::Keep(const Disk& disk, uint64_t lba, std::spa
 void DiskBackups::LogRefusal(const Disk& disk, uint64_t lba, size_t bytes, const std::string& why) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  const uint64_t sectors = (bytes + SectorBytes - 1) / SectorBytes;
-  const std::string line = TimeText(now_(), "%Y-%m-%d %H:%M:%S") + "  drive " + HexByte(disk.drive()) + "h  LBA " +
-                           std::to_string(lba) + "  " + std::to_string(sectors) +
-                           (sectors == 1 ? " sector" : " sectors") + " of " +
-                           ShellPath(disk.settings().image, machine_folder_) + " not written: " + why + "\n";
+  const std::string line = LineStart(now_(), disk, lba, bytes, machine_folder_) + " not written: " + why + "\n";
   // The write fails whether or not its line can be logged.
   AppendLine(log_, line);
 }
@@ -165,14 +157,17 @@ void DiskBackups::LogRefusal(const Disk& disk, uint64_t lba, size_t bytes, const
 bool BackedUpDisk::Write(uint64_t lba, std::span<const uint8_t> from) {
   // A write the medium refuses anyway changes nothing to keep.
   if (!Present() || !Writable() || !Holds(lba, from.size())) return inner().Write(lba, from);
+  std::vector<uint8_t> old(from.size());
+  if (!inner().Read(lba, old)) return false;
+  // The sectors hold these bytes already: there is nothing to undo, and
+  // nothing to write.
+  if (std::equal(old.begin(), old.end(), from.begin(), from.end())) return true;
   if (const auto why = inner().WriteRefusal(lba, from)) {
     backups_.LogRefusal(*this, lba, from.size(), *why);
     return false;
   }
-  std::vector<uint8_t> old(from.size());
-  if (!inner().Read(lba, old)) return false;
   if (backups_.Keep(*this, lba, old).empty()) return false;
-  return inner().Write(lba, from);
+  return inner().WriteAsked(lba, from);
 }
 
 DiskOpener WithBackups(DiskBackups& backups, DiskOpener open) {

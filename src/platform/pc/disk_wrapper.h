@@ -19,6 +19,7 @@ class DiskWrapper : public Disk {
   uint64_t SizeBytes() const override { return inner_->SizeBytes(); }
   bool Read(uint64_t lba, std::span<uint8_t> into) override { return inner_->Read(lba, into); }
   bool Write(uint64_t lba, std::span<const uint8_t> from) override { return inner_->Write(lba, from); }
+  std::optional<machine::ContainerFormat> Format() const override { return inner_->Format(); }
   // Not forwarded: a wrapper that keeps writes elsewhere takes them all;
   // one that passes them on says so by forwarding this too.
 

@@ -43,7 +43,7 @@ void NbdDisk::HandleCloser::operator()(nbd_handle* handle) const {
 
 NbdDisk::NbdDisk(const machine::DiskSettings& settings, machine::ContainerFormat format, Access access,
                  Backing backing)
-    : Disk(settings), handle_(nbd_create()) {
+    : Disk(settings), handle_(nbd_create()), format_(format) {
   const std::string image = settings.image.string();
   if (!handle_) throw DiskOpenError(image + ": cannot start the disk library: " + LastError());
   // Another file the container names is opened only when it lies beside

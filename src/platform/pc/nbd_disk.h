@@ -38,12 +38,14 @@ class NbdDisk final : public Disk {
   bool Read(uint64_t lba, std::span<uint8_t> into) override;
   // Flushed before it returns: a written sector is in the file, as with raw.
   bool Write(uint64_t lba, std::span<const uint8_t> from) override;
+  std::optional<machine::ContainerFormat> Format() const override { return format_; }
 
  private:
   struct HandleCloser {
     void operator()(nbd_handle* handle) const;
   };
   std::unique_ptr<nbd_handle, HandleCloser> handle_;
+  machine::ContainerFormat format_;
   bool writable_ = false;
   uint64_t size_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/host/host_io.h"
 #include "platform/machine/container_format.h"
 
 namespace zv::pc {
@@ -37,7 +38,10 @@ RawDiskImage::~RawDiskImage() {
 
 bool RawDiskImage::Read(uint64_t lba, std::span<uint8_t> into) {
   if (fd_ < 0 || !Holds(lba, into.size())) return false;
-  const uint64_t at = lba * SectorBytes;
+  return ReadAt(lba * SectorBytes, into);
+}
+
+bool RawDiskImage::ReadAt(uint64_t at, std::span<uint8_t> into) const {
   size_t done = 0;
   while (done < into.size()) {
     const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(at + done));
@@ -52,7 +56,10 @@ std::optional<std::string> RawDiskImage::WriteRefusal(uint64_t lba, std::span<co
   if (settings().format || fd_ < 0 || !Holds(lba, from.size())) return std::nullopt;
   const uint64_t at = lba * SectorBytes;
   if (!machine::WriteReachesContainerProbe(size_, at, from.size())) return std::nullopt;
-  const auto told = machine::DetectContainerFileAfterWrite(settings().image, at, from);
+  // Through the image opened, and only what the write leaves of the bytes
+  // the format is told by.
+  const auto told = machine::DetectContainerAfterWrite(
+      size_, at, from, [this](uint64_t offset, std::span<uint8_t> into) { return ReadAt(offset, into); });
   if (!told) return "the image could not be read to tell what the write would make of it";
   if (*told == machine::ContainerFormat::Raw) return std::nullopt;
   const std::string what = *told == machine::ContainerFormat::Unsupported
@@ -63,16 +70,13 @@ std::optional<std::string> RawDiskImage::WriteRefusal(uint64_t lba, std::span<co
 }
 
 bool RawDiskImage::Write(uint64_t lba, std::span<const uint8_t> from) {
-  if (fd_ < 0 || !writable_ || !Holds(lba, from.size())) return false;
   if (WriteRefusal(lba, from)) return false;
-  const uint64_t at = lba * SectorBytes;
-  size_t done = 0;
-  while (done < from.size()) {
-    const ssize_t put = ::pwrite(fd_, from.data() + done, from.size() - done, static_cast<off_t>(at + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
+  return WriteAsked(lba, from);
+}
+
+bool RawDiskImage::WriteAsked(uint64_t lba, std::span<const uint8_t> from) {
+  if (fd_ < 0 || !writable_ || !Holds(lba, from.size())) return false;
+  if (host::WriteAll(fd_, from, lba * SectorBytes).error != 0) return false;
   // On the host disk before the program is told it is done: a restored
   // MBR must survive a power cut right after the program says so.
   return ::fdatasync(fd_) == 0;

@@ -24,8 +24,12 @@ class RawDiskImage final : public Disk {
   bool Read(uint64_t lba, std::span<uint8_t> into) override;
   bool Write(uint64_t lba, std::span<const uint8_t> from) override;
   std::optional<std::string> WriteRefusal(uint64_t lba, std::span<const uint8_t> from) const override;
+  bool WriteAsked(uint64_t lba, std::span<const uint8_t> from) override;
+  std::optional<machine::ContainerFormat> Format() const override { return machine::ContainerFormat::Raw; }
 
  private:
+  bool ReadAt(uint64_t at, std::span<uint8_t> into) const;
+
   int fd_ = -1;
   bool writable_ = false;
   uint64_t size_ = 0;

@@ -118,6 +118,47 @@ TEST_F(DiskBackupsTest, ShouldGiveEveryWriteItsOwnFileAndLineEvenInOneSecond) {
   EXPECT_EQ(Lines(Backups() / "backups.log").size(), 3u);
 }
 
+// Writing what the sectors hold already changes nothing: nothing is kept or
+// logged, and the write still succeeds.
+TEST_F(DiskBackupsTest, ShouldKeepNothingForAWriteThatChangesNothing) {
+  auto disk = Open();
+  ASSERT_TRUE(disk->Write(3, Pattern(3, 2)));
+  EXPECT_TRUE(BackupFiles(Backups()).empty());
+  EXPECT_FALSE(std::filesystem::exists(Backups() / "backups.log"));
+  EXPECT_EQ(ReadBytes(Image()), original_);
+  // One changed byte among them is a change.
+  auto changed = Pattern(3, 2);
+  changed[700] ^= 0xFF;
+  ASSERT_TRUE(disk->Write(3, changed));
+  ASSERT_EQ(BackupFiles(Backups()).size(), 1u);
+  EXPECT_EQ(ReadBytes(BackupFiles(Backups())[0]), Pattern(3, 2));
+}
+
+// A medium that guards its writes as a raw image does, counting how often
+// it is asked whether it refuses one.
+class CountingGuard final : public DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  std::optional<std::string> WriteRefusal(uint64_t lba, std::span<const uint8_t> from) const override {
+    ++asked;
+    return inner().WriteRefusal(lba, from);
+  }
+  bool Write(uint64_t lba, std::span<const uint8_t> from) override {
+    return !WriteRefusal(lba, from) && WriteAsked(lba, from);
+  }
+  bool WriteAsked(uint64_t lba, std::span<const uint8_t> from) override { return inner().WriteAsked(lba, from); }
+  mutable int asked = 0;
+};
+
+TEST_F(DiskBackupsTest, ShouldAskTheMediumOnceWhetherItRefusesAWrite) {
+  auto guard = std::make_unique<CountingGuard>(std::make_unique<RawDiskImage>(HardDisk(Image())));
+  CountingGuard& counted = *guard;
+  BackedUpDisk backed_up(std::move(guard), backups_);
+  ASSERT_TRUE(backed_up.Write(0, Filled(512, 0x11)));
+  EXPECT_EQ(counted.asked, 1);
+  EXPECT_EQ(ReadBytes(Image())[0], 0x11);
+}
+
 // A container keeps its sectors elsewhere than their place on the disk:
 // its line puts them back through qemu-io, and does.
 TEST_F(DiskBackupsTest, ShouldLogALineThatPutsTheSectorsBackIntoAContainerToo) {

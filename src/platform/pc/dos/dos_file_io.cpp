@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/host/host_io.h"
 #include "platform/pc/dos/kernel_state.h"
 
 namespace zv::pc::dos {
@@ -55,19 +56,14 @@ size_t ReadAt(int fd, std::span<uint8_t> into, uint32_t position) {
   }
 }
 
+// As DOS on a full disk: the bytes that fitted, none at all being no error;
+// a refusal for another reason before any byte is one.
 DosResult<size_t> WriteAt(int fd, const std::vector<uint8_t>& from, uint32_t position) {
-  size_t done = 0;
-  while (done < from.size()) {
-    ssize_t put = ::pwrite(fd, from.data() + done, from.size() - done, static_cast<off_t>(position) + done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno == ENOSPC) break;
-    if (put < 0) {
-      if (done > 0) break;
-      return DosErrorOfHost(errno, DosError::AccessDenied);
-    }
-    done += static_cast<size_t>(put);
+  const host::Written written = host::WriteAll(fd, from, position);
+  if (written.bytes == 0 && written.error != 0 && written.error != ENOSPC) {
+    return DosErrorOfHost(written.error, DosError::AccessDenied);
   }
-  return done;
+  return written.bytes;
 }
 
 // Reads this small, one after the other, are served from a block read

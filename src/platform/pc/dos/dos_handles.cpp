@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <span>
+
+#include "platform/host/host_io.h"
 
 namespace zv::pc::dos {
 namespace {
@@ -155,28 +156,17 @@ void HandleTable::Release(uint8_t index) {
   }
   if (file->written || file->stamp) ::fsync(file->host.fd);
   ::close(file->host.fd);
-  if (file->created) SyncHostFolder(std::filesystem::path(file->host_path).parent_path().native());
+  if (file->created) host::SyncFolder(std::filesystem::path(file->host_path).parent_path());
   file.reset();
 }
 
 bool HandleTable::WritePending(OpenFile& file) {
   if (file.pending.empty()) return true;
-  size_t done = 0;
-  int refused = 0;
-  while (done < file.pending.size()) {
-    const ssize_t put = ::pwrite(file.host.fd, file.pending.data() + done, file.pending.size() - done,
-                                 static_cast<off_t>(file.pending_at) + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      refused = put < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(put);
-  }
-  const bool whole = done == file.pending.size();
+  const host::Written written = host::WriteAll(file.host.fd, file.pending, file.pending_at);
+  const bool whole = written.error == 0;
   if (!whole) {
-    file.lost += file.pending.size() - done;
-    file.lost_errno = refused;
+    file.lost += file.pending.size() - written.bytes;
+    file.lost_errno = written.error;
   }
   file.pending.clear();
   if (!whole) SizeFromHost(file);

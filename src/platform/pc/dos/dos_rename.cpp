@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/host/host_io.h"
 #include "platform/pc/dos/kernel_state.h"
 
 namespace zv::pc::dos {
@@ -54,8 +55,8 @@ void Rename(KernelState& k, Registers& regs) {
   if (old.directory) from->drive->ForgetFolder(old_path->components);
   k.handles.Renamed(old_host, new_host);
   // A file put in place by its name is there after a crash of the host too.
-  SyncHostFolder(to->folder->HostPath().native());
-  if (from->folder != to->folder) SyncHostFolder(from->folder->HostPath().native());
+  host::SyncFolder(to->folder->HostPath());
+  if (from->folder != to->folder) host::SyncFolder(from->folder->HostPath());
   Succeed(regs);
 }
 

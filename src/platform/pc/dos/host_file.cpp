@@ -87,11 +87,4 @@ bool StampHostFile(int fd, DosStamp stamp) {
   return ::futimens(fd, times) == 0;
 }
 
-void SyncHostFolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace zv::pc::dos

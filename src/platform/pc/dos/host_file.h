@@ -55,8 +55,5 @@ std::optional<uint32_t> SizeOfHostFile(int fd);
 // An entry that has become a link since it was listed counts as gone.
 std::optional<HostFacts> FactsOfHostPath(const std::string& path);
 bool StampHostFile(int fd, DosStamp stamp);
-// Flushes a folder's entries to the host's disk: after a file was made in
-// it or renamed into or out of it.
-void SyncHostFolder(const std::string& path);
 
 }  // namespace zv::pc::dos
