@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zv::machine {
@@ -68,6 +72,29 @@ TEST(ContainerFormat, ShouldTakeAFootersGeometryOnlyWhenABiosCouldHaveReportedIt
   wide[59] = 255;  // what qemu-img's force_size writes: no BIOS had it
   EXPECT_FALSE(ReadVhdFooter(wide)->GeometryFromBios());
   EXPECT_FALSE(ReadVhdFooter(Sector()));
+}
+
+// What a write would make of a file is told from the write's own bytes and
+// only the rest of the first and last 512 bytes, read from the file: here a
+// file of 1000 bytes whose last 512 begin inside a write at its start.
+TEST(ContainerFormat, ShouldTellWhatAWriteMakesOfAFileReadingOnlyWhatItLeaves) {
+  Bytes file(1000, 0);
+  file[488 + 63] = 2;  // a fixed VHD's disk type, where a footer from 488 has it
+  std::vector<std::pair<uint64_t, std::size_t>> asked;
+  const FileReader read = [&](uint64_t offset, std::span<uint8_t> into) {
+    asked.emplace_back(offset, into.size());
+    if (offset + into.size() > file.size()) return false;
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+    return true;
+  };
+  const Bytes write = Sector("conectix", 488);
+  EXPECT_EQ(DetectContainerAfterWrite(file.size(), 0, write, read), ContainerFormat::VhdFixed);
+  EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, std::size_t>>{{512, 488}})) << "the rest of the last 512 alone";
+
+  asked.clear();
+  EXPECT_EQ(DetectContainerAfterWrite(file.size(), 0, Sector(), read), ContainerFormat::Raw);
+  const FileReader unreadable = [](uint64_t, std::span<uint8_t>) { return false; };
+  EXPECT_EQ(DetectContainerAfterWrite(file.size(), 0, write, unreadable), std::nullopt);
 }
 
 }  // namespace
