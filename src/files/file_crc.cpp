@@ -97,7 +97,7 @@ class ArchiveOnlyWhileOpen {
 
  private:
   FilesPart& program_;
-  std::string path_;
+  std::string_view path_;  // the caller's, which outlives the fingerprint
   bool changed_ = false;
 };
 
@@ -164,15 +164,8 @@ void CrcFile::Close() {
 bool OpenForCrc(FilesPart& program, CrcFile& file, std::string_view path) {
   Platform& pc = program.platform;
   if (file.open_) file.Close();
-  if (path.size() > lowlevel::RuntimeNameChars) return false;
-  std::string asciiz(path);
-  asciiz.push_back('\0');
-  const uint16_t data = pc.ProgramDataSegment();
-  pc.WriteBlock({data, lowlevel::RuntimeNameOffset},
-                std::span(reinterpret_cast<const uint8_t*>(asciiz.data()), asciiz.size()));
   Registers regs = Function(OpenFile, AccessReadOnly);
-  regs.ds = data;
-  regs.dx = lowlevel::RuntimeNameOffset;
+  if (!lowlevel::PutName(pc, path, regs)) return false;
   pc.Interrupt(DosInterrupt, regs);
   if (regs.Carry()) return false;
   file.handle_ = regs.ax;

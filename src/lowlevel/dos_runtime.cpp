@@ -1,6 +1,7 @@
 #include "lowlevel/dos_runtime.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -70,15 +71,19 @@ uint16_t ErrorOf(const Registers& regs) {
   return regs.ax != 0 ? regs.ax : DosAccessDenied;
 }
 
-// The ASCIIZ name at DS:DX for the next call; false when DOS could not take
-// it anyway.
+// The ASCIIZ name for the next call, at `offset` of the program's data
+// segment; false when DOS could not take it anyway. Made on the stack: a
+// check names a file in every other call.
 bool PutNameAt(Platform& pc, std::string_view path, uint16_t offset) {
   if (path.size() > RuntimeNameChars) return false;
-  std::string asciiz(path);
-  asciiz.push_back('\0');
-  pc.WriteBlock(Data(pc, offset), std::span(reinterpret_cast<const uint8_t*>(asciiz.data()), asciiz.size()));
+  std::array<uint8_t, RuntimeNameChars + 1> asciiz;
+  std::copy(path.begin(), path.end(), asciiz.begin());
+  asciiz[path.size()] = 0;
+  pc.WriteBlock(Data(pc, offset), std::span(asciiz.data(), path.size() + 1));
   return true;
 }
+
+}  // namespace
 
 bool PutName(Platform& pc, std::string_view path, Registers& regs) {
   if (!PutNameAt(pc, path, RuntimeNameOffset)) return false;
@@ -86,6 +91,8 @@ bool PutName(Platform& pc, std::string_view path, Registers& regs) {
   regs.dx = RuntimeNameOffset;
   return true;
 }
+
+namespace {
 
 void PointAtBuffer(Platform& pc, Registers& regs) {
   regs.ds = pc.ProgramDataSegment();

@@ -147,6 +147,11 @@ class DosFile {
 // stays behind to be taken for the real one.
 void WriteWholeOrErase(DosFile& file, std::span<const uint8_t> record);
 
+// Puts `path` as the ASCIIZ name of the next call at RuntimeNameOffset and
+// points DS:DX at it; false, with nothing written, for a path longer than
+// RuntimeNameChars, which DOS could not take anyway.
+bool PutName(Platform& pc, std::string_view path, Registers& regs);
+
 // Attributes of a named file (int 21h 4300h / 4301h). Results as above.
 uint16_t GetFileAttributes(Platform& pc, std::string_view path, uint16_t& attributes);
 uint16_t SetFileAttributes(Platform& pc, std::string_view path, uint16_t attributes);

@@ -24,8 +24,8 @@ constexpr int FileLineRow = 15;
 
 bool ShowsResults(const pc::ScreenView& screen) { return ScreenRowHas(screen, ResultsHeaderRow, ResultsHeader); }
 
-// Headless, every call into the machine shows the screen: the header row is
-// looked at again only when it changed.
+// Headless, every screen the program makes is shown, one for each file the
+// check reaches: the header row is looked at again only when it changed.
 bool RunWatch::HeaderShowsResults(const pc::ScreenView& screen) {
   if (screen.cells.size() < CellBytes) return ShowsResults(screen);
   const auto row = screen.cells.subspan(ResultsHeaderRow * RowBytes, RowBytes);

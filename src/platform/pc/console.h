@@ -37,7 +37,9 @@ struct ScreenView {
 
 enum class ShowReason {
   Working,   // the program is busy; a terminal may coalesce these. Headless,
-             // at every call into the BIOS or DOS, with the cells alone
+             // at the first call into the BIOS or DOS after the text page
+             // changed (each screen the program makes, once), with the
+             // cells alone
   Blocking,  // the program now waits for input: a screen dump is due
   Final,     // the run has ended
 };

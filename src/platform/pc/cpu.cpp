@@ -42,11 +42,27 @@ bool Cpu::IsService(FarAddress at) const { return at == ProgramReturn() || code_
 
 
 void Cpu::Place(FarAddress at, uint16_t steps, Routine routine) {
-  auto code = std::make_shared<Code>();
+  auto code = std::make_unique<Code>();
   code->steps = steps;
   code->routine = std::move(routine);
-  code_[Key(at)] = std::move(code);
+  Put(at, std::move(code));
+}
+
+void Cpu::Put(FarAddress at, std::unique_ptr<const Code> code) {
+  const uint32_t key = Key(at);
+  std::unique_ptr<const Code>& placed = code_[key];
+  if (placed && running_ > 0) retired_.push_back(std::move(placed));
+  placed = std::move(code);
+  RecentCode& recent = recent_[RecentSlot(key)];
+  if (recent.key == key) recent = {};
   guest_.MarkService(at.Linear());
+}
+
+const Cpu::Code* Cpu::FindPlaced(uint32_t key) {
+  const auto found = code_.find(key);
+  if (found == code_.end()) return nullptr;
+  recent_[RecentSlot(key)] = {key, found->second.get()};
+  return found->second.get();
 }
 
 bool Cpu::IsPlaced(FarAddress at) const { return code_.contains(Key(at)); }
@@ -56,10 +72,9 @@ FarAddress Cpu::InstallProgramHandler(ProgramHandler handler) {
   if (offset > 0xFFFF) throw std::length_error("no room left for another program handler");
   ++program_handlers_;
   const FarAddress at{program_code_segment_, static_cast<uint16_t>(offset)};
-  auto code = std::make_shared<Code>();
+  auto code = std::make_unique<Code>();
   code->program = std::move(handler);
-  code_[Key(at)] = std::move(code);
-  guest_.MarkService(at.Linear());
+  Put(at, std::move(code));
   return at;
 }
 
@@ -74,27 +89,29 @@ void Cpu::SetVector(uint8_t vector, FarAddress handler) {
   memory_.WriteWord(at + 2, handler.segment);
 }
 
-bool Cpu::Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags) {
-  const auto found = code_.find(Key(target));
-  if (found == code_.end()) {
-    if (InRom(target) && !guest_.IsRomCode(target.Linear())) {
-      // Nothing of the machine's lives at that address: answer as an
-      // unsupported function.
-      Unsupported(regs);
-      return false;
-    }
-    // Guest code: it returns through the frame, its IRET sets the flags.
-    // A lone IRET (a vector nobody uses) is answered without the
-    // processor, unless a trap would see it.
-    constexpr uint8_t Iret = 0xCF;
-    if (!(regs.flags & FlagTrap) && memory_.Read(Wrap(target.Linear())) == Iret) {
-      regs.flags = pushed_flags;
-      return true;
-    }
-    CallGuest(target, regs, pushed_flags, regs.flags);
+bool Cpu::RunUnplaced(FarAddress target, Registers& regs, uint16_t pushed_flags) {
+  if (InRom(target) && !guest_.IsRomCode(target.Linear())) {
+    // Nothing of the machine's lives at that address: answer as an
+    // unsupported function.
+    Unsupported(regs);
+    return false;
+  }
+  // Guest code: it returns through the frame, its IRET sets the flags.
+  // A lone IRET (a vector nobody uses) is answered without the
+  // processor, unless a trap would see it.
+  constexpr uint8_t Iret = 0xCF;
+  if (!(regs.flags & FlagTrap) && memory_.Read(Wrap(target.Linear())) == Iret) {
+    regs.flags = pushed_flags;
     return true;
   }
-  const std::shared_ptr<const Code> code = found->second;
+  CallGuest(target, regs, pushed_flags, regs.flags);
+  return true;
+}
+
+bool Cpu::Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags) {
+  const Code* const code = Find(target);
+  if (code == nullptr) return RunUnplaced(target, regs, pushed_flags);
+  const Running running(*this);
   if (code->program) {
     InterruptFrame frame{return_to.offset, return_to.segment, pushed_flags, regs};
     code->program(frame);
@@ -212,7 +229,9 @@ void Cpu::ReturnFromService(GuestState& state, uint16_t flags) {
 // The guest entered the service as an interrupt handler: its frame is on
 // the stack, and the service leaves through it.
 void Cpu::CallService(FarAddress at, GuestState& state) {
-  const std::shared_ptr<const Code> code = code_.at(Key(at));
+  const Code* const code = Find(at);
+  if (code == nullptr) throw std::logic_error("no service at " + AddressText(at));
+  const Running running(*this);
   ServiceScope scope(guest_stacks_, {state.ss, state.sp});
   if (code->program) {
     GuestState top = state;

@@ -11,6 +11,7 @@
 // as the first does on arrival.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,27 @@ class Cpu {
     Routine routine;
     ProgramHandler program;
   };
+  // A few services answer nearly every call: the last ones found stay at
+  // hand, one a slot, so a call costs a compare rather than a hash.
+  struct RecentCode {
+    uint32_t key = 0;
+    const Code* code = nullptr;
+  };
+  static constexpr size_t RecentSlots = 64;
+  // A service runs while this stands. What replaces it meanwhile waits in
+  // retired_ until no service runs, so none is destroyed under its own feet.
+  class Running {
+   public:
+    explicit Running(Cpu& cpu) : cpu_(cpu) { ++cpu_.running_; }
+    ~Running() {
+      if (--cpu_.running_ == 0) cpu_.retired_.clear();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    Cpu& cpu_;
+  };
   // Runs what is at `target`; true when it was the program's own handler,
   // whose IRET has set the flags already.
   bool Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t pushed_flags);
@@ -104,12 +126,27 @@ class Cpu {
   static bool InRom(FarAddress at) { return pc::InRom(at.Linear()); }
   bool IsService(FarAddress at) const;
   static uint32_t Key(FarAddress at) { return (uint32_t{at.segment} << 16) | at.offset; }
+  static size_t RecentSlot(uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
+  // The service at `at`, or null where none is placed.
+  const Code* Find(FarAddress at) {
+    const uint32_t key = Key(at);
+    const RecentCode& recent = recent_[RecentSlot(key)];
+    if (recent.code != nullptr && recent.key == key) return recent.code;
+    return FindPlaced(key);
+  }
+  const Code* FindPlaced(uint32_t key);
+  // Run() where no service is placed: the ROM's answer or guest code.
+  bool RunUnplaced(FarAddress target, Registers& regs, uint16_t pushed_flags);
+  void Put(FarAddress at, std::unique_ptr<const Code> code);
 
   Memory& memory_;
   GuestCpu guest_;
   uint16_t program_code_segment_;
   uint32_t program_handlers_ = 0;
-  std::unordered_map<uint32_t, std::shared_ptr<const Code>> code_;
+  std::unordered_map<uint32_t, std::unique_ptr<const Code>> code_;
+  std::array<RecentCode, RecentSlots> recent_{};
+  uint32_t running_ = 0;
+  std::vector<std::unique_ptr<const Code>> retired_;
   FarAddress host_stack_;
   // The guest stack of each service that guest code called and that runs
   // now, innermost last: a call it makes into guest code goes on there.

@@ -333,6 +333,7 @@ void GuestCpu::OnOut(uc_struct*, uint32_t port, int size, uint32_t value, void* 
 
 void GuestCpu::OnWrite(uc_struct*, int, uint64_t address, int size, int64_t value, void* self) {
   auto& cpu = *static_cast<GuestCpu*>(self);
+  cpu.memory_.NoteGuestWrite(static_cast<uint32_t>(address), static_cast<size_t>(size));
   if (cpu.guard_.Writing(static_cast<uint32_t>(address), size, static_cast<uint64_t>(value))) cpu.SetExits();
 }
 

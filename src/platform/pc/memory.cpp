@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/pc/vga.h"
@@ -24,7 +25,7 @@ bool PlainRange(uint32_t linear, size_t size, bool writing) {
 }  // namespace
 
 Memory::Memory(Vga& vga)
-    : vga_(vga), bytes_(MemoryBytes, 0), code_pages_((PageCount + 63) / 64, 0) {}
+    : vga_(vga), bytes_(MemoryBytes, 0), code_pages_((CodePages + 63) / 64, 0) {}
 
 uint8_t Memory::ReadWindow(uint32_t linear) const { return vga_.ReadWindow(linear - VgaWindowStart); }
 
@@ -42,14 +43,17 @@ void Memory::NoteStale(uint32_t linear, size_t size) {
 
 void Memory::NoteWritten(uint32_t linear, size_t size) {
   const auto end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + size, MemoryBytes));
-  for (Range& range : written_) {
+  for (size_t i = 0; i < written_.size(); ++i) {
+    Range& range = written_[i];
     if (linear <= range.end && end >= range.begin) {
       range.begin = std::min(range.begin, linear);
       range.end = std::max(range.end, end);
+      last_written_ = i;
       return;
     }
   }
   written_.push_back({linear, end});
+  last_written_ = written_.size() - 1;
   if (written_.size() <= WrittenRanges) return;
   // One range too many: the two with the smallest gap become one.
   std::sort(written_.begin(), written_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
@@ -60,6 +64,7 @@ void Memory::NoteWritten(uint32_t linear, size_t size) {
   }
   written_[closest].end = std::max(written_[closest].end, written_[closest + 1].end);
   written_.erase(written_.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+  last_written_ = closest;
 }
 
 Memory::Range Memory::TakeStaleCode() {
@@ -109,13 +114,6 @@ std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
   return std::span<uint8_t>(bytes_).subspan(linear, size);
 }
 
-uint16_t Memory::ReadWord(uint32_t linear) const {
-  // Below the adapter's window both bytes are plain memory: the vectors,
-  // read at every call into the machine, and DOS's own tables.
-  if (linear + 1 < VgaWindowStart) return static_cast<uint16_t>(bytes_[linear] | (bytes_[linear + 1] << 8));
-  return static_cast<uint16_t>(Read(linear) | (Read(linear + 1) << 8));
-}
-
 void Memory::WriteWord(uint32_t linear, uint16_t value) {
   Write(linear, static_cast<uint8_t>(value & 0xFF));
   Write(linear + 1, static_cast<uint8_t>(value >> 8));
@@ -156,7 +154,7 @@ void Memory::Keep() {
   constexpr uint32_t PageBytes = uint32_t{1} << CodePageBits;
   kept_.clear();
   kept_at_.assign(MemoryBytes / RestoreChunkBytes, NotKept);
-  kept_zero_.assign(PageCount, true);
+  kept_zero_.assign(CodePages, true);
   for (uint32_t chunk = 0; chunk < kept_at_.size(); ++chunk) {
     const uint8_t* first = bytes_.data() + size_t{chunk} * RestoreChunkBytes;
     if (std::memcmp(first, Zeros.data(), RestoreChunkBytes) == 0) continue;
@@ -207,31 +205,40 @@ void Memory::Restore(uint32_t begin, uint32_t end) {
 // Only the span from the first to the last byte that changes counts as
 // written: a buffer filled again with what it held, or a boot sector that
 // differs from the last in its serial number alone, leaves the code beside
-// it translated. The bytes that stay are looked for eight at a time: a
-// path written again for the next file shares most of them with the last.
+// it translated. The bytes that stay are looked for eight at a time, and
+// the first and last that change found in the eight that hold them: a path
+// written again for the next file shares most of them with the last.
 void Memory::CopyChanged(uint32_t linear, std::span<const uint8_t> from) {
   const uint8_t* old = bytes_.data() + linear;
   const uint8_t* now = from.data();
-  const auto same8 = [&](size_t at) {
+  // The bits where eight bytes differ; byte i of them in bits 8i to 8i+7.
+  const auto differ8 = [&](size_t at) {
     uint64_t a = 0;
     uint64_t b = 0;
     std::memcpy(&a, old + at, sizeof a);
     std::memcpy(&b, now + at, sizeof b);
-    return a == b;
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(a ^ b);
+    return a ^ b;
   };
+  const size_t size = from.size();
   size_t first = 0;
-  while (first + 8 <= from.size() && same8(first)) first += 8;
-  while (first < from.size() && old[first] == now[first]) ++first;
-  if (first == from.size()) return;
-  size_t last = from.size();
-  while (last >= first + 8 && same8(last - 8)) last -= 8;
-  while (old[last - 1] == now[last - 1]) --last;
+  uint64_t bits = 0;
+  while (first + 8 <= size && (bits = differ8(first)) == 0) first += 8;
+  if (first + 8 <= size) {
+    first += static_cast<size_t>(std::countr_zero(bits)) / 8;
+  } else {
+    while (first < size && old[first] == now[first]) ++first;
+    if (first == size) return;
+  }
+  size_t last = size;
+  while (last >= first + 8 && (bits = differ8(last - 8)) == 0) last -= 8;
+  if (last >= first + 8) {
+    last -= static_cast<size_t>(std::countl_zero(bits)) / 8;
+  } else {
+    while (old[last - 1] == now[last - 1]) --last;
+  }
   std::memcpy(bytes_.data() + linear + first, from.data() + first, last - first);
   NoteWrite(linear + static_cast<uint32_t>(first), last - first);
-}
-
-std::span<const uint8_t> Memory::View(uint32_t linear, size_t size) const {
-  return std::span<const uint8_t>(bytes_).subspan(linear, size);
 }
 
 }  // namespace zv::pc

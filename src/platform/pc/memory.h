@@ -4,8 +4,8 @@
 // running machine cannot write, and the high memory area above 1 MiB.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,6 +19,8 @@ class Vga;
 inline constexpr uint32_t VgaWindowStart = 0xA0000;
 inline constexpr uint32_t VgaWindowEnd = 0xB0000;
 inline constexpr uint32_t TextPageStart = 0xB8000;
+// The end of the eight text pages of mode 3, 4 KiB each.
+inline constexpr uint32_t TextPagesEnd = 0xC0000;
 inline constexpr uint32_t RomStart = 0xF0000;
 inline constexpr uint32_t RomSize = 0x10000;
 // The bytes behind the address space: 1 MiB and the 64 KiB above it, of
@@ -36,7 +38,12 @@ class Memory final : public AddressSpace {
   void WriteBlock(uint32_t linear, std::span<const uint8_t> from) override;
   std::span<uint8_t> PlainBytes(uint32_t linear, size_t size) override;
 
-  uint16_t ReadWord(uint32_t linear) const;
+  uint16_t ReadWord(uint32_t linear) const {
+    // Below the adapter's window both bytes are plain memory: the vectors,
+    // read at every call into the machine, and DOS's own tables.
+    if (linear + 1 < VgaWindowStart) return static_cast<uint16_t>(bytes_[linear] | (bytes_[linear + 1] << 8));
+    return static_cast<uint16_t>(Read(linear) | (Read(linear + 1) << 8));
+  }
   void WriteWord(uint32_t linear, uint16_t value);
 
   // Fills memory at power-on; unlike Write it reaches the ROM too.
@@ -51,7 +58,18 @@ class Memory final : public AddressSpace {
   void Restore(uint32_t begin = 0, uint32_t end = MemoryBytes);
 
   // Plain RAM (the text page) as it is, for pictures of the screen.
-  std::span<const uint8_t> View(uint32_t linear, size_t size) const;
+  std::span<const uint8_t> View(uint32_t linear, size_t size) const {
+    return std::span<const uint8_t>(bytes_).subspan(linear, size);
+  }
+  // A count that moves on with every write that changes bytes of the text
+  // pages, the machine's own and guest code's alike (a write of what is
+  // there already may move it too): the screen is the same as long as it
+  // stands, so a picture of it need not be looked at again.
+  uint64_t TextWrites() const { return text_writes_; }
+  // Guest code wrote; the processor tells of every such write.
+  void NoteGuestWrite(uint32_t linear, size_t size) {
+    if (TouchesText(linear, size)) ++text_writes_;
+  }
 
   // The bytes themselves, for the processor to map: one copy of the truth.
   uint8_t* Bytes() { return bytes_.data(); }
@@ -67,6 +85,7 @@ class Memory final : public AddressSpace {
   // throw away the translation of the code beside it.
   static constexpr uint32_t CodePageBits = 8;
   static constexpr uint32_t LongestInstruction = 15;
+  static constexpr uint32_t CodePages = MemoryBytes >> CodePageBits;
   void MarkCode(uint32_t linear) {
     MarkCodePage(Wrap(linear) >> CodePageBits);
     MarkCodePage(Wrap(linear + LongestInstruction - 1) >> CodePageBits);
@@ -84,28 +103,52 @@ class Memory final : public AddressSpace {
   // of it at first.
   static constexpr size_t WrittenRanges = 8;
   const std::vector<Range>& Written() const { return written_; }
-  void ForgetWritten() { written_.clear(); }
+  void ForgetWritten() {
+    written_.clear();
+    last_written_ = 0;
+  }
 
  private:
-  static constexpr uint32_t PageCount = MemoryBytes >> CodePageBits;
-  void MarkCodePage(uint32_t page) { code_pages_[page / 64] |= uint64_t{1} << (page % 64); }
-  // A block read from a file into a buffer spans a hundred pages: they are
-  // looked at 64 a step.
-  bool AnyCode(uint32_t first, uint32_t last) const {
-    for (uint32_t word = first / 64; word <= last / 64; ++word) {
-      uint64_t bits = code_pages_[word];
-      if (word == first / 64) bits &= ~uint64_t{0} << (first % 64);
-      if (word == last / 64) bits &= ~uint64_t{0} >> (63 - last % 64);
-      if (bits != 0) return true;
+  static bool TouchesText(uint32_t linear, size_t size) {
+    return linear < TextPagesEnd && uint64_t{linear} + size > TextPageStart;
+  }
+  void NoteWrite(uint32_t linear, size_t size) {
+    if (size == 0) return;
+    if (TouchesText(linear, size)) ++text_writes_;
+    if (!InLastWritten(linear, size)) NoteWritten(linear, size);
+    const uint64_t last = (uint64_t{linear} + size - 1) >> CodePageBits;
+    if (AnyCodePage(linear >> CodePageBits, static_cast<uint32_t>(std::min<uint64_t>(last, CodePages - 1)))) {
+      NoteStale(linear, size);
+    }
+  }
+  // Once the ranges have grown to cover what the machine writes, as they
+  // soon do, a write lies inside one of them and changes nothing.
+  bool InLastWritten(uint32_t linear, size_t size) {
+    const uint64_t end = uint64_t{linear} + size;
+    if (last_written_ < written_.size()) {
+      const Range& last = written_[last_written_];
+      if (linear >= last.begin && end <= last.end) return true;
+    }
+    for (size_t i = 0; i < written_.size(); ++i) {
+      if (linear >= written_[i].begin && end <= written_[i].end) {
+        last_written_ = i;
+        return true;
+      }
     }
     return false;
   }
-  void NoteWrite(uint32_t linear, size_t size) {
-    NoteWritten(linear, size);
-    if (size == 0) return;
-    const uint32_t first = linear >> CodePageBits;
-    const auto last = static_cast<uint32_t>(std::min<uint64_t>((uint64_t{linear} + size - 1) >> CodePageBits, PageCount - 1));
-    if (first <= last && AnyCode(first, last)) NoteStale(linear, size);
+  void MarkCodePage(uint32_t page) { code_pages_[page / 64] |= uint64_t{1} << (page % 64); }
+  // Whether code ran in any page of [first, last]: a sector or a file read
+  // into a buffer spans a hundred pages, looked at 64 at a time.
+  bool AnyCodePage(uint32_t first, uint32_t last) const {
+    const uint64_t from_first = ~uint64_t{0} << (first % 64);
+    const uint64_t to_last = ~uint64_t{0} >> (63 - last % 64);
+    if (first / 64 == last / 64) return (code_pages_[first / 64] & from_first & to_last) != 0;
+    if (code_pages_[first / 64] & from_first) return true;
+    for (uint32_t word = first / 64 + 1; word < last / 64; ++word) {
+      if (code_pages_[word] != 0) return true;
+    }
+    return (code_pages_[last / 64] & to_last) != 0;
   }
   void NoteStale(uint32_t linear, size_t size);
   void NoteWritten(uint32_t linear, size_t size);
@@ -113,9 +156,11 @@ class Memory final : public AddressSpace {
 
   Vga& vga_;
   std::vector<uint8_t> bytes_;
-  std::vector<uint64_t> code_pages_;  // a bit a page
+  std::vector<uint64_t> code_pages_;  // a bit a page, 64 pages a word
   Range stale_;
   std::vector<Range> written_{Range{0, MemoryBytes}};
+  size_t last_written_ = 0;  // the range the last write went to: the next one mostly goes there too
+  uint64_t text_writes_ = 0;
   // The chunks Keep found holding something, one after the other; where
   // each chunk's copy begins there (none for a chunk of zeros); and which
   // pages held only zeros.

@@ -79,17 +79,6 @@ VirtualClock::VirtualClock(const machine::ClockSettings& settings, bool runs_wit
   }
 }
 
-uint64_t VirtualClock::ElapsedUs() const {
-  uint64_t us = advanced_us_;
-  if (runs_with_host_) {
-    us += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - host_start_).count());
-  }
-  return us;
-}
-
-uint64_t VirtualClock::ElapsedMs() const { return ElapsedUs() / 1000; }
-
 DateTime VirtualClock::Now() const { return DateTimeAt(start_ms_ + static_cast<int64_t>(ElapsedMs())); }
 
 void VirtualClock::Advance(uint64_t us) { advanced_us_ += us; }

@@ -20,8 +20,16 @@ class VirtualClock final : public Clock {
   VirtualClock(const machine::ClockSettings& settings, bool runs_with_host);
 
   DateTime Now() const override;
-  uint64_t ElapsedMs() const override;
-  uint64_t ElapsedUs() const;
+  // Read at every call into the machine, hence here.
+  uint64_t ElapsedMs() const override { return ElapsedUs() / 1000; }
+  uint64_t ElapsedUs() const {
+    uint64_t us = advanced_us_;
+    if (runs_with_host_) {
+      us += static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - host_start_).count());
+    }
+    return us;
+  }
 
   // Lets virtual time pass. In a terminal the host's clock does this, and
   // these only add to it.

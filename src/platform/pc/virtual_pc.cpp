@@ -74,8 +74,9 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
                      const InputQueueMaker& make_input)
     : config_(config),
       console_(console),
+      interactive_(console.Interactive()),
       command_tail_(std::move(command_tail)),
-      clock_(config_.clock, console.Interactive()),
+      clock_(config_.clock, interactive_),
       disks_(OpenDisks(config_, open_disk)),
       rom_(SystemRom(config_.bios.rom)),
       memory_blocks_(ReadMemoryBlocks(config_)),
@@ -266,10 +267,13 @@ void VirtualPc::CheckInterrupted() {
 // Only a terminal draws the screen while the program works; headless,
 // nobody would see it, and the clock would be read on every call into the
 // machine for nothing.
-void VirtualPc::ShowWhileWorking() {
-  if (!console_.Interactive()) {
+void VirtualPc::ShowWorking() {
+  if (!interactive_) {
     // Headless, a watcher may want to see every screen the program makes
-    // on its way; the font is left out, copying it at every call would cost.
+    // on its way: each once, at the first call into the machine after it
+    // changed, for most calls change nothing of it. The font is left out;
+    // copying it would cost.
+    board_->shown_headless = std::pair{board_->memory.TextWrites(), ActivePage()};
     ScreenView cells;
     cells.cells = TextCells();
     console_.Show(cells, ShowReason::Working);
@@ -283,7 +287,7 @@ void VirtualPc::ShowWhileWorking() {
 
 void VirtualPc::Delay(uint64_t microseconds) {
   CheckInterrupted();
-  if (!console_.Interactive()) {
+  if (!interactive_) {
     clock_.Advance(microseconds);
     return;
   }
@@ -394,12 +398,11 @@ uint16_t VirtualPc::ProgramDataSegment() const {
 }
 
 std::span<const uint8_t> VirtualPc::TextCells() const {
-  const uint8_t page = board_->memory.Read(bda::At(bda::ActivePage)) & 7;
-  return board_->memory.View(TextPageStart + page * 0x1000u, TextColumns * TextRows * 2);
+  return board_->memory.View(TextPageStart + ActivePage() * 0x1000u, TextColumns * TextRows * 2);
 }
 
 ScreenView VirtualPc::Screen() const {
-  const uint8_t page = board_->memory.Read(bda::At(bda::ActivePage)) & 7;
+  const uint8_t page = ActivePage();
   const uint8_t start = board_->memory.Read(bda::At(bda::CursorStartLine));
   const uint8_t end = board_->memory.Read(bda::At(bda::CursorEndLine));
   ScreenView view;

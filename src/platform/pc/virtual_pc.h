@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lowlevel/platform.h"
 #include "platform/machine/machine_config.h"
+#include "platform/pc/bios_data_area.h"
 #include "platform/pc/bios_disk.h"
 #include "platform/pc/boot_stage.h"
 #include "platform/pc/bios_system.h"
@@ -160,6 +162,10 @@ class VirtualPc final : public Platform, private PortBus {
     BiosSystem system;
     DosKernel dos;
     BootStage boot;
+    // The text page as a headless watcher last saw it: the memory's count
+    // of text writes and the active page then. A Reboot needs nothing of
+    // it: what it puts back on the text page counts as written.
+    std::optional<std::pair<uint64_t, uint8_t>> shown_headless;
   };
   struct MemoryBlock {
     uint32_t linear = 0;
@@ -184,7 +190,15 @@ class VirtualPc final : public Platform, private PortBus {
   void EndBootStage(BootEnd end);
   void LoadMemoryBlocks();
   void CheckInterrupted();
-  void ShowWhileWorking();
+  // At every call into the machine: the check for a headless screen that
+  // stands as it was shown is all most calls cost.
+  void ShowWhileWorking() {
+    if (!interactive_ && board_->shown_headless == std::pair{board_->memory.TextWrites(), ActivePage()}) return;
+    ShowWorking();
+  }
+  void ShowWorking();
+  // The BIOS data area is plain memory.
+  uint8_t ActivePage() const { return board_->memory.View(bda::At(bda::ActivePage), 1)[0] & 7; }
   std::span<const uint8_t> TextCells() const;
   void Delay(uint64_t microseconds);
   void Bell();
@@ -193,6 +207,7 @@ class VirtualPc final : public Platform, private PortBus {
 
   machine::MachineConfig config_;
   Console& console_;
+  const bool interactive_;  // the console's, asked once: a console is one or the other for good
   std::string command_tail_;
   VirtualClock clock_;
   std::vector<std::unique_ptr<Disk>> disks_;

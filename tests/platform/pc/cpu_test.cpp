@@ -2,6 +2,9 @@
 // flags, and what a ROM address with nothing behind it answers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pc_test_support.h"
 
 namespace zv::pc {
@@ -78,6 +81,27 @@ TEST_F(CpuTest, ShouldPointEveryVectorAtSomethingThatAnswers) {
                         pc.ReadWord({0, static_cast<uint16_t>(vector * 4)})};
     EXPECT_TRUE(pc.cpu().IsPlaced(at)) << "vector " << std::hex << vector;
   }
+}
+
+// Services are found again at every call without a look-up of their own:
+// what is placed later at an address must be what the next call reaches,
+// also when the service there places it while it runs.
+TEST_F(CpuTest, ShouldReachWhatWasPlacedLastAtAnAddressEvenWhenItReplacesItselfWhileRunning) {
+  constexpr FarAddress At{0xF000, 0x2000};
+  std::vector<std::string> ran;
+  pc.cpu().Place(At, 1, [&](Registers&) { ran.push_back("first"); });
+  pc.cpu().SetVector(0x60, At);
+  Registers regs;
+  pc.Interrupt(0x60, regs);
+  pc.cpu().Place(At, 1, [&, name = std::string("second")](Registers&) {
+    pc.cpu().Place(At, 1, [&ran](Registers&) { ran.push_back("third"); });
+    // Its own capture, still there after the replacement.
+    ran.push_back(name);
+  });
+  pc.Interrupt(0x60, regs);
+  pc.Interrupt(0x60, regs);
+  pc.CallFarWithFlags(At, regs);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "third"}));
 }
 
 }  // namespace
