@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -33,17 +34,30 @@ bool HasExtension(const FcbName& name) { return name[NameChars] != ' '; }
 // Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
 // the order a listing keeps, told without making the text: where one name
 // part ends, its text goes on with a dot or not at all.
-bool NameBefore(const FcbName& a, const FcbName& b) {
-  for (size_t i = 0; i < NameChars; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x == y) {
-      if (x == ' ') break;
-      continue;
+// The name parts are compared eight characters at a step: a lookup in a
+// folder of a thousand files makes ten of these comparisons, and a listing
+// sorted makes thousands.
+static_assert(std::endian::native == std::endian::little, "character i of a name part is byte i of a word");
+inline bool NameBefore(const FcbName& a, const FcbName& b) {
+  uint64_t first = 0;
+  uint64_t second = 0;
+  std::memcpy(&first, a.data(), NameChars);
+  std::memcpy(&second, b.data(), NameChars);
+  const uint64_t differs = first ^ second;
+  if (differs != 0) {
+    const auto at = static_cast<size_t>(std::countr_zero(differs) / 8);
+    // A blank both share before it ends both name parts there: the same
+    // name part. The lowest blank of `a` is found exactly.
+    constexpr uint64_t Ones = 0x0101010101010101;
+    const uint64_t blanks = first ^ (Ones * ' ');
+    const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
+    if (blank_bytes == 0 || static_cast<size_t>(std::countr_zero(blank_bytes) / 8) >= at) {
+      const auto x = static_cast<unsigned char>(a[at]);
+      const auto y = static_cast<unsigned char>(b[at]);
+      if (x == ' ') return (HasExtension(a) ? '.' : 0) < y;
+      if (y == ' ') return x < (HasExtension(b) ? '.' : 0);
+      return x < y;
     }
-    if (x == ' ') return (HasExtension(a) ? '.' : 0) < y;
-    if (y == ' ') return x < (HasExtension(b) ? '.' : 0);
-    return x < y;
   }
   // The same name part: the blanks that pad an extension sort below every
   // character of one, as the end of a text does.
