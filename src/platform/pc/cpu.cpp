@@ -78,11 +78,6 @@ FarAddress Cpu::InstallProgramHandler(ProgramHandler handler) {
   return at;
 }
 
-FarAddress Cpu::Vector(uint8_t vector) const {
-  const uint32_t at = uint32_t{vector} * 4;
-  return {memory_.ReadWord(at + 2), memory_.ReadWord(at)};
-}
-
 void Cpu::SetVector(uint8_t vector, FarAddress handler) {
   const uint32_t at = uint32_t{vector} * 4;
   memory_.WriteWord(at, handler.offset);
@@ -125,17 +120,6 @@ bool Cpu::Run(FarAddress target, Registers& regs, FarAddress return_to, uint16_t
   return false;
 }
 
-void Cpu::Interrupt(uint8_t vector, Registers& regs) { InterruptCall(Vector(vector), regs, ProgramReturn()); }
-
-void Cpu::InterruptCall(FarAddress target, Registers& regs, FarAddress return_to) {
-  const uint16_t pushed = regs.flags;
-  regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
-  if (!Run(target, regs, return_to, pushed)) {
-    regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
-  }
-}
-
-void Cpu::CallFar(FarAddress target, Registers& regs) { Run(target, regs, ProgramReturn(), regs.flags); }
 
 void Cpu::Execute(FarAddress at, Registers& regs) {
   if (regs.flags & FlagTrap) InterruptCall(Vector(SingleStepVector), regs, at);

@@ -57,20 +57,32 @@ class Cpu {
   // frame and returns with IRET). Each gets an address of its own.
   FarAddress InstallProgramHandler(ProgramHandler handler);
 
-  FarAddress Vector(uint8_t vector) const;
+  FarAddress Vector(uint8_t vector) const {
+    const uint32_t at = uint32_t{vector} * 4;
+    return {memory_.ReadWord(at + 2), memory_.ReadWord(at)};
+  }
   void SetVector(uint8_t vector, FarAddress handler);
 
   // INT n: the flags are pushed, TF and IF are clear inside, and on return
   // from a service the service's flags come back except TF and IF, which
   // the pushed word restores; guest code returns with whatever its IRET or
   // RETF 2 leaves.
-  void Interrupt(uint8_t vector, Registers& regs);
+  void Interrupt(uint8_t vector, Registers& regs) { InterruptCall(Vector(vector), regs, ProgramReturn()); }
   // The same, entering an address instead of a vector (a hook that calls
   // the next handler with INT).
-  void InterruptCall(FarAddress target, Registers& regs, FarAddress return_to);
+  // (Here, with Interrupt and CallFar, for they run at every call into the
+  // machine: the call goes straight to Run.)
+  void InterruptCall(FarAddress target, Registers& regs, FarAddress return_to) {
+    constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
+    const uint16_t pushed = regs.flags;
+    regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
+    if (!Run(target, regs, return_to, pushed)) {
+      regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
+    }
+  }
   // PUSHF + CALL FAR, or a handler jumping on to the next one: the flags in
   // force stay in force, the trap flag included.
-  void CallFar(FarAddress target, Registers& regs);
+  void CallFar(FarAddress target, Registers& regs) { Run(target, regs, ProgramReturn(), regs.flags); }
 
   // One modelled instruction at `at`.
   void Execute(FarAddress at, Registers& regs);
