@@ -202,15 +202,23 @@ void Memory::Restore(uint32_t begin, uint32_t end) {
   }
 }
 
-// Only the span from the first to the last byte that changes counts as
-// written: a buffer filled again with what it held, or a boot sector that
-// differs from the last in its serial number alone, leaves the code beside
-// it translated. The bytes that stay are looked for eight at a time, and
+// A block that leaves memory as it was is no write at all. Where code ran,
+// only the span from the first to the last byte that changes counts as
+// written: a boot sector that differs from the last in its serial number
+// alone leaves the code beside it translated; elsewhere the block counts
+// whole. The bytes that stay are looked for eight at a time, and
 // the first and last that change found in the eight that hold them: a path
 // written again for the next file shares most of them with the last.
 void Memory::CopyChanged(uint32_t linear, std::span<const uint8_t> from) {
   const uint8_t* old = bytes_.data() + linear;
   const uint8_t* now = from.data();
+  if (from.empty()) return;
+  if (!CodeIn(linear, from.size())) {
+    if (std::memcmp(old, now, from.size()) == 0) return;
+    std::memcpy(bytes_.data() + linear, now, from.size());
+    NoteData(linear, from.size());
+    return;
+  }
   // The bits where eight bytes differ; byte i of them in bits 8i to 8i+7.
   const auto differ8 = [&](size_t at) {
     uint64_t a = 0;

@@ -114,12 +114,19 @@ class Memory final : public AddressSpace {
   }
   void NoteWrite(uint32_t linear, size_t size) {
     if (size == 0) return;
+    NoteData(linear, size);
+    if (CodeIn(linear, size)) NoteStale(linear, size);
+  }
+  // A write where no code ran: the text pages and the written ranges hear
+  // of it, the processor's translations need not.
+  void NoteData(uint32_t linear, size_t size) {
     if (TouchesText(linear, size)) ++text_writes_;
     if (!InLastWritten(linear, size)) NoteWritten(linear, size);
+  }
+  // Whether code ran in a page of [linear, linear + size), size > 0.
+  bool CodeIn(uint32_t linear, size_t size) const {
     const uint64_t last = (uint64_t{linear} + size - 1) >> CodePageBits;
-    if (AnyCodePage(linear >> CodePageBits, static_cast<uint32_t>(std::min<uint64_t>(last, CodePages - 1)))) {
-      NoteStale(linear, size);
-    }
+    return AnyCodePage(linear >> CodePageBits, static_cast<uint32_t>(std::min<uint64_t>(last, CodePages - 1)));
   }
   // Once the ranges have grown to cover what the machine writes, as they
   // soon do, a write lies inside one of them and changes nothing.

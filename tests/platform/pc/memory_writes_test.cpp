@@ -129,5 +129,27 @@ TEST(WrittenRangesTest, ShouldHandOutEveryWriteSinceTheProcessorLastLooked) {
   EXPECT_EQ(memory.Written()[0].end, 0x9001u);
 }
 
+// Where no code ran the block counts whole, and only when it changes
+// something: a screen row or a name written again as it stands is no write.
+TEST(WrittenRangesTest, ShouldCountABlockWhereNoCodeRanWholeAndOnlyWhenItChangesSomething) {
+  Vga vga;
+  Memory memory(vga);
+  std::vector<uint8_t> row(160, 0x07);
+  memory.WriteBlock(TextPageStart, row);
+  memory.ForgetWritten();
+  const uint64_t text_writes = memory.TextWrites();
+  memory.WriteBlock(TextPageStart, row);
+  EXPECT_TRUE(memory.Written().empty());
+  EXPECT_EQ(memory.TextWrites(), text_writes);
+  row[80] = 'x';
+  memory.WriteBlock(TextPageStart, row);
+  ASSERT_EQ(memory.Written().size(), 1u);
+  EXPECT_EQ(memory.Written()[0].begin, TextPageStart);
+  EXPECT_EQ(memory.Written()[0].end, TextPageStart + 160);
+  EXPECT_GT(memory.TextWrites(), text_writes);
+  const Memory::Range stale = memory.TakeStaleCode();
+  EXPECT_EQ(stale.begin, stale.end) << "no code ran there";
+}
+
 }  // namespace
 }  // namespace zv::pc
