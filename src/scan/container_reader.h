@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/machine/container_format.h"
@@ -30,10 +31,21 @@ struct ContainerOpening {
 
 ContainerOpening ReadContainer(machine::ContainerFormat format, const ImageBytes& file);
 
+// Why the disk inside a container is not all in its file, when it is not:
+// a differencing image whose sectors lie partly in a parent (a qcow2
+// overlay, a VMDK snapshot, ...). The scan never opens that other file, and
+// what it would read in its place is not the disk: whoever reads the
+// container, the scan itself or qemu-nbd, asks this first.
+std::optional<std::string> ParentImage(machine::ContainerFormat format, const ImageBytes& file);
+
 // One reader a format, each over the whole file's bytes.
 ContainerOpening ReadVhd(const ImageBytes& file);
 ContainerOpening ReadVdi(const ImageBytes& file);
 ContainerOpening ReadQcow2(const ImageBytes& file);
 ContainerOpening ReadVmdk(const ImageBytes& file);
+std::optional<std::string> VhdParent(const ImageBytes& file);
+std::optional<std::string> VdiParent(const ImageBytes& file);
+std::optional<std::string> Qcow2Parent(const ImageBytes& file);
+std::optional<std::string> VmdkParent(const ImageBytes& file);
 
 }  // namespace zv::scan

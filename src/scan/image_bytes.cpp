@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/host_io.h"
+
 namespace zv::scan {
 namespace {
 
@@ -116,13 +118,7 @@ SpillFile::~SpillFile() {
 }
 
 bool SpillFile::Append(std::span<const uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
+  if (host::WriteAll(fd_, bytes, size_).error != 0) return false;
   size_ += bytes.size();
   return true;
 }

@@ -26,6 +26,8 @@ inline constexpr uint64_t LargestUnit = uint64_t{2} << 20;
 // under it cannot overflow.
 inline constexpr uint64_t LargestDisk = uint64_t{1} << 56;
 
+// One reader serves one thread: the last unit inflated is kept in a member
+// that a const ReadAt changes.
 class MappedDisk : public ImageBytes {
  public:
   // `size` is at most LargestDisk and `unit_bytes` at most LargestUnit.

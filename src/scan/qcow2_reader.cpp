@@ -1,8 +1,8 @@
 // qcow2, versions 2 and 3: a header, a one-level table (L1) of second-level
 // tables (L2), whose entries place each cluster in the file, mark it zeros
-// (version 3), or hold it deflated. Refcounts only matter to a writer. A
-// backing file the header names is never opened: its clusters read as if
-// the image had none, zeros. All fields big-endian.
+// (version 3), or hold it deflated. Refcounts only matter to a writer. An
+// overlay over a backing file is not read: the clusters it leaves to that
+// file are not in it. All fields big-endian.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t HeaderBytesV2 = 72;
 constexpr std::size_t HeaderBytesV3 = 104;
 constexpr std::size_t VersionAt = 4;            // 4 bytes
+constexpr std::size_t BackingOffsetAt = 8;      // 8 bytes: where the backing file's name lies; 0: none
 constexpr std::size_t ClusterBitsAt = 20;       // 4 bytes
 constexpr std::size_t SizeAt = 24;              // 8 bytes
 constexpr std::size_t CryptMethodAt = 32;       // 4 bytes
@@ -74,6 +75,13 @@ class Qcow2Disk final : public MappedDisk {
 
 }  // namespace
 
+std::optional<std::string> Qcow2Parent(const ImageBytes& file) {
+  std::array<uint8_t, BackingOffsetAt + 8> header{};
+  if (!file.ReadAt(0, header) || BigEndianField(header, BackingOffsetAt, 8) == 0) return std::nullopt;
+  return "a differencing qcow2 image over a backing file: its sectors lie partly in a parent image, which the scan "
+         "never opens";
+}
+
 ContainerOpening ReadQcow2(const ImageBytes& file) {
   std::array<uint8_t, HeaderBytesV3 + 1> header{};
   const auto head = std::span(header.data(), static_cast<std::size_t>(std::min<uint64_t>(header.size(), file.Size())));
@@ -81,6 +89,7 @@ ContainerOpening ReadQcow2(const ImageBytes& file) {
     return ContainerOpening::Unreadable("a qcow2 image shorter than its header");
   }
   const uint64_t version = BigEndianField(header, VersionAt, 4);
+  if (auto parent = Qcow2Parent(file)) return ContainerOpening::Unreadable(std::move(*parent));
   // What only qemu's own driver reads: the disk's key, a data file beside
   // the image, other compression, subclusters, features of later versions.
   if (BigEndianField(header, CryptMethodAt, 4) != 0) return ContainerOpening::Elsewhere();

@@ -107,6 +107,11 @@ std::unique_ptr<ImageBytes> OpenContainer(ContainerReading reading, machine::Con
       error = std::move(opening.error);
       return nullptr;
     }
+  } else if (auto parent = ParentImage(format, file)) {
+    // qemu-nbd is told to follow no backing file and would read the
+    // parent's sectors as zeros: not the disk either.
+    error = std::move(*parent);
+    return nullptr;
   }
   return OpenThroughQemuNbd(format, file, host_path, error);
 }

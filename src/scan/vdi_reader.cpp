@@ -54,6 +54,14 @@ class VdiDisk final : public MappedDisk {
 
 }  // namespace
 
+std::optional<std::string> VdiParent(const ImageBytes& file) {
+  std::array<uint8_t, ImageTypeAt + 4> header{};
+  if (!file.ReadAt(0, header)) return std::nullopt;
+  const auto type = static_cast<uint32_t>(LittleEndianField(header, ImageTypeAt, 4));
+  if (type != TypeDifferencing && type != TypeUndo) return std::nullopt;
+  return "a differencing VDI: its sectors lie partly in a parent image, which the scan never opens";
+}
+
 ContainerOpening ReadVdi(const ImageBytes& file) {
   std::array<uint8_t, HeaderBytes> header{};
   if (!file.ReadAt(0, header)) return ContainerOpening::Unreadable("a VDI image shorter than its header");
@@ -63,10 +71,7 @@ ContainerOpening ReadVdi(const ImageBytes& file) {
                                         std::to_string(version & 0xFFFF) + ": only version 1.1 is read");
   }
   const auto type = static_cast<uint32_t>(LittleEndianField(header, ImageTypeAt, 4));
-  if (type == TypeDifferencing || type == TypeUndo) {
-    return ContainerOpening::Unreadable(
-        "a differencing VDI: its sectors lie partly in a parent image, which the scan never opens");
-  }
+  if (auto parent = VdiParent(file)) return ContainerOpening::Unreadable(std::move(*parent));
   if (type != TypeDynamic && type != TypeStatic) {
     return ContainerOpening::Unreadable("a VDI image of type " + std::to_string(type));
   }

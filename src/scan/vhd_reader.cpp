@@ -5,10 +5,11 @@
 // big-endian.
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/machine/container_format.h"
 #include "scan/container_fields.h"
 #include "scan/container_reader.h"
 #include "scan/mapped_disk.h"
@@ -16,16 +17,7 @@
 namespace zv::scan {
 namespace {
 
-constexpr uint64_t FooterBytes = 512;
-constexpr std::string_view FooterCookie = "conectix";
-constexpr std::size_t FooterCreatorAt = 28;      // 4 characters
-constexpr std::size_t FooterCurrentSizeAt = 48;  // 8 bytes
-constexpr std::size_t FooterGeometryAt = 56;     // cylinders (2), heads (1), sectors a track (1)
-constexpr std::size_t FooterDataOffsetAt = 16;   // 8 bytes: where the dynamic header lies
-constexpr std::size_t FooterDiskTypeAt = 60;     // 4 bytes
-constexpr uint32_t DiskFixed = 2;
-constexpr uint32_t DiskDynamic = 3;
-constexpr uint32_t DiskDifferencing = 4;
+using machine::VhdFooterBytes;
 
 constexpr uint64_t HeaderBytes = 1024;
 constexpr std::string_view HeaderCookie = "cxsparse";
@@ -42,13 +34,12 @@ constexpr uint64_t Sector = 512;
 constexpr std::string_view SizedByCurrentSize[] = {"win ", "qem2", "d2v ", "CTXS", std::string_view("tap\0", 4)};
 constexpr uint64_t LargestGeometry = uint64_t{65535} * 16 * 255;
 
-uint64_t DiskBytes(std::span<const uint8_t> footer) {
-  const uint64_t sectors = BigEndianField(footer, FooterGeometryAt, 2) * footer[FooterGeometryAt + 2] *
-                           footer[FooterGeometryAt + 3];
+uint64_t DiskBytes(const machine::VhdFooterInfo& footer) {
+  const uint64_t sectors = uint64_t{footer.cylinders} * footer.heads * footer.sectors_per_track;
   const bool by_geometry =
       sectors != LargestGeometry && std::none_of(std::begin(SizedByCurrentSize), std::end(SizedByCurrentSize),
-                                                 [&](std::string_view c) { return TextField(footer, FooterCreatorAt, c); });
-  return by_geometry ? sectors * Sector : BigEndianField(footer, FooterCurrentSizeAt, 8) / Sector * Sector;
+                                                 [&](std::string_view c) { return footer.creator == c; });
+  return by_geometry ? sectors * Sector : footer.current_size / Sector * Sector;
 }
 
 class FixedVhd final : public MappedDisk {
@@ -59,7 +50,7 @@ class FixedVhd final : public MappedDisk {
   bool ReadUnit(uint64_t unit, uint64_t within, std::span<uint8_t> into) const override {
     // The sectors end where the footer starts.
     const uint64_t at = unit * UnitBytes() + within;
-    if (File().Size() < FooterBytes || at + into.size() > File().Size() - FooterBytes) return false;
+    if (File().Size() < VhdFooterBytes || at + into.size() > File().Size() - VhdFooterBytes) return false;
     return File().ReadAt(at, into);
   }
 };
@@ -69,8 +60,9 @@ class DynamicVhd final : public MappedDisk {
   DynamicVhd(const ImageBytes& file, uint64_t size, uint64_t block_bytes, uint64_t table_at)
       : MappedDisk(file, size, block_bytes),
         table_at_(table_at),
-        // One bit a sector, in whole sectors.
-        bitmap_bytes_(UnitsFor(block_bytes / Sector / 8, Sector) * Sector) {}
+        // One bit a sector, in whole sectors: a block of fewer than 4096
+        // bytes still has a sector of bitmap before its data.
+        bitmap_bytes_(UnitsFor(UnitsFor(block_bytes / Sector, 8), Sector) * Sector) {}
 
  private:
   bool ReadUnit(uint64_t unit, uint64_t within, std::span<uint8_t> into) const override {
@@ -109,29 +101,48 @@ class DynamicVhd final : public MappedDisk {
   uint64_t bitmap_bytes_;
 };
 
+constexpr std::string_view DifferencingVhd =
+    "a differencing VHD: its sectors lie partly in a parent image, which the scan never opens";
+
+// The footer: the copy at the start first, since a dynamic VHD's last
+// sector may be cut off.
+std::optional<machine::VhdFooterInfo> ReadFooter(const ImageBytes& file) {
+  std::array<uint8_t, VhdFooterBytes> footer{};
+  if (file.Size() < VhdFooterBytes) return std::nullopt;
+  for (const uint64_t at : {uint64_t{0}, file.Size() - VhdFooterBytes}) {
+    if (!file.ReadAt(at, footer)) continue;
+    if (auto info = machine::ReadVhdFooter(footer)) return info;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> VhdParent(const ImageBytes& file) {
+  const auto footer = ReadFooter(file);
+  if (!footer || footer->disk_type != machine::VhdTypeDifferencing) return std::nullopt;
+  return std::string(DifferencingVhd);
+}
 
 ContainerOpening ReadVhd(const ImageBytes& file) {
   const uint64_t file_size = file.Size();
-  if (file_size < FooterBytes) return ContainerOpening::Unreadable("a VHD shorter than its footer");
-  // The copy at the start first: a dynamic VHD's last sector may be cut off.
-  std::array<uint8_t, FooterBytes> footer{};
-  if (!file.ReadAt(0, footer) || !TextField(footer, 0, FooterCookie)) {
-    if (!file.ReadAt(file_size - FooterBytes, footer) || !TextField(footer, 0, FooterCookie)) {
-      return ContainerOpening::Unreadable("a VHD without a footer");
-    }
-  }
-  const auto type = static_cast<uint32_t>(BigEndianField(footer, FooterDiskTypeAt, 4));
-  if (type == DiskDifferencing) {
-    return ContainerOpening::Unreadable(
-        "a differencing VHD: its sectors lie partly in a parent image, which the scan never opens");
-  }
-  const uint64_t size = DiskBytes(footer);
+  if (file_size < VhdFooterBytes) return ContainerOpening::Unreadable("a VHD shorter than its footer");
+  const auto footer = ReadFooter(file);
+  if (!footer) return ContainerOpening::Unreadable("a VHD without a footer");
+  const uint32_t type = footer->disk_type;
+  if (type == machine::VhdTypeDifferencing) return ContainerOpening::Unreadable(std::string(DifferencingVhd));
+  const uint64_t size = DiskBytes(*footer);
   if (size > LargestDisk) return ContainerOpening::Unreadable("a VHD of " + std::to_string(size) + " bytes: too large");
-  if (type == DiskFixed) return {std::make_unique<FixedVhd>(file, size), {}, false};
-  if (type != DiskDynamic) return ContainerOpening::Unreadable("a VHD of disk type " + std::to_string(type));
+  if (type == machine::VhdTypeFixed) {
+    // The sectors end where the footer starts.
+    if (size > file_size - VhdFooterBytes) {
+      return ContainerOpening::Unreadable("a fixed VHD whose disk runs past the file's end");
+    }
+    return {std::make_unique<FixedVhd>(file, size), {}, false};
+  }
+  if (type != machine::VhdTypeDynamic) return ContainerOpening::Unreadable("a VHD of disk type " + std::to_string(type));
 
-  const uint64_t header_at = BigEndianField(footer, FooterDataOffsetAt, 8);
+  const uint64_t header_at = footer->data_offset;
   std::array<uint8_t, HeaderBytes> header{};
   if (header_at > file_size || file_size - header_at < HeaderBytes || !file.ReadAt(header_at, header)) {
     return ContainerOpening::Unreadable("a dynamic VHD whose header lies past the file's end");

@@ -9,6 +9,7 @@
 // little-endian.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "scan/container_fields.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::size_t HeaderBytes = 512;
 constexpr std::string_view Magic = "KDMV";
+constexpr std::string_view DescriptorStart = "# Disk DescriptorFile";
 constexpr std::size_t VersionAt = 4;          // 4 bytes
 constexpr std::size_t FlagsAt = 8;            // 4 bytes
 constexpr std::size_t CapacityAt = 12;        // 8 bytes, in sectors
@@ -46,39 +48,67 @@ constexpr uint64_t Sector = 512;
 // An embedded descriptor is a few lines; the type is among the first.
 constexpr uint64_t DescriptorBytes = 64 * 1024;
 
+// The parent's content ID of a disk that lies over none.
+constexpr std::string_view NoParent = "ffffffff";
+
 // The disk types whose sparse file is the whole disk.
 constexpr std::string_view WholeDiskTypes[] = {"monolithicSparse", "streamOptimized"};
 
-// The `createType` the descriptor embedded in a sparse file gives, empty
-// when it has none.
-std::string CreateType(const ImageBytes& file, std::span<const uint8_t> header) {
-  const uint64_t at = LittleEndianField(header, DescriptorAt, 8);
-  const uint64_t sectors = LittleEndianField(header, DescriptorSizeAt, 8);
-  if (at == 0 || at > file.Size() / Sector || sectors > DescriptorBytes / Sector) return {};
-  const uint64_t length = std::min(sectors * Sector, file.Size() - at * Sector);
+// The descriptor: the file itself when it is a text descriptor, else the
+// one embedded in the sparse extent; empty when there is none.
+std::string DescriptorText(const ImageBytes& file) {
+  std::array<uint8_t, HeaderBytes> header{};
+  const auto head = std::span(header.data(), static_cast<std::size_t>(std::min<uint64_t>(HeaderBytes, file.Size())));
+  if (!file.ReadAt(0, head)) return {};
+  uint64_t at = 0;
+  uint64_t length = std::min(DescriptorBytes, file.Size());
+  if (TextField(head, 0, Magic)) {
+    if (head.size() < HeaderBytes) return {};
+    const uint64_t sector = LittleEndianField(header, DescriptorAt, 8);
+    const uint64_t sectors = LittleEndianField(header, DescriptorSizeAt, 8);
+    if (sector == 0 || sector > file.Size() / Sector || sectors > DescriptorBytes / Sector) return {};
+    at = sector * Sector;
+    length = std::min(sectors * Sector, file.Size() - at);
+  } else if (!TextField(head, 0, DescriptorStart)) {
+    return {};
+  }
   std::string text(static_cast<std::size_t>(length), '\0');
-  if (!file.ReadAt(at * Sector, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()))) return {};
+  if (!file.ReadAt(at, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()))) return {};
+  return text;
+}
+
+// The value a descriptor's line `key = value` or `key = "value"` gives;
+// nothing when no line has the key.
+std::optional<std::string> DescriptorValue(std::string_view text, std::string_view key) {
   for (std::size_t line = 0; line < text.size();) {
     std::size_t end = text.find('\n', line);
     if (end == std::string::npos) end = text.size();
-    std::string_view words(text.data() + line, end - line);
+    std::string_view words = text.substr(line, end - line);
     line = end + 1;
     const auto skip_blanks = [&] {
-      while (!words.empty() && (words.front() == ' ' || words.front() == '\t')) words.remove_prefix(1);
+      while (!words.empty() && (words.front() == ' ' || words.front() == '\t' || words.front() == '\r')) {
+        words.remove_prefix(1);
+      }
+    };
+    const auto trim_end = [&] {
+      while (!words.empty() && (words.back() == ' ' || words.back() == '\t' || words.back() == '\r')) {
+        words.remove_suffix(1);
+      }
     };
     skip_blanks();
-    if (!words.starts_with("createType")) continue;
-    words.remove_prefix(std::string_view("createType").size());
+    if (!words.starts_with(key)) continue;
+    words.remove_prefix(key.size());
     skip_blanks();
     if (!words.starts_with('=')) continue;
     words.remove_prefix(1);
     skip_blanks();
-    if (!words.starts_with('"')) continue;
+    trim_end();
+    if (!words.starts_with('"')) return std::string(words);
     const auto close = words.find('"', 1);
     if (close == std::string_view::npos) continue;
     return std::string(words.substr(1, close - 1));
   }
-  return {};
+  return std::nullopt;
 }
 
 class SparseVmdk final : public MappedDisk {
@@ -112,6 +142,16 @@ class SparseVmdk final : public MappedDisk {
 
 }  // namespace
 
+std::optional<std::string> VmdkParent(const ImageBytes& file) {
+  // A snapshot says which disk it lies over by that disk's content ID.
+  auto parent = DescriptorValue(DescriptorText(file), "parentCID");
+  if (!parent) return std::nullopt;
+  std::transform(parent->begin(), parent->end(), parent->begin(),
+                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  if (*parent == NoParent) return std::nullopt;
+  return "a differencing VMDK (a snapshot): its sectors lie partly in a parent image, which the scan never opens";
+}
+
 ContainerOpening ReadVmdk(const ImageBytes& file) {
   std::array<uint8_t, HeaderBytes> header{};
   const auto head = std::span(header.data(), static_cast<std::size_t>(std::min<uint64_t>(HeaderBytes, file.Size())));
@@ -122,7 +162,8 @@ ContainerOpening ReadVmdk(const ImageBytes& file) {
   if (head.size() < HeaderBytes) return ContainerOpening::Unreadable("a VMDK sparse extent shorter than its header");
   // An extent whose own descriptor does not call it a whole disk is one
   // piece of a disk that a descriptor file elsewhere puts together.
-  const std::string type = CreateType(file, header);
+  if (auto parent = VmdkParent(file)) return ContainerOpening::Unreadable(std::move(*parent));
+  const std::string type = DescriptorValue(DescriptorText(file), "createType").value_or("");
   if (std::find(std::begin(WholeDiskTypes), std::end(WholeDiskTypes), type) == std::end(WholeDiskTypes)) {
     return ContainerOpening::Elsewhere();
   }

@@ -208,6 +208,8 @@ TEST(ContainerReader, ShouldCallADamagedContainerUnreadableWithAReason) {
          PutBig(i, footer_at(i) + 60, 4, 4);
        },
        "differencing VHD"},
+      {"a fixed VHD larger than its file", "sized.vhd", [&](Image& i) { PutBig(i, footer_at(i) + 48, i.size(), 8); },
+       "fixed VHD whose disk runs past the file's end"},
       {"a VHD block table past the end", "dynamic.vhd", [](Image& i) { PutBig(i, 512 + 16, uint64_t{1} << 40, 8); },
        "block table runs past the file's end"},
       {"a VHD dynamic header past the end", "dynamic.vhd", [](Image& i) { PutBig(i, 16, ~uint64_t{0} - 100, 8); },
@@ -288,6 +290,87 @@ TEST(ContainerReader, ShouldReadSectorsADynamicVhdDoesNotMarkAsZeros) {
   EXPECT_TRUE(std::equal(three.begin(), three.begin() + Sector, disk.begin()));
   EXPECT_TRUE(std::all_of(three.begin() + Sector, three.begin() + 2 * Sector, [](uint8_t b) { return b == 0; }));
   EXPECT_TRUE(std::equal(three.begin() + 2 * Sector, three.end(), disk.begin() + 2 * Sector));
+}
+
+// A dynamic VHD of blocks under 4096 bytes, as qemu-img cannot make one:
+// a disk of four sectors, its first block written, the others not. Each
+// block's bitmap still takes a whole sector before the block's data.
+Image SmallBlockVhd(uint32_t block_bytes, const Image& first_block) {
+  constexpr std::size_t DiskBytes = 4 * Sector;
+  constexpr std::size_t TableAt = 3 * Sector;
+  constexpr std::size_t BlockAt = 4 * Sector;
+  Image footer(Sector, 0);
+  const std::string cookie = "conectix";
+  std::copy(cookie.begin(), cookie.end(), footer.begin());
+  PutBig(footer, 16, Sector, 8);  // the dynamic header
+  const std::string creator = "qem2";  // sized by the current size
+  std::copy(creator.begin(), creator.end(), footer.begin() + 28);
+  PutBig(footer, 48, DiskBytes, 8);
+  PutBig(footer, 56, (1u << 16) | (1u << 8) | 4, 4);  // one cylinder, one head, four sectors
+  PutBig(footer, 60, 3, 4);                             // dynamic
+  Image vhd = footer;
+  vhd.resize(BlockAt, 0);
+  const std::string header_cookie = "cxsparse";
+  std::copy(header_cookie.begin(), header_cookie.end(), vhd.begin() + Sector);
+  PutBig(vhd, Sector + 8, ~uint64_t{0}, 8);
+  PutBig(vhd, Sector + 16, TableAt, 8);
+  PutBig(vhd, Sector + 28, DiskBytes / block_bytes, 4);
+  PutBig(vhd, Sector + 32, block_bytes, 4);
+  for (std::size_t entry = 0; entry < DiskBytes / block_bytes; ++entry) {
+    PutBig(vhd, TableAt + 4 * entry, entry == 0 ? BlockAt / Sector : 0xFFFFFFFF, 4);
+  }
+  Image bitmap(Sector, 0);
+  bitmap[0] = 0xFF;
+  vhd.insert(vhd.end(), bitmap.begin(), bitmap.end());
+  vhd.insert(vhd.end(), first_block.begin(), first_block.end());
+  vhd.insert(vhd.end(), footer.begin(), footer.end());
+  return vhd;
+}
+
+TEST(ContainerReader, ShouldReadADynamicVhdOfBlocksSmallerThanItsBitmapsSector) {
+  for (const uint32_t block_bytes : {512u, 1024u, 2048u}) {
+    SCOPED_TRACE(block_bytes);
+    Image block(block_bytes);
+    for (std::size_t at = 0; at < block.size(); ++at) block[at] = static_cast<uint8_t>(at * 7 + 1);
+    const auto file = MemoryBytes(SmallBlockVhd(block_bytes, block));
+    const ContainerOpening opening = ReadContainer(machine::ContainerFormat::VhdDynamic, *file);
+    ASSERT_TRUE(opening.disk) << opening.error;
+    ASSERT_EQ(opening.disk->Size(), 4 * Sector);
+    Image disk(4 * Sector);
+    ASSERT_TRUE(opening.disk->ReadAt(0, disk));
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), disk.begin()));
+    EXPECT_TRUE(std::all_of(disk.begin() + block_bytes, disk.end(), [](uint8_t b) { return b == 0; }));
+  }
+}
+
+// An image over a parent keeps only the sectors written since: the rest,
+// the MBR here, lie in the parent, which the scan never opens. Whoever reads
+// the container, the verdict is on no bytes that are not the disk.
+TEST(ContainerReader, ShouldCallADifferencingImageUnreadableWhoeverReadsIt) {
+  ScanFolder folder;
+  WriteBytes(folder / "disk.img", MarkedHardDisk(folder));
+  Convert(folder, CaseNamed("v3.qcow2"));
+  Convert(folder, CaseNamed("sparse.vmdk"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"overlay.qcow2", "-f qcow2 -b v3.qcow2 -F qcow2"},
+      {"snapshot.vmdk", "-f vmdk -b sparse.vmdk -F vmdk"},
+      // A descriptor file over extents of its own, which qemu-nbd reads.
+      {"split-snapshot.vmdk", "-f vmdk -o subformat=twoGbMaxExtentSparse -b sparse.vmdk -F vmdk"},
+  };
+  ScanOptions options;
+  options.boot = false;
+  const ScanSettings ours = MakeScanSettings(options);
+  const ScanSettings qemu = MakeScanSettings(options, ContainerReading::QemuNbd);
+  for (const auto& [name, how] : cases) {
+    SCOPED_TRACE(name);
+    Shell("cd " + folder.path().string() + " && qemu-img create " + how + " " + name);
+    for (const ScanSettings* settings : {&ours, &qemu}) {
+      const auto reports = ScanInputReports({folder / name, {}}, *settings);
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(VerdictName(reports[0].verdict), VerdictName(Verdict::Unreadable));
+      EXPECT_NE(reports[0].error.find("differencing"), std::string::npos) << reports[0].error;
+    }
+  }
 }
 
 // What the reader leaves to qemu's drivers: files it names or belongs

@@ -4,20 +4,19 @@
 #include <array>
 #include <fstream>
 
+#include "platform/machine/byte_fields.h"
+
 namespace zv::machine {
 namespace {
 
 // VHD footer (all fields big-endian).
 constexpr std::size_t VhdCookieAt = 0;        // "conectix"
 constexpr std::size_t VhdCreatorAt = 28;      // 4 characters
+constexpr std::size_t VhdDataOffsetAt = 16;   // 8 bytes: where a dynamic VHD's header lies
 constexpr std::size_t VhdCurrentSizeAt = 48;  // 8 bytes
 constexpr std::size_t VhdGeometryAt = 56;     // cylinders (2), heads (1), sectors (1)
-constexpr std::size_t VhdDiskTypeAt = 60;     // 4 bytes: 2 fixed, 3 dynamic, 4 differencing
-constexpr std::size_t VhdFooterBytes = 512;
+constexpr std::size_t VhdDiskTypeAt = 60;     // 4 bytes: VhdTypeFixed, ...
 constexpr std::string_view VhdCookie = "conectix";
-constexpr uint32_t VhdTypeFixed = 2;
-constexpr uint32_t VhdTypeDynamic = 3;
-constexpr uint32_t VhdTypeDifferencing = 4;
 
 constexpr std::string_view QcowMagic = "QFI\xFB";  // then the version, big-endian
 constexpr std::string_view VmdkSparseMagic = "KDMV";  // 0x564D444B little-endian
@@ -40,34 +39,22 @@ constexpr ForeignHeader ForeignHeaders[] = {
     {0, "WithouFreSpacExt", "a Parallels image"},
 };
 
-bool StartsWith(std::span<const uint8_t> bytes, std::size_t at, std::string_view text) {
-  if (bytes.size() < at + text.size()) return false;
-  return std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                    [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
-}
-
-uint64_t BigEndian(std::span<const uint8_t> bytes, std::size_t at, std::size_t width) {
-  uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value = (value << 8) | bytes[at + i];
-  return value;
-}
-
 std::optional<uint32_t> VhdDiskType(std::span<const uint8_t> footer) {
-  if (footer.size() < VhdFooterBytes || !StartsWith(footer, VhdCookieAt, VhdCookie)) return std::nullopt;
-  return static_cast<uint32_t>(BigEndian(footer, VhdDiskTypeAt, 4));
+  if (footer.size() < VhdFooterBytes || !TextField(footer, VhdCookieAt, VhdCookie)) return std::nullopt;
+  return static_cast<uint32_t>(BigEndianField(footer, VhdDiskTypeAt, 4));
 }
 
 bool IsQcow2(std::span<const uint8_t> head) {
-  if (!StartsWith(head, 0, QcowMagic) || head.size() < 8) return false;
-  const uint64_t version = BigEndian(head, 4, 4);
+  if (!TextField(head, 0, QcowMagic) || head.size() < 8) return false;
+  const uint64_t version = BigEndianField(head, 4, 4);
   return version == 2 || version == 3;
 }
 
 std::optional<std::string_view> ForeignName(const ContainerProbe& probe) {
   for (const ForeignHeader& header : ForeignHeaders) {
-    if (StartsWith(probe.head, header.at, header.magic)) return header.name;
+    if (TextField(probe.head, header.at, header.magic)) return header.name;
   }
-  if (StartsWith(probe.head, 0, QcowMagic) && !IsQcow2(probe.head)) return "a qcow image of another version than 2 or 3";
+  if (TextField(probe.head, 0, QcowMagic) && !IsQcow2(probe.head)) return "a qcow image of another version than 2 or 3";
   return std::nullopt;
 }
 
@@ -76,7 +63,7 @@ std::optional<std::string_view> ForeignName(const ContainerProbe& probe) {
 ContainerFormat DetectContainer(const ContainerProbe& probe) {
   const auto head = probe.head;
   if (IsQcow2(head)) return ContainerFormat::Qcow2;
-  if (StartsWith(head, 0, VmdkSparseMagic) || StartsWith(head, 0, VmdkDescriptorStart)) return ContainerFormat::Vmdk;
+  if (TextField(head, 0, VmdkSparseMagic) || TextField(head, 0, VmdkDescriptorStart)) return ContainerFormat::Vmdk;
   if (head.size() >= VdiSignatureAt + 4 &&
       std::equal(std::begin(VdiSignature), std::end(VdiSignature), head.begin() + VdiSignatureAt)) {
     return ContainerFormat::Vdi;
@@ -122,8 +109,10 @@ std::optional<VhdFooterInfo> ReadVhdFooter(std::span<const uint8_t> footer) {
   if (!VhdDiskType(footer)) return std::nullopt;
   VhdFooterInfo info;
   info.creator.assign(footer.begin() + VhdCreatorAt, footer.begin() + VhdCreatorAt + 4);
-  info.current_size = BigEndian(footer, VhdCurrentSizeAt, 8);
-  info.cylinders = static_cast<uint16_t>(BigEndian(footer, VhdGeometryAt, 2));
+  info.disk_type = *VhdDiskType(footer);
+  info.data_offset = BigEndianField(footer, VhdDataOffsetAt, 8);
+  info.current_size = BigEndianField(footer, VhdCurrentSizeAt, 8);
+  info.cylinders = static_cast<uint16_t>(BigEndianField(footer, VhdGeometryAt, 2));
   info.heads = footer[VhdGeometryAt + 2];
   info.sectors_per_track = footer[VhdGeometryAt + 3];
   return info;
@@ -236,8 +225,8 @@ std::optional<std::string> QcowBackingOutsideFolder(const std::filesystem::path&
   const auto probe = ReadFileProbe(file);
   if (!probe || !IsQcow2(probe->Probe().head) || probe->size < 20) return std::nullopt;
   const auto head = probe->Probe().head;
-  const uint64_t offset = BigEndian(head, BackingOffsetAt, 8);
-  const auto size = static_cast<uint32_t>(BigEndian(head, BackingSizeAt, 4));
+  const uint64_t offset = BigEndianField(head, BackingOffsetAt, 8);
+  const auto size = static_cast<uint32_t>(BigEndianField(head, BackingSizeAt, 4));
   if (offset == 0 || size == 0) return std::nullopt;
   if (size > LongestName) return std::string("a backing file name of ") + std::to_string(size) + " bytes";
   std::ifstream in(file, std::ios::binary);

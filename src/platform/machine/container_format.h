@@ -75,10 +75,17 @@ std::optional<std::string> VmdkExtentOutsideFolder(const std::filesystem::path& 
 // none or names a file beside it.
 std::optional<std::string> QcowBackingOutsideFolder(const std::filesystem::path& file);
 
-// What a VHD footer records: the disk's size as the guest sees it and the
-// geometry the emulator's BIOS reported (cylinders, heads, sectors a track).
+// What a VHD footer records: the disk's kind, its size as the guest sees it
+// and the geometry the emulator's BIOS reported (cylinders, heads, sectors
+// a track).
+inline constexpr std::size_t VhdFooterBytes = 512;
+inline constexpr uint32_t VhdTypeFixed = 2;
+inline constexpr uint32_t VhdTypeDynamic = 3;
+inline constexpr uint32_t VhdTypeDifferencing = 4;
 struct VhdFooterInfo {
   std::string creator;  // the creator application, four characters ("qemu", "vpc ", ...)
+  uint32_t disk_type = 0;  // VhdTypeFixed, VhdTypeDynamic, VhdTypeDifferencing or another
+  uint64_t data_offset = 0;  // where a dynamic VHD's header lies
   uint64_t current_size = 0;
   uint16_t cylinders = 0;
   uint8_t heads = 0;

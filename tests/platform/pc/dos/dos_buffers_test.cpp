@@ -79,11 +79,14 @@ class DosStandingSearch : public DosTest, public ::testing::WithParamInterface<S
 };
 
 // Beyond the listings kept, and beyond a thousand folders more; in a folder
-// at the top and in one three folders down.
+// at the top and in one three folders down. A thousand and more: a drive
+// that once kept 1024 folders' entries must still find the search's place
+// when every one of those is gone too.
+constexpr int PastAThousandFolders = 1024 + static_cast<int>(dos::HostDrive::KeptListings) + 2;
 INSTANTIATE_TEST_SUITE_P(
     Folders, DosStandingSearch,
     ::testing::Values(Standing{static_cast<int>(dos::HostDrive::KeptListings) + 2, "FIRST"},
-                      Standing{1034, "FIRST"},
+                      Standing{PastAThousandFolders, "FIRST"},
                       Standing{static_cast<int>(dos::HostDrive::KeptListings) + 2, "DEEP\\ER\\FIRST"}),
     [](const auto& info) {
       return std::string(info.param.folder).size() > 5 ? "Deep" : "Top" + std::to_string(info.param.others);
