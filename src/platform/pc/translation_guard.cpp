@@ -72,13 +72,16 @@ bool TranslationGuard::Rescan(uint32_t begin, uint32_t end) {
     const uint32_t lo = std::max<uint32_t>(from, begin > MostPrefixes + 1 ? begin - (MostPrefixes + 1) : 0);
     const uint32_t hi = std::min<uint32_t>(to, end);
     if (lo >= hi) continue;
-    const uint32_t look_to = std::min<uint32_t>(to, hi + MostPrefixes + 1);
+    // An instruction that starts in RAM may end past it: its FFh or ModR/M
+    // byte is read where it is, as a write's look reads it.
+    const auto size = static_cast<uint32_t>(memory_.size());
+    const uint32_t look_to = std::min<uint32_t>(size, hi + MostPrefixes + 1);
     std::set<uint64_t> refused;
     const uint8_t* at = bytes + lo;
     while ((at = static_cast<const uint8_t*>(std::memchr(at, Group5, static_cast<size_t>(bytes + look_to - at)))) != nullptr) {
       const auto group5 = static_cast<uint32_t>(at - bytes);
       ++at;
-      if (group5 + 1 >= to || !IsRefusedModRm(bytes[group5 + 1])) continue;
+      if (group5 + 1 >= size || !IsRefusedModRm(bytes[group5 + 1])) continue;
       if (group5 < hi) refused.insert(group5);
       for (uint32_t prefix = group5; prefix > from && group5 - prefix < MostPrefixes && IsPrefix(bytes[prefix - 1]);) {
         --prefix;
@@ -105,8 +108,13 @@ bool TranslationGuard::Rescan(uint32_t begin, uint32_t end) {
 }
 
 bool TranslationGuard::Writing(uint32_t linear, int size, uint64_t value) {
-  if (size <= 0 || !IsGuestRam(linear)) return false;
+  if (size <= 0) return false;
   const auto count = static_cast<uint32_t>(std::min(size, 8));
+  // A write may start in the adapter's window or the ROM and run into RAM:
+  // the bytes it puts there count as any other.
+  bool reaches_ram = false;
+  for (uint32_t i = 0; i < count && !reaches_ram; ++i) reaches_ram = IsGuestRam(linear + i);
+  if (!reaches_ram) return false;
   const uint32_t first = linear >= MostPrefixes + 1 ? linear - (MostPrefixes + 1) : 0;
   // Most writes can neither make such an instruction nor unmake one, and a
   // look at their bytes is all they cost. A refused instruction made by

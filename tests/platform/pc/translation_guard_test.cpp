@@ -102,6 +102,33 @@ TEST(TranslationGuard, ShouldKeepTheExitsAsALookAtAllMemoryWouldAfterAnyWrite) {
   }
 }
 
+// An instruction in the last bytes of RAM runs on into the ROM: a look at
+// the memory keeps the exit a write made there, as a look at all of it finds.
+TEST(TranslationGuard, ShouldKeepAnExitWhoseInstructionRunsOutOfRam) {
+  const struct {
+    Bytes rom;      // the ROM's first bytes
+    uint8_t last;   // written at the last byte of RAM before the ROM
+  } cases[] = {
+      {{0xD8}, 0xFF},        // FFh in RAM, its ModR/M byte in the ROM
+      {{0xFF, 0xE8}, 0x2E},  // a prefix in RAM, the far jump in the ROM
+  };
+  for (const auto& c : cases) {
+    Bytes memory(MemoryBytes, 0x00);
+    std::copy(c.rom.begin(), c.rom.end(), memory.begin() + RomStart);
+    TranslationGuard guard(memory);
+    guard.Rescan();
+    EXPECT_TRUE(guard.Writing(RomStart - 1, 1, c.last));
+    memory[RomStart - 1] = c.last;
+    const std::set<uint64_t> exits{RomStart - 1};
+    EXPECT_EQ(guard.exits(), exits);
+    guard.Rescan(RomStart - 16, RomStart);
+    EXPECT_EQ(guard.exits(), exits) << std::hex << int{c.last};
+    TranslationGuard whole(memory);
+    whole.Rescan();
+    EXPECT_EQ(whole.exits(), exits) << std::hex << int{c.last};
+  }
+}
+
 TEST(TranslationGuard, ShouldEndTheBootAsAnInvalidInstructionWhereverTheInstructionComesFrom) {
   struct Case {
     const char* what;
@@ -127,6 +154,20 @@ TEST(TranslationGuard, ShouldEndTheBootAsAnInvalidInstructionWhereverTheInstruct
       {"in the high memory area above 1 MiB",
        {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC7, 0x06, 0x10, 0x00, 0xFF, 0xE8, 0xEA, 0x10, 0x00, 0xFF, 0xFF}, {},
        BootEnd::InvalidOpcode, {0xFFFF, 0x0010}},
+      // MOV AX,B000h; MOV DS,AX; MOV BYTE [0001h],D8h; MOV AX,AFFFh; MOV DS,AX;
+      // MOV WORD [000Fh],FF00h: its low byte in the adapter's window, its FFh
+      // at B000:0000; JMP B000:0000
+      {"written by a word that starts in the adapter's window",
+       {0xB8, 0x00, 0xB0, 0x8E, 0xD8, 0xC6, 0x06, 0x01, 0x00, 0xD8, 0xB8, 0xFF, 0xAF, 0x8E, 0xD8, 0xC7, 0x06, 0x0F,
+        0x00, 0x00, 0xFF, 0xEA, 0x00, 0x00, 0x00, 0xB0},
+       {}, BootEnd::InvalidOpcode, {0xB000, 0x0000}},
+      // MOV AX,FFFFh; MOV DS,AX; MOV BYTE [0011h],D8h; MOV AX,F000h; MOV DS,AX;
+      // MOV WORD [FFFFh],FF00h: from the ROM's last byte into the high memory
+      // area; JMP FFFF:0010
+      {"written by a word that starts in the ROM",
+       {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC6, 0x06, 0x11, 0x00, 0xD8, 0xB8, 0x00, 0xF0, 0x8E, 0xD8, 0xC7, 0x06, 0xFF,
+        0xFF, 0x00, 0xFF, 0xEA, 0x10, 0x00, 0xFF, 0xFF},
+       {}, BootEnd::InvalidOpcode, {0xFFFF, 0x0010}},
       // MOV WORD [7C08h],F490h over a far call that was there: it halts.
       {"overwritten before it runs", {0xC7, 0x06, 0x08, 0x7C, 0x90, 0xF4, 0x90, 0x90, 0xFF, 0xD8}, {},
        BootEnd::Halted, {0x0000, 0x7C09}},
