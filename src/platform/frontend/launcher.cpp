@@ -201,7 +201,9 @@ RunResult RunOnMachine(const machine::MachineConfig& config, pc::Console& consol
   } catch (const std::exception& error) {
     result.code = ExitInternalError;
     result.launcher_code = true;
-    result.message = std::string("zelvanic: ") + error.what();
+    // The lost writes said above stay said.
+    if (!result.message.empty()) result.message += '\n';
+    result.message += std::string("zelvanic: ") + error.what();
   }
   result.rows = NonBlankRows(pc->Screen());
   return result;

@@ -154,18 +154,22 @@ void DiskBackups::LogRefusal(const Disk& disk, uint64_t lba, size_t bytes, const
   AppendLine(log_, line);
 }
 
-bool BackedUpDisk::Write(uint64_t lba, std::span<const uint8_t> from) {
+bool BackedUpDisk::BackUpAndWrite(uint64_t lba, std::span<const uint8_t> from, bool ask_refusal) {
   // A write the medium refuses anyway changes nothing to keep.
   if (!Present() || !Writable() || !Holds(lba, from.size())) return inner().Write(lba, from);
+  // Asked before the old sectors are read, so that the log tells why the
+  // write was refused even where they cannot be.
+  if (ask_refusal) {
+    if (const auto why = inner().WriteRefusal(lba, from)) {
+      backups_.LogRefusal(*this, lba, from.size(), *why);
+      return false;
+    }
+  }
   std::vector<uint8_t> old(from.size());
   if (!inner().Read(lba, old)) return false;
   // The sectors hold these bytes already: there is nothing to undo, and
   // nothing to write.
   if (std::equal(old.begin(), old.end(), from.begin(), from.end())) return true;
-  if (const auto why = inner().WriteRefusal(lba, from)) {
-    backups_.LogRefusal(*this, lba, from.size(), *why);
-    return false;
-  }
   if (backups_.Keep(*this, lba, old).empty()) return false;
   return inner().WriteAsked(lba, from);
 }

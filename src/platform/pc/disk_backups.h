@@ -53,12 +53,16 @@ class BackedUpDisk final : public DiskWrapper {
 
   // Reads what is there, keeps it, then writes; false, with the medium as
   // it was, when the old sectors cannot be read or their backup not kept.
-  bool Write(uint64_t lba, std::span<const uint8_t> from) override;
+  bool Write(uint64_t lba, std::span<const uint8_t> from) override { return BackUpAndWrite(lba, from, true); }
   std::optional<std::string> WriteRefusal(uint64_t lba, std::span<const uint8_t> from) const override {
     return inner().WriteRefusal(lba, from);
   }
+  // A wrapper in front that asked the refusal has it asked no second time.
+  bool WriteAsked(uint64_t lba, std::span<const uint8_t> from) override { return BackUpAndWrite(lba, from, false); }
 
  private:
+  bool BackUpAndWrite(uint64_t lba, std::span<const uint8_t> from, bool ask_refusal);
+
   DiskBackups& backups_;
 };
 

@@ -150,13 +150,41 @@ class CountingGuard final : public DiskWrapper {
   mutable int asked = 0;
 };
 
+// Written straight, or through a wrapper in front that asks first itself.
 TEST_F(DiskBackupsTest, ShouldAskTheMediumOnceWhetherItRefusesAWrite) {
-  auto guard = std::make_unique<CountingGuard>(std::make_unique<RawDiskImage>(HardDisk(Image())));
-  CountingGuard& counted = *guard;
-  BackedUpDisk backed_up(std::move(guard), backups_);
-  ASSERT_TRUE(backed_up.Write(0, Filled(512, 0x11)));
-  EXPECT_EQ(counted.asked, 1);
-  EXPECT_EQ(ReadBytes(Image())[0], 0x11);
+  for (const bool behind_another : {false, true}) {
+    std::filesystem::remove_all(Backups());
+    WriteBytes(Image(), original_);
+    auto guard = std::make_unique<CountingGuard>(std::make_unique<RawDiskImage>(HardDisk(Image())));
+    CountingGuard& counted = *guard;
+    std::unique_ptr<Disk> disk = std::make_unique<BackedUpDisk>(std::move(guard), backups_);
+    if (behind_another) disk = std::make_unique<CountingGuard>(std::move(disk));
+    ASSERT_TRUE(disk->Write(0, Filled(512, 0x11))) << behind_another;
+    EXPECT_EQ(counted.asked, 1) << behind_another;
+    EXPECT_EQ(ReadBytes(Image())[0], 0x11) << behind_another;
+    EXPECT_EQ(BackupFiles(Backups()).size(), 1u) << behind_another;
+  }
+}
+
+// A medium that refuses every write and reads nothing: the refusal is what
+// the log tells.
+class RefusingUnreadableDisk final : public DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  bool Read(uint64_t, std::span<uint8_t>) override { return false; }
+  std::optional<std::string> WriteRefusal(uint64_t, std::span<const uint8_t>) const override {
+    return "refused for the test";
+  }
+};
+
+TEST_F(DiskBackupsTest, ShouldLogWhyAWriteWasRefusedEvenWhereItsSectorsCannotBeRead) {
+  BackedUpDisk backed_up(std::make_unique<RefusingUnreadableDisk>(std::make_unique<RawDiskImage>(HardDisk(Image()))),
+                         backups_);
+  EXPECT_FALSE(backed_up.Write(1, Filled(512, 0xEE)));
+  EXPECT_EQ(ReadBytes(Image()), original_);
+  const auto log = Lines(Backups() / "backups.log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(" not written: refused for the test"), std::string::npos) << log[0];
 }
 
 // A container keeps its sectors elsewhere than their place on the disk:
