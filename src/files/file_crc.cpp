@@ -78,8 +78,9 @@ class ArchiveOnlyWhileOpen {
       changed_ = lowlevel::SetFileAttributes(program.platform, path_, lowlevel::AttrArchive) == 0;
     }
   }
-  // A reset or an interrupt seen at this call acts again at the next one;
-  // out of a destructor it would end the process.
+  // The attributes go back whatever the user pressed meanwhile: a reset or
+  // an interrupt acts at the next call after. Anything else thrown here
+  // would end the process out of a destructor.
   ~ArchiveOnlyWhileOpen() {
     try {
       PutBack();
@@ -91,8 +92,10 @@ class ArchiveOnlyWhileOpen {
 
   void PutBack() {
     if (!changed_) return;
-    changed_ = false;
+    const CleanupScope cleanup(program_.platform);
     lowlevel::SetFileAttributes(program_.platform, path_, program_.SavedAttribute);
+    // Only once the call went through: one that threw is made again.
+    changed_ = false;
   }
 
  private:
@@ -121,8 +124,10 @@ CrcFile::~CrcFile() {
   open_ = false;
   Registers regs = Function(CloseFile);
   regs.bx = handle_;
-  // A reset or an interrupt seen at this call acts again at the next one;
-  // out of a destructor it would end the process.
+  // The handle is let go whatever the user pressed meanwhile: a reset or an
+  // interrupt acts at the next call after. Anything else thrown here would
+  // end the process out of a destructor.
+  const CleanupScope cleanup(pc_);
   try {
     pc_.Interrupt(DosInterrupt, regs);
   } catch (...) {

@@ -168,6 +168,26 @@ class Platform {
   // The program's own 64 KiB data segment in conventional memory, where the
   // buffers live that DOS and BIOS calls point at (DS:DX, ES:BX, ES:BP).
   virtual uint16_t ProgramDataSegment() const = 0;
+
+  // Between these the program puts back something of the user's (a file's
+  // attributes, a file it holds open): no call stops for an interrupt or
+  // the reset button, which both act at the first call after the last
+  // EndCleanup. Use CleanupScope.
+  virtual void BeginCleanup() {}
+  virtual void EndCleanup() {}
+};
+
+// A cleanup's calls into the machine, which must go through to leave the
+// user's things as they were.
+class CleanupScope {
+ public:
+  explicit CleanupScope(Platform& platform) : platform_(platform) { platform_.BeginCleanup(); }
+  ~CleanupScope() { platform_.EndCleanup(); }
+  CleanupScope(const CleanupScope&) = delete;
+  CleanupScope& operator=(const CleanupScope&) = delete;
+
+ private:
+  Platform& platform_;
 };
 
 }  // namespace zv

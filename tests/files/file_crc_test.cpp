@@ -218,5 +218,35 @@ TEST(CrcFile, ShouldLeaveAnInterruptSeenAtItsCloseToTheNextCall) {
   frontend::InterruptGuard clear;
 }
 
+// Ctrl-C that comes as the file is let go, right before its attributes go
+// back: they go back all the same, and the run ends at the call after.
+TEST(FileCrc, ShouldPutTheAttributesBackWhenTheUserInterruptsAtTheClose) {
+  TestMachine machine;
+  WriteFileBytes(machine.OnC("APP/LOCKED.COM"), BytesOf("abc"));
+  FilesRun files(machine);
+  const std::string locked = "C:\\APP\\LOCKED.COM";
+  files.SetAttributes(locked, lowlevel::AttrReadOnly | lowlevel::AttrHidden);
+  Platform& pc = files.program().platform;
+  const FarAddress dos{pc.ReadWord({0, 0x21 * 4 + 2}), pc.ReadWord({0, 0x21 * 4})};
+  // In front of DOS: the close goes through, then the user presses Ctrl-C.
+  const FarAddress hook = pc.InstallProgramHandler([&](InterruptFrame& frame) {
+    const bool close = frame.regs.ah() == 0x3E;
+    pc.CallFarWithFlags(dos, frame.regs);
+    frame.flags = static_cast<uint16_t>((frame.flags & ~FlagCarry) | (frame.regs.flags & FlagCarry));
+    if (close) std::raise(SIGINT);
+  });
+  {
+    frontend::InterruptGuard guard;
+    pc.WriteWord({0, 0x21 * 4}, hook.offset);
+    pc.WriteWord({0, 0x21 * 4 + 2}, hook.segment);
+    EXPECT_EQ(CrcOf(files, locked).status, CrcDone);
+    EXPECT_THROW(files.Attributes(locked), MachineHalt) << "the interrupt acts at the next call";
+  }
+  frontend::InterruptGuard clear;
+  pc.WriteWord({0, 0x21 * 4}, dos.offset);
+  pc.WriteWord({0, 0x21 * 4 + 2}, dos.segment);
+  EXPECT_EQ(files.Attributes(locked), lowlevel::AttrReadOnly | lowlevel::AttrHidden);
+}
+
 }  // namespace
 }  // namespace zv::testing

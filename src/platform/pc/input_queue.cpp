@@ -86,7 +86,7 @@ void InputQueue::Look() {
 // The button acts the moment it is pressed, whatever the program does with
 // the keys: those typed before it are lost with the memory they went to.
 void InputQueue::ResetIfPressed() {
-  if (std::uncaught_exceptions() > 0) return;
+  if (std::uncaught_exceptions() > 0 || InCleanup()) return;
   if (!reset_pressed_) {
     const auto made = [&](const Entry& entry) { return Available(entry); };
     const auto last = std::find_if_not(queue_.begin(), queue_.end(), made);

@@ -53,6 +53,12 @@ class InputQueue {
   // cleanups on the way out may call the machine.
   void MachineWasReset() { reset_pressed_ = false; }
 
+  // Nor inside a program's cleanup (Platform::BeginCleanup): the press
+  // stays for the first look after it.
+  void BeginCleanup() { ++cleanups_; }
+  void EndCleanup() { --cleanups_; }
+  bool InCleanup() const { return cleanups_ > 0; }
+
   // Why the policy ended the run with MachineHalt(InputExhausted).
   enum class EndCause { None, ScriptUsedUp, PolledAway, Spinning };
   EndCause end_cause() const { return end_cause_; }
@@ -108,6 +114,7 @@ class InputQueue {
   bool blocked_before_ = false;
   bool consumed_since_block_ = false;
   bool reset_pressed_ = false;
+  int cleanups_ = 0;
 };
 
 // The policy that fits the console: a terminal's, or a key script's.

@@ -256,10 +256,10 @@ void VirtualPc::Multiplex(Registers& regs) {
   board_->dos.Int2F(regs);
 }
 
-// Not while an exception unwinds: the cleanups on its way out may call the
-// machine, and the flag stays for the next call.
+// Not while an exception unwinds nor in a cleanup of the program's: the
+// cleanups may call the machine, and the flag stays for the next call.
 void VirtualPc::CheckInterrupted() {
-  if (console_.InterruptRequested() && std::uncaught_exceptions() == 0) {
+  if (console_.InterruptRequested() && std::uncaught_exceptions() == 0 && !input_->InCleanup()) {
     throw MachineHalt(MachineHalt::Reason::Interrupted);
   }
 }

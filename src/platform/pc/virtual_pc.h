@@ -101,6 +101,8 @@ class VirtualPc final : public Platform, private PortBus {
   // (at most 64 KiB of code from PSP+10h) stays below it, and at the
   // default PSP 0A00h it ends at 29FFFh, far inside conventional memory.
   uint16_t ProgramDataSegment() const override;
+  void BeginCleanup() override { input_->BeginCleanup(); }
+  void EndCleanup() override { input_->EndCleanup(); }
 
   // The text page, cursor and font, for front ends and screen dumps.
   ScreenView Screen() const;

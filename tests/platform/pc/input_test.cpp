@@ -328,6 +328,42 @@ TEST_F(InputTest, ShouldLetACleanupCallTheMachineWhileAnInterruptUnwinds) {
       MachineHalt);
 }
 
+// A cleanup that puts the user's things back goes through whatever the
+// user pressed: the press acts at the first call after it, and is not lost.
+TEST_F(InputTest, ShouldLetACleanupScopeCallTheMachineAndActOnThePressAfterIt) {
+  const struct {
+    const char* what;
+    std::function<void(FakeConsole&)> press;
+    std::function<void()> expect_thrown;
+  } cases[] = {
+      {"an interrupt", [](FakeConsole& c) { c.interrupt = true; },
+       [this] { EXPECT_THROW(InterruptCall.call(Pc()), MachineHalt); }},
+      {"the reset button at a terminal",
+       [](FakeConsole& c) {
+         c.interactive = true;
+         c.script = {ResetButton()};
+       },
+       [this] { EXPECT_THROW(InterruptCall.call(Pc()), MachineReset); }},
+  };
+  for (const auto& c : cases) {
+    pc.reset();
+    console.interrupt = false;
+    console.interactive = false;
+    console.script.clear();
+    c.press(console);
+    {
+      const CleanupScope outer(Pc());
+      {
+        const CleanupScope inner(Pc());
+        EXPECT_NO_THROW(InterruptCall.call(Pc())) << c.what;
+      }
+      EXPECT_NO_THROW(FarCall.call(Pc())) << c.what << ": still inside the outer scope";
+    }
+    c.expect_thrown();
+    c.expect_thrown();
+  }
+}
+
 TEST_F(InputTest, ShouldCutALongTerminalDelayShortWhenTheUserInterrupts) {
   console.interactive = true;
   console.interrupt_after_sleeps = 2;
