@@ -108,7 +108,7 @@ bool TranslationGuard::Rescan(uint32_t begin, uint32_t end) {
 }
 
 bool TranslationGuard::Writing(uint32_t linear, int size, uint64_t value) {
-  if (size <= 0) return false;
+  if (size <= 0 || linear >= memory_.size()) return false;
   const auto count = static_cast<uint32_t>(std::min(size, 8));
   // A write may start in the adapter's window or the ROM and run into RAM:
   // the bytes it puts there count as any other.
