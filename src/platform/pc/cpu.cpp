@@ -13,7 +13,6 @@ namespace {
 // the return frame of the code that asked for it.
 constexpr uint16_t HostStackTop = 0xFF00;
 static_assert((machine::ProgramDataParagraphsAfterPsp - ProgramCodeSegment(0)) * 16 == HostStackTop);
-constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
 constexpr uint8_t SingleStepVector = 1;
 
 // Keeps the stack of running services right however a service ends.

@@ -26,6 +26,9 @@
 
 namespace zv::pc {
 
+// What INT clears on entry and the pushed flags give back on return.
+inline constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
+
 // A call into guest code that did not come back: an invalid instruction,
 // code run in the adapter's window, a HLT, or an instruction budget spent (a vector
 // that leads into nothing).
@@ -73,7 +76,6 @@ class Cpu {
   // (Here, with Interrupt and CallFar, for they run at every call into the
   // machine: the call goes straight to Run.)
   void InterruptCall(FarAddress target, Registers& regs, FarAddress return_to) {
-    constexpr uint16_t TrapAndInterrupt = FlagTrap | FlagInterrupt;
     const uint16_t pushed = regs.flags;
     regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
     if (!Run(target, regs, return_to, pushed)) {

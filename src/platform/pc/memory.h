@@ -41,7 +41,7 @@ class Memory final : public AddressSpace {
   uint16_t ReadWord(uint32_t linear) const {
     // Below the adapter's window both bytes are plain memory: the vectors,
     // read at every call into the machine, and DOS's own tables.
-    if (linear + 1 < VgaWindowStart) return static_cast<uint16_t>(bytes_[linear] | (bytes_[linear + 1] << 8));
+    if (linear < VgaWindowStart - 1) return static_cast<uint16_t>(bytes_[linear] | (bytes_[linear + 1] << 8));
     return static_cast<uint16_t>(Read(linear) | (Read(linear + 1) << 8));
   }
   void WriteWord(uint32_t linear, uint16_t value);

@@ -108,7 +108,7 @@ std::optional<FreeSlot> HandleTable::FindFree() const {
   if (!handle) return std::nullopt;
   for (uint8_t index = 0; index < SftEntryCount; ++index) {
     if (files_[index]) continue;
-    const FarAddress entry{SftSegment, static_cast<uint16_t>(sft::FirstEntry + index * sft::EntryBytes)};
+    const FarAddress entry = *SftEntry(index);
     if (memory_.Word(At(entry, sft::HandleCount)) == 0) return FreeSlot{*handle, index};
   }
   return std::nullopt;

@@ -87,6 +87,12 @@ HostFolder* HostDrive::Use(uint32_t id) {
   return it != listings_.end() ? it->second.folder.get() : nullptr;
 }
 
+void HostDrive::TouchLater(const HostFolder* folder) {
+  auto at = std::find_if(recent_.begin(), recent_.end(),
+                         [folder](const Listing* listing) { return listing->folder.get() == folder; });
+  if (at != recent_.end()) std::rotate(recent_.begin(), at, at + 1);
+}
+
 HostFolder* HostDrive::Adopt(uint32_t id, std::string key, HostFolder* parent, const HostEntry* entry) {
   std::string host_path;
   if (parent == nullptr) {

@@ -38,6 +38,11 @@ class HostDrive {
   // let go; nullptr for an id this drive never gave out, or a folder gone
   // since.
   HostFolder* FolderById(uint32_t id);
+  // `folder` was used again without a look-up (the folder of the name
+  // before): it becomes the latest used, as Folder would make it.
+  void Touch(const HostFolder* folder) {
+    if (recent_.empty() || recent_.front()->folder.get() != folder) TouchLater(folder);
+  }
   // What an open or a search learnt of the size and stamp of `dos_name` in
   // folder `id` holds no longer. Lists nothing.
   void ForgetFacts(uint32_t id, const std::string& dos_name) const;
@@ -89,6 +94,7 @@ class HostDrive {
     std::unique_ptr<HostFolder> folder;
   };
   bool LetGoOfListings();
+  void TouchLater(const HostFolder* folder);
   // The listing `id` when it is in memory, made the latest used.
   HostFolder* Use(uint32_t id);
   // Lists the folder that `entry` of `parent` names (the root when both

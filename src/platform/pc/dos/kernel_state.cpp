@@ -135,7 +135,10 @@ DosResult<Location> KernelState::LocateName(FarAddress at, PathUse use) {
   if ((*path)->ends_in_separator) return DosError::PathNotFound;
   const bool recent = recent_ && *path == &recent_->path;
   if (!recent) return Locate(**path);
-  if (recent_->where && recent_->where_generation == names_generation_) return *recent_->where;
+  if (recent_->where && recent_->where_generation == names_generation_) {
+    recent_->where->drive->Touch(recent_->where->folder);
+    return *recent_->where;
+  }
   DosResult<Location> where = DosError::PathNotFound;
   if (recent_->folder && recent_->folder->generation == names_generation_) {
     // The folder of the file before: no walk from the root, only the name
@@ -145,6 +148,8 @@ DosResult<Location> KernelState::LocateName(FarAddress at, PathUse use) {
     in_folder.folder = recent_->folder->folder;
     in_folder.name = recent_->path.components.back();
     in_folder.entry = in_folder.folder->Find(in_folder.name);
+    // Kept among the listings in use, as a walk from the root would keep it.
+    in_folder.drive->Touch(in_folder.folder);
     where = std::move(in_folder);
   } else {
     where = Locate(**path);
