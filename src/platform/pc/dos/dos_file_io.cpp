@@ -37,9 +37,9 @@ bool Permits(uint8_t access, uint8_t wanted) { return access == wanted || access
 
 // A handle opened read-only whose SFT entry was switched to read/write
 // gets a host descriptor it can write through, if the host allows.
-bool MakeWritable(OpenFile& file) {
+bool MakeWritable(KernelState& k, OpenFile& file) {
   if (file.host.writable) return true;
-  auto again = OpenHostFile(AT_FDCWD, file.host_path.c_str(), HostOpen::ReadWrite);
+  auto again = OpenHostFile(AT_FDCWD, file.host_path.c_str(), HostOpen::ReadWrite, k.local_stamps);
   if (!again.Ok()) return false;
   ::close(file.host.fd);
   file.host = *again;
@@ -208,7 +208,7 @@ void WriteFile(KernelState& k, Registers& regs) {
   }
   if (!Permits(k.handles.Access(opened->index), AccessWrite)) return Fail(regs, DosError::AccessDenied);
   OpenFile& file = *opened->file;
-  if (!MakeWritable(file)) return Fail(regs, DosError::AccessDenied);
+  if (!MakeWritable(k, file)) return Fail(regs, DosError::AccessDenied);
   uint32_t position = k.handles.Position(opened->index);
   if (file.TakeLost()) {
     regs.ax = 0;
@@ -266,7 +266,7 @@ void FileDateTime(KernelState& k, Registers& regs) {
   // The host's stamp is the one of every byte written.
   k.handles.WritePending(file);
   if (regs.al() == 0) {
-    auto facts = FactsOfHostFile(file.host.fd);
+    auto facts = FactsOfHostFile(file.host.fd, k.local_stamps);
     DosStamp stamp = file.stamp.value_or(facts ? facts->stamp : DosStamp{});
     regs.cx = stamp.time;
     regs.dx = stamp.date;

@@ -62,10 +62,10 @@ void Create(KernelState& k, Registers& regs, bool replace) {
     content = *target;
     // Bytes another handle still holds must not land after the cut.
     k.handles.WritePendingOf(content);
-    host = where->folder->Open(*entry, HostOpen::Truncate);
+    host = where->folder->Open(*entry, HostOpen::Truncate, k.local_stamps);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::AccessDenied : host.Error());
   } else {
-    host = where->folder->CreateNew(where->name);
+    host = where->folder->CreateNew(where->name, k.local_stamps);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::PathNotFound : host.Error());
     entry = &where->folder->Add(where->name, false);
   }
@@ -74,7 +74,7 @@ void Create(KernelState& k, Registers& regs, bool replace) {
   where->folder->SetAttributes(*entry, attributes);
   StampHostFile(host->fd, StampOfClock(k.clock.Now()));
   // The open saw the file before it was emptied or stamped.
-  if (auto facts = FactsOfHostFile(host->fd)) host->facts = *facts;
+  if (auto facts = FactsOfHostFile(host->fd, k.local_stamps)) host->facts = *facts;
   const bool created = where->entry == nullptr;
   Install(k, regs, *slot, *where, *entry, std::move(content), AccessReadWrite, *host);
   const uint8_t index = *k.handles.IndexOf(slot->handle);
@@ -129,7 +129,7 @@ void OpenFileByName(KernelState& k, Registers& regs) {
   k.handles.WritePendingOf(*content);
   // Read-only opens stay read-only on the host; a write through such a
   // handle (its SFT mode changed) opens the file again then.
-  auto host = where->folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read);
+  auto host = where->folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read, k.local_stamps);
   if (!host.Ok()) return Fail(regs, host.Error());
   Install(k, regs, *slot, *where, *entry, std::move(*content), mode, *host);
 }

@@ -28,7 +28,7 @@ std::optional<FoundEntry> Look(KernelState& k, const HostFolder& folder, const H
     auto content = folder.ContentPath(entry);
     // What the handles hold on it is part of its size.
     if (content) k.handles.WritePendingOf(*content);
-    facts = content ? FactsOfHostPath(*content) : std::nullopt;
+    facts = content ? FactsOfHostPath(*content, k.local_stamps) : std::nullopt;
     if (!facts) return std::nullopt;  // gone from the host since the listing, or led away
     folder.KeepFacts(entry, *facts, k.content_generation);
   }

@@ -23,4 +23,19 @@ DosStamp StampOfClock(const DateTime& now);
 DosStamp StampOfHost(std::time_t host_seconds);
 std::time_t HostOfStamp(DosStamp stamp);
 
+// StampOfHost for many host times in a row, as a file check sees them: most
+// fall in a local day already converted once, and within a day whose start
+// and end keep the same UTC offset the stamp follows from the seconds since
+// its start, with no call for the zone's rules. A day in which the offset
+// changes is converted a time at a time.
+class LocalStamps {
+ public:
+  DosStamp Of(std::time_t host_seconds);
+
+ private:
+  std::time_t day_start_ = 0;
+  std::time_t day_end_ = 0;  // past the last second; empty while equal
+  DosStamp day_;             // the stamp of the day's first second
+};
+
 }  // namespace zv::pc::dos

@@ -15,10 +15,10 @@ uint32_t SizeOf(const struct stat& info) {
   return info.st_size > static_cast<off_t>(largest) ? largest : static_cast<uint32_t>(info.st_size);
 }
 
-HostFacts FactsOf(const struct stat& info) {
+HostFacts FactsOf(const struct stat& info, LocalStamps& stamps) {
   HostFacts facts;
   facts.size = SizeOf(info);
-  facts.stamp = StampOfHost(info.st_mtim.tv_sec);
+  facts.stamp = stamps.Of(info.st_mtim.tv_sec);
   return facts;
 }
 
@@ -35,7 +35,7 @@ DosError DosErrorOfHost(int host_errno, DosError missing) {
   }
 }
 
-DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how) {
+DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how, LocalStamps& stamps) {
   int flags = O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
   flags |= how == HostOpen::Read ? O_RDONLY : O_RDWR;
   if (how == HostOpen::Truncate) flags |= O_TRUNC;
@@ -54,16 +54,16 @@ DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how) {
     ::close(opened.fd);
     return DosError::AccessDenied;
   }
-  opened.facts = FactsOf(info);
+  opened.facts = FactsOf(info, stamps);
   // O_NONBLOCK was only there so that a pipe could not hang the open; on a
   // plain file it changes nothing, so it stays rather than cost a call.
   return opened;
 }
 
-std::optional<HostFacts> FactsOfHostFile(int fd) {
+std::optional<HostFacts> FactsOfHostFile(int fd, LocalStamps& stamps) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
-  return FactsOf(info);
+  return FactsOf(info, stamps);
 }
 
 std::optional<uint32_t> SizeOfHostFile(int fd) {
@@ -72,10 +72,10 @@ std::optional<uint32_t> SizeOfHostFile(int fd) {
   return SizeOf(info);
 }
 
-std::optional<HostFacts> FactsOfHostPath(const std::string& path) {
+std::optional<HostFacts> FactsOfHostPath(const std::string& path, LocalStamps& stamps) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
-  return FactsOf(info);
+  return FactsOf(info, stamps);
 }
 
 bool StampHostFile(int fd, DosStamp stamp) {

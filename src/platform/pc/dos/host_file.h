@@ -47,13 +47,13 @@ DosError DosErrorOfHost(int host_errno, DosError missing);
 
 // `name` relative to the folder `dir_fd` (AT_FDCWD for a path). Never
 // follows a link at the last step.
-DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how);
+DosResult<HostOpened> OpenHostFile(int dir_fd, const char* name, HostOpen how, LocalStamps& stamps);
 
-std::optional<HostFacts> FactsOfHostFile(int fd);
+std::optional<HostFacts> FactsOfHostFile(int fd, LocalStamps& stamps);
 // The size alone, without the local-time conversion of the stamp.
 std::optional<uint32_t> SizeOfHostFile(int fd);
 // An entry that has become a link since it was listed counts as gone.
-std::optional<HostFacts> FactsOfHostPath(const std::string& path);
+std::optional<HostFacts> FactsOfHostPath(const std::string& path, LocalStamps& stamps);
 bool StampHostFile(int fd, DosStamp stamp);
 
 }  // namespace zv::pc::dos

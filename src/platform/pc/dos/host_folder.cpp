@@ -288,15 +288,15 @@ std::optional<std::string> HostFolder::ContentPath(const HostEntry& entry) const
   return target.native();
 }
 
-DosResult<HostOpened> HostFolder::Open(const HostEntry& entry, HostOpen how) const {
-  if (!entry.via_link) return OpenHostFile(dir_fd_, entry.HostName().c_str(), how);
+DosResult<HostOpened> HostFolder::Open(const HostEntry& entry, HostOpen how, LocalStamps& stamps) const {
+  if (!entry.via_link) return OpenHostFile(dir_fd_, entry.HostName().c_str(), how, stamps);
   auto content = ContentPath(entry);
   if (!content) return DosError::FileNotFound;
-  return OpenHostFile(AT_FDCWD, content->c_str(), how);
+  return OpenHostFile(AT_FDCWD, content->c_str(), how, stamps);
 }
 
-DosResult<HostOpened> HostFolder::CreateNew(const std::string& host_name) const {
-  return OpenHostFile(dir_fd_, host_name.c_str(), HostOpen::CreateNew);
+DosResult<HostOpened> HostFolder::CreateNew(const std::string& host_name, LocalStamps& stamps) const {
+  return OpenHostFile(dir_fd_, host_name.c_str(), HostOpen::CreateNew, stamps);
 }
 
 std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {

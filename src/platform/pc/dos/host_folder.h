@@ -78,10 +78,10 @@ class HostFolder {
   // handle, so that the host walks one name and not the whole path; a link
   // by its real place, checked again now. FileNotFound when a link leads
   // outside the drive.
-  DosResult<HostOpened> Open(const HostEntry& entry, HostOpen how) const;
+  DosResult<HostOpened> Open(const HostEntry& entry, HostOpen how, LocalStamps& stamps) const;
   // Makes the file `host_name` here, refused when any host entry of that
   // name exists.
-  DosResult<HostOpened> CreateNew(const std::string& host_name) const;
+  DosResult<HostOpened> CreateNew(const std::string& host_name, LocalStamps& stamps) const;
 
   // Entries by position; removed ones keep their place so that a search
   // that stands after them goes on where it was.

@@ -66,6 +66,8 @@ struct KernelState {
   // stays the same. Changes made on the host behind DOS's back during a run
   // are not seen meanwhile, as the listings do not see them either.
   uint64_t content_generation = 1;
+  // Host file times as DOS stamps, the last local day remembered.
+  LocalStamps local_stamps;
   // The drives that exist, for the work done between calls.
   std::vector<HostDrive*> mounted;
   // Whether any drive lies on a disk image: only then is a call looked at

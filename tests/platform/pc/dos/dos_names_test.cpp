@@ -2,6 +2,8 @@
 // DOS call stands on, checked as tables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -127,6 +129,53 @@ TEST(DosTime, StampsPackAsDirectoryEntriesDoAndSurviveTheHost) {
   EXPECT_EQ(StampOfClock(DateTime{1975, 6, 1}), DosStamp{});
   DosStamp far = StampOfClock(DateTime{2200, 1, 1});
   EXPECT_EQ(far.date, (127 << 9) | (12 << 5) | 31);
+}
+
+// The remembered day must never give a stamp the zone's rules would not:
+// across the nights the clocks change, across midnights, and going back to
+// an earlier day. The rules are Berlin's written out, so no zone database
+// is needed.
+TEST(DosTime, RememberedDaysGiveTheStampsOfTheZoneRules) {
+  struct Zone {
+    std::optional<std::string> saved;
+    explicit Zone(const char* rules) {
+      if (const char* before = std::getenv("TZ")) saved = before;
+      setenv("TZ", rules, 1);
+      tzset();
+    }
+    ~Zone() {
+      if (saved) {
+        setenv("TZ", saved->c_str(), 1);
+      } else {
+        unsetenv("TZ");
+      }
+      tzset();
+    }
+  } zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const auto utc = [](int year, int month, int day) {
+    std::tm t{};
+    t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day;
+    return timegm(&t);
+  };
+  struct Span {
+    std::time_t from;
+    std::time_t to;
+    std::time_t step;  // negative walks back in time
+  };
+  const Span spans[] = {
+      {utc(2026, 3, 27), utc(2026, 3, 31), 599},     // into summer time, 29 March
+      {utc(2026, 10, 23), utc(2026, 10, 27), 599},   // back to winter time, 25 October
+      {utc(2026, 10, 27), utc(2026, 10, 23), -599},  // the same, backwards
+      {utc(2026, 3, 28) + 22 * 3600, utc(2026, 3, 29) + 2 * 3600, 1},  // every second of that night
+      {utc(2026, 10, 24) + 22 * 3600, utc(2026, 10, 25) + 3 * 3600, 1},
+      {utc(1979, 12, 31), utc(1980, 1, 2), 3599},    // the first day DOS can hold
+  };
+  for (const Span& span : spans) {
+    LocalStamps stamps;
+    for (std::time_t t = span.from; span.step > 0 ? t < span.to : t > span.to; t += span.step) {
+      ASSERT_EQ(stamps.Of(t), StampOfHost(t)) << t;
+    }
+  }
 }
 
 }  // namespace
