@@ -47,8 +47,18 @@ void WriteCrcField(FilesPart& program, uint16_t crc) {
   program.kit.FastWrite(CrcFieldText(crc), CrcFieldRow, CrcFieldColumn, CrcFieldColour);
 }
 
+// The path as the progress line shows it, after a blank and padded to
+// `width`, made in `line`: a check keeps one line from file to file.
+std::string_view PathLine(std::string& line, std::string_view path, int width) {
+  line.assign(1, ' ');
+  line.append(path);
+  if (path.size() < static_cast<size_t>(width)) line.append(static_cast<size_t>(width) - path.size(), ' ');
+  return line;
+}
+
 void ShowBuildProgress(FilesPart& program, const std::string& path, uint16_t crc) {
-  WriteProgressLine(program, " " + PadRight(path, BuildPathWidth), ProgressColour);
+  std::string line;
+  WriteProgressLine(program, PathLine(line, path, BuildPathWidth), ProgressColour);
   WriteCrcField(program, crc);
 }
 
@@ -160,7 +170,7 @@ class FileCheck {
     const bool listed = search.FindFirst(path, NormalFiles, found) == 0;
     const int32_t new_size = listed ? static_cast<int32_t>(found.size) : 0;
 
-    WriteProgressLine(program_, " " + PadRight(path, CheckPathWidth), ProgressColour);
+    WriteProgressLine(program_, PathLine(path_line_, path, CheckPathWidth), ProgressColour);
     WriteCrcField(program_, new_crc);
     if (!WatchKeyboard()) return false;
 
@@ -235,6 +245,7 @@ class FileCheck {
   FilesPart& program_;
   Platform& pc_;
   std::string table_path_;
+  std::string path_line_;  // the progress line of the file in hand
   run::DataFile table_;
   ChangedFileList list_;
   toolkit::WindowId window_ = 0;

@@ -69,18 +69,22 @@ FileTableRecord EncodeFileTableRecord(const FileTableEntry& entry) {
 }
 
 FileTableEntry DecodeFileTableRecord(const FileTableRecord& scrambled) {
+  FileTableEntry entry;
+  DecodeFileTableRecord(scrambled, entry);
+  return entry;
+}
+
+void DecodeFileTableRecord(const FileTableRecord& scrambled, FileTableEntry& entry) {
   FileTableRecord record = scrambled;
   run::Unscramble(std::span(record).subspan(TablePathOffset, TablePathBytes));
   run::Unscramble(std::span(record).subspan(TableCrcOffset, TableCrcBytes));
   run::Unscramble(std::span(record).subspan(TableSizeOffset, TableSizeBytes));
-  FileTableEntry entry;
   // A length byte beyond the field (a damaged table) stops at the field's end.
   const size_t chars = std::min<size_t>({record[TablePathOffset], TablePathMaxChars, CrcPathMaxChars});
   const auto* text = reinterpret_cast<const char*>(record.data() + TablePathOffset + 1);
   entry.Path.assign(text, chars);
   entry.Size = static_cast<int32_t>(GetLong(std::span(record).subspan(TableSizeOffset, TableSizeBytes)));
   entry.Crc = static_cast<uint16_t>(record[TableCrcOffset] | record[TableCrcOffset + 1] << 8);
-  return entry;
 }
 
 std::string FileTablePath(const FilesPart& program) { return program.HomeDir + std::string(FileTableName); }
@@ -109,7 +113,7 @@ bool FileTableReader::Next(FileTableEntry& entry) {
   std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_ * FileTableRecordSize), FileTableRecordSize,
               record.begin());
   ++next_;
-  entry = DecodeFileTableRecord(record);
+  DecodeFileTableRecord(record, entry);
   return true;
 }
 

@@ -60,6 +60,9 @@ FileTableRecord EncodeFileTableRecord(const FileTableEntry& entry);
 // The fields unscrambled, the path cut to 79 characters whatever its
 // length byte says.
 FileTableEntry DecodeFileTableRecord(const FileTableRecord& record);
+// The same into an entry whose path keeps its room: a check decodes a
+// record a file.
+void DecodeFileTableRecord(const FileTableRecord& record, FileTableEntry& entry);
 
 // HomeDir plus the file's name.
 std::string FileTablePath(const FilesPart& program);

@@ -56,6 +56,7 @@ class Console {
   // headless returns the script's next event at once. std::nullopt: nothing
   // now (terminal) or the script is used up (headless, see Exhausted).
   virtual std::optional<InputEvent> NextInput(int block_ms) = 0;
+  // Once true it stays true: a script does not grow.
   virtual bool Exhausted() const = 0;
 
   virtual void Show(const ScreenView& screen, ShowReason reason) = 0;

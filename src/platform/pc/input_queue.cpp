@@ -86,6 +86,7 @@ void InputQueue::Look() {
 // The button acts the moment it is pressed, whatever the program does with
 // the keys: those typed before it are lost with the memory they went to.
 void InputQueue::ResetIfPressed() {
+  if (!reset_pressed_ && queue_.empty()) return;  // the common poll: nothing there
   if (std::uncaught_exceptions() > 0 || InCleanup()) return;
   if (!reset_pressed_) {
     const auto made = [&](const Entry& entry) { return Available(entry); };

@@ -42,8 +42,20 @@ class InputQueue {
   // interrupts the run.
   void Block();
 
-  // The program called into the machine (an interrupt, a far call).
-  virtual void MachineCalled() {}
+  // The program called into the machine (an interrupt, a far call). It
+  // comes with every call, so what a policy asks of it is set once and
+  // looked at here without a call of its own.
+  void MachineCalled() {
+    if (looks_at_calls_) return Look();
+    if (spinning_calls_ == 0) return;
+    const uint64_t now = clock_.ElapsedMs();
+    if (now != clock_at_last_call_ms_) {
+      clock_at_last_call_ms_ = now;
+      calls_without_progress_ = 0;
+    } else if (++calls_without_progress_ >= spinning_calls_) {
+      Spinning();
+    }
+  }
 
   // Block, the three looks above and, at a terminal, every call into the
   // machine throw MachineReset once the reset button (an event of kind
@@ -85,6 +97,9 @@ class InputQueue {
   virtual void NothingForPoll() {}
   // The program took an event.
   virtual void Consumed() {}
+  // The program made spinning_calls_ calls in a row without waiting, taking
+  // input or letting virtual time pass.
+  virtual void Spinning() {}
 
   // One more event from the console behind the last one, after the waits
   // that come before it; false when none.
@@ -99,6 +114,11 @@ class InputQueue {
   std::deque<Entry> queue_;
   std::optional<uint64_t> pending_due_ms_;  // scripted waits with no event after them yet
   EndCause end_cause_ = EndCause::None;
+  // Every call into the machine looks at the input (the reset button).
+  bool looks_at_calls_ = false;
+  // Calls in a row that count as spinning; 0 counts none.
+  uint64_t spinning_calls_ = 0;
+  uint64_t calls_without_progress_ = 0;  // waits and taken input clear it
 
  private:
   // The start of every Block: an interrupt ends the run, and the first
@@ -115,6 +135,7 @@ class InputQueue {
   bool consumed_since_block_ = false;
   bool reset_pressed_ = false;
   int cleanups_ = 0;
+  uint64_t clock_at_last_call_ms_ = 0;
 };
 
 // The policy that fits the console: a terminal's, or a key script's.

@@ -33,6 +33,7 @@ constexpr uint64_t SpinningCalls = 60'000'000;
 
 ScriptedInput::ScriptedInput(Console& console, VirtualClock& clock, ScreenSource screen)
     : InputQueue(console, clock, std::move(screen)) {
+  spinning_calls_ = SpinningCalls;
   // A script's first wait counts from power-on.
   Pull(0);
 }
@@ -43,11 +44,14 @@ bool ScriptedInput::Available(const Entry& entry) const {
 }
 
 void ScriptedInput::Refill() {
-  if (queue_.empty()) Pull(0);
+  // A used-up script stays used up: the polls of a program at work need
+  // not ask the console again.
+  if (!queue_.empty() || drained_) return;
+  if (!Pull(0)) drained_ = console_.Exhausted();
 }
 
 void ScriptedInput::NothingForPoll() {
-  if (!queue_.empty() || pending_due_ms_ || !console_.Exhausted()) {
+  if (!queue_.empty() || pending_due_ms_ || !(drained_ || console_.Exhausted())) {
     polled_empty_since_ms_.reset();
     return;
   }
@@ -67,15 +71,7 @@ void ScriptedInput::End(EndCause cause) {
   throw MachineHalt(MachineHalt::Reason::InputExhausted);
 }
 
-void ScriptedInput::MachineCalled() {
-  const uint64_t now = clock_.ElapsedMs();
-  if (now != clock_at_last_call_ms_) {
-    clock_at_last_call_ms_ = now;
-    calls_without_progress_ = 0;
-  } else if (++calls_without_progress_ >= SpinningCalls) {
-    End(EndCause::Spinning);
-  }
-}
+void ScriptedInput::Spinning() { End(EndCause::Spinning); }
 
 void ScriptedInput::Consumed() {
   calls_without_progress_ = 0;

@@ -22,8 +22,6 @@ class ScriptedInput : public InputQueue {
  public:
   ScriptedInput(Console& console, VirtualClock& clock, ScreenSource screen);
 
-  void MachineCalled() override;
-
  protected:
   // The script is used up and the program waits for input: more events may
   // be put in the queue, to be made one a wait. False ends the run.
@@ -41,13 +39,13 @@ class ScriptedInput : public InputQueue {
   void NothingForPoll() override;
   void Consumed() override;
   void Wait() override;
+  void Spinning() override;
 
   [[noreturn]] void End(EndCause cause);
 
+  bool drained_ = false;       // the console's script is used up
   bool looked_again_ = false;  // a made event was left for one more look
   std::optional<uint64_t> polled_empty_since_ms_;  // polls with the script used up, since when
-  uint64_t calls_without_progress_ = 0;
-  uint64_t clock_at_last_call_ms_ = 0;
 };
 
 }  // namespace zv::pc

@@ -10,12 +10,12 @@ namespace zv::pc {
 class TerminalInput final : public InputQueue {
  public:
   TerminalInput(Console& console, VirtualClock& clock, ScreenSource screen)
-      : InputQueue(console, clock, std::move(screen)) {}
-
-  // The reset button acts at the program's next call into the machine, as
-  // an interrupt does: a program at work may not look at the keyboard for
-  // a long time.
-  void MachineCalled() override { Look(); }
+      : InputQueue(console, clock, std::move(screen)) {
+    // The reset button acts at the program's next call into the machine, as
+    // an interrupt does: a program at work may not look at the keyboard for
+    // a long time.
+    looks_at_calls_ = true;
+  }
 
  private:
   bool Available(const Entry& entry) const override;

@@ -1,5 +1,7 @@
 #include "platform/toolkit/text_strings.h"
 
+#include <algorithm>
+
 namespace zv::toolkit {
 
 namespace {
@@ -13,8 +15,10 @@ std::string HexByte(uint8_t value) { return {HexDigits[value >> 4], HexDigits[va
 std::string CharStr(char character, int count) { return count > 0 ? std::string(static_cast<size_t>(count), character) : ""; }
 
 std::string PadRight(std::string_view text, int width, char fill) {
-  std::string out(text);
-  if (static_cast<int>(out.size()) < width) out.append(static_cast<size_t>(width) - out.size(), fill);
+  // Sized once: the padded field is made for every file a check shows.
+  const size_t size = std::max(text.size(), static_cast<size_t>(std::max(width, 0)));
+  std::string out(size, fill);
+  text.copy(out.data(), text.size());
   return out;
 }
 
