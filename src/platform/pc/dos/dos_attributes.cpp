@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/host_io.h"
 #include "platform/pc/dos/dos_layout.h"
 #include "platform/pc/dos/dos_names.h"
 
@@ -43,13 +44,8 @@ std::string ReadWhole(int dir_fd, const char* file) {
 }
 
 bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(put));
-  }
-  return true;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return host::WriteAll(fd, std::span(bytes, text.size())).error == 0;
 }
 
 // A full disk or a refused write leaves nothing behind.
@@ -73,65 +69,60 @@ void AppendLine(std::string& text, std::string_view name, uint8_t attributes) {
   text += '\n';
 }
 
-}  // namespace
-
-AttributeFile AttributeFile::Read(const std::filesystem::path& folder) {
-  return Parse(ReadWhole(AT_FDCWD, (folder / FileName).c_str()));
-}
-
-AttributeFile AttributeFile::Read(int dir_fd) { return Parse(ReadWhole(dir_fd, std::string(FileName).c_str())); }
-
-AttributeFile AttributeFile::Parse(const std::string& text) {
-  AttributeFile file;
+// The lines in name order, one a name: a file written whole is in that
+// order already, so only appended lines cost a sort.
+std::vector<AttributeFile::Line> Parse(std::string_view text) {
+  std::vector<AttributeFile::Line> lines;
+  bool ordered = true;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
     size_t blank = line.find(' ');
     if (blank == std::string_view::npos || line.size() != blank + 3) continue;
-    std::string_view name = line.substr(0, blank);
     int high = HexDigit(line[blank + 1]);
     int low = HexDigit(line[blank + 2]);
-    auto dos_name = DosNameOfHost(name);
-    if (high < 0 || low < 0 || !dos_name || *dos_name != name) continue;
-    file.by_name_[*dos_name] = static_cast<uint8_t>((high << 4 | low) & attr::Settable);
+    auto name = FcbOfHost(line.substr(0, blank), true);
+    if (high < 0 || low < 0 || !name) continue;
+    if (!lines.empty() && !FcbBefore(lines.back().name, *name)) ordered = false;
+    lines.push_back({*name, static_cast<uint8_t>((high << 4 | low) & attr::Settable)});
   }
-  return file;
+  if (ordered) return lines;
+  // Stable: of a name's lines the last one stays.
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return FcbBefore(a.name, b.name); });
+  size_t kept = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept > 0 && lines[kept - 1].name == lines[i].name) {
+      lines[kept - 1] = lines[i];
+    } else {
+      lines[kept++] = lines[i];
+    }
+  }
+  lines.resize(kept);
+  return lines;
 }
 
-std::optional<uint8_t> AttributeFile::Find(std::string_view dos_name) const {
-  // Most folders have no attribute file: no name is hashed for them.
-  if (by_name_.empty()) return std::nullopt;
-  auto it = by_name_.find(dos_name);
-  if (it == by_name_.end()) return std::nullopt;
-  return it->second;
+}  // namespace
+
+std::vector<AttributeFile::Line> AttributeFile::Read(const std::filesystem::path& folder) {
+  return Parse(ReadWhole(AT_FDCWD, (folder / FileName).c_str()));
 }
 
-void AttributeFile::Set(const std::string& dos_name, uint8_t attributes) { by_name_[dos_name] = attributes; }
-
-void AttributeFile::Erase(std::string_view dos_name) {
-  auto it = by_name_.find(dos_name);
-  if (it != by_name_.end()) by_name_.erase(it);
+std::vector<AttributeFile::Line> AttributeFile::Read(int dir_fd) {
+  return Parse(ReadWhole(dir_fd, std::string(FileName).c_str()));
 }
 
-void AttributeFile::KeepOnly(const std::function<bool(const std::string&)>& keep) {
-  std::erase_if(by_name_, [&](const auto& line) { return !keep(line.first); });
-}
-
-bool AttributeFile::Write(const std::filesystem::path& folder) const {
+bool AttributeFile::Write(const std::filesystem::path& folder, std::span<const Line> lines) {
   std::filesystem::path target = folder / FileName;
-  if (by_name_.empty()) {
+  if (lines.empty()) {
     return ::unlink(target.c_str()) == 0 || errno == ENOENT;
   }
   std::string text(Header);
-  text.reserve(Header.size() + by_name_.size() * (8 + 1 + 3 + 1 + 2 + 1));
-  std::vector<const std::pair<const std::string, uint8_t>*> lines;
-  lines.reserve(by_name_.size());
-  for (const auto& line : by_name_) lines.push_back(&line);
-  std::sort(lines.begin(), lines.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-  for (const auto* line : lines) AppendLine(text, line->first, line->second);
+  text.reserve(Header.size() + lines.size() * (8 + 1 + 3 + 1 + 2 + 1));
+  for (const Line& line : lines) AppendLine(text, DosNameOfFcb(line.name), line.attributes);
   std::filesystem::path temporary = folder / (std::string(FileName) + ".new");
   if (!WriteWhole(temporary, text)) return false;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
+#include <span>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+
+#include "platform/pc/dos/dos_names.h"
 
 namespace zv::pc::dos {
 
@@ -19,22 +19,24 @@ class AttributeFile {
  public:
   static constexpr std::string_view FileName = ".zvattr";
 
-  // The folder's file as it is on the host; a missing, unreadable or
-  // malformed file (or lines of it) count as no entries.
-  static AttributeFile Read(const std::filesystem::path& folder);
+  // What the file says of one name.
+  struct Line {
+    FcbName name;
+    uint8_t attributes;
+  };
+
+  // The folder's file as it is on the host, one line a name in name order
+  // (FcbBefore), the last of a name's lines counting; a missing, unreadable
+  // or malformed file (or lines of it) count as no lines.
+  static std::vector<Line> Read(const std::filesystem::path& folder);
   // The same for the folder open as `dir_fd`.
-  static AttributeFile Read(int dir_fd);
+  static std::vector<Line> Read(int dir_fd);
 
-  std::optional<uint8_t> Find(std::string_view dos_name) const;
-  void Set(const std::string& dos_name, uint8_t attributes);
-  void Erase(std::string_view dos_name);
-  bool Empty() const { return by_name_.empty(); }
-  void KeepOnly(const std::function<bool(const std::string&)>& keep);
-
-  // Replaces the host file through a temporary and a rename, so that a run
-  // that dies midway leaves the old file or the new one; removes it when no
-  // entry is left. False when the host refuses; no temporary is left then.
-  bool Write(const std::filesystem::path& folder) const;
+  // Replaces the host file with `lines` (one a name, in name order) through
+  // a temporary and a rename, so that a run that dies midway leaves the old
+  // file or the new one; removes it when there are no lines. False when
+  // the host refuses; no temporary is left then.
+  static bool Write(const std::filesystem::path& folder, std::span<const Line> lines);
 
   // Appends one entry's line to the host file of the folder `dir_fd`: a
   // later line of a name counts over an earlier one, so that one change
@@ -42,16 +44,6 @@ class AttributeFile {
   // the host when this returns true; a refused or short write is cut away
   // again. The file is made when missing.
   static bool Append(int dir_fd, std::string_view dos_name, uint8_t attributes);
-
- private:
-  static AttributeFile Parse(const std::string& text);
-  // Looked up by hash: a check asks at every file. Written in name order,
-  // so the file reads the same each time.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  std::unordered_map<std::string, uint8_t, NameHash, std::equal_to<>> by_name_;
 };
 
 }  // namespace zv::pc::dos

@@ -75,15 +75,40 @@ void FillPart(std::string_view part, char* into, size_t width) {
 
 }  // namespace
 
-std::optional<std::string> DosNameOfHost(std::string_view host_name) {
-  size_t dot = host_name.find('.');
+std::optional<FcbName> FcbOfHost(std::string_view host_name, bool upper_only) {
+  const size_t dot = host_name.find('.');
   std::string_view name = host_name.substr(0, dot);
   std::string_view extension = dot == std::string_view::npos ? std::string_view{} : host_name.substr(dot + 1);
   if (name.empty() || name.size() > NameChars) return std::nullopt;
   if (dot != std::string_view::npos && (extension.empty() || extension.size() > ExtensionChars)) return std::nullopt;
-  std::string out;
-  if (!Keep(name, extension, false, out)) return std::nullopt;
-  return out;
+  FcbName fcb;
+  fcb.fill(' ');
+  if (!KeepPart(name, KeptChar, NameChars, fcb.data()) ||
+      !KeepPart(extension, KeptChar, ExtensionChars, fcb.data() + NameChars)) {
+    return std::nullopt;
+  }
+  if (upper_only && (!std::equal(name.begin(), name.end(), fcb.begin()) ||
+                     !std::equal(extension.begin(), extension.end(), fcb.begin() + NameChars))) {
+    return std::nullopt;
+  }
+  return fcb;
+}
+
+std::optional<std::string> DosNameOfHost(std::string_view host_name) {
+  auto fcb = FcbOfHost(host_name);
+  if (!fcb) return std::nullopt;
+  return DosNameOfFcb(*fcb);
+}
+
+std::string DosNameOfFcb(const FcbName& name) {
+  std::array<char, NameChars + 1 + ExtensionChars> text;
+  size_t length = 0;
+  for (size_t i = 0; i < NameChars && name[i] != ' '; ++i) text[length++] = name[i];
+  if (name[NameChars] != ' ') {
+    text[length++] = '.';
+    for (size_t i = NameChars; i < NameChars + ExtensionChars && name[i] != ' '; ++i) text[length++] = name[i];
+  }
+  return std::string(text.data(), length);
 }
 
 bool CleanComponentInto(std::string_view text, bool allow_wildcards, std::string& out) {

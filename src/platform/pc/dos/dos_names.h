@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,12 @@ using FcbName = std::array<char, 11>;
 // The DOS name of a host file, upper case ("NAME.EXT" or "NAME"), or nullopt
 // when the host name is not a valid 8.3 name and so is invisible to DOS.
 std::optional<std::string> DosNameOfHost(std::string_view host_name);
+// The same blank-padded, made without a text: every entry of every folder
+// listed passes through here. With `upper_only` a name with a lower-case
+// letter counts as invalid: the attribute file spells names as DOS does.
+std::optional<FcbName> FcbOfHost(std::string_view host_name, bool upper_only = false);
+// "NAME.EXT" (or "NAME") of a blank-padded name without wildcards.
+std::string DosNameOfFcb(const FcbName& name);
 
 // One path component as a program wrote it, the way DOS takes it: letters
 // upper-cased, trailing blanks and dots dropped, the name cut to 8 and the
@@ -34,5 +43,41 @@ bool HasWildcards(std::string_view name);
 // with '?', so "*" alone matches only names without an extension.
 FcbName ToFcb(std::string_view name);
 bool FcbMatches(const FcbName& pattern, const FcbName& name);
+
+// Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
+// the order a folder's listing and its attribute file keep, told without
+// making the text: where one name part ends, its text goes on with a dot
+// or not at all. The name parts are compared eight characters at a step:
+// a lookup in a folder of a thousand files makes ten of these comparisons,
+// and a listing sorted makes thousands.
+static_assert(std::endian::native == std::endian::little, "character i of a name part is byte i of a word");
+inline bool FcbBefore(const FcbName& a, const FcbName& b) {
+  constexpr size_t NameChars = 8;
+  constexpr size_t ExtensionChars = 3;
+  const auto has_extension = [](const FcbName& name) { return name[NameChars] != ' '; };
+  uint64_t first = 0;
+  uint64_t second = 0;
+  std::memcpy(&first, a.data(), NameChars);
+  std::memcpy(&second, b.data(), NameChars);
+  const uint64_t differs = first ^ second;
+  if (differs != 0) {
+    const auto at = static_cast<size_t>(std::countr_zero(differs) / 8);
+    // A blank both share before it ends both name parts there: the same
+    // name part. The lowest blank of `a` is found exactly.
+    constexpr uint64_t Ones = 0x0101010101010101;
+    const uint64_t blanks = first ^ (Ones * ' ');
+    const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
+    if (blank_bytes == 0 || static_cast<size_t>(std::countr_zero(blank_bytes) / 8) >= at) {
+      const auto x = static_cast<unsigned char>(a[at]);
+      const auto y = static_cast<unsigned char>(b[at]);
+      if (x == ' ') return (has_extension(a) ? '.' : 0) < y;
+      if (y == ' ') return x < (has_extension(b) ? '.' : 0);
+      return x < y;
+    }
+  }
+  // The same name part: the blanks that pad an extension sort below every
+  // character of one, as the end of a text does.
+  return std::memcmp(a.data() + NameChars, b.data() + NameChars, ExtensionChars) < 0;
+}
 
 }  // namespace zv::pc::dos

@@ -46,7 +46,8 @@ HostDrive::~HostDrive() {
 
 bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_t attributes) {
   attributes &= attr::Settable;
-  if (held_ && held_->folder == folder.Id() && attributes == held_->on_host && held_->name == entry.DosName()) {
+  const std::optional<size_t> place = folder.PlaceOf(entry);
+  if (held_ && held_->folder == folder.Id() && attributes == held_->on_host && held_->place == place) {
     // The pair undone: the host has this already.
     folder.HoldAttributes(entry, attributes);
     held_.reset();
@@ -55,9 +56,9 @@ bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_
   WriteHeldAttributes();
   const uint8_t current = folder.Attributes(entry) & attr::Settable;
   if (attributes == current) return true;
-  if (attributes == attr::Archive && !entry.directory && folder.Writable()) {
+  if (attributes == attr::Archive && !entry.directory && place && folder.Writable()) {
     folder.HoldAttributes(entry, attributes);
-    held_ = Held{folder.Id(), entry.DosName(), current};
+    held_ = Held{folder.Id(), *place, current};
     return true;
   }
   return folder.SetAttributes(entry, attributes);
@@ -70,8 +71,8 @@ void HostDrive::WriteHeld() {
   if (it == listings_.end()) return;
   // Kept listed while held (LetGoOfListings passes it over).
   HostFolder* folder = it->second.folder.get();
-  const HostEntry* entry = !folder->gone ? folder->Find(held.name) : nullptr;
-  if (entry == nullptr) return;
+  if (folder->gone || held.place >= folder->Size() || folder->At(held.place).removed) return;
+  const HostEntry* entry = &folder->At(held.place);
   // A host that refuses now has the old value, and so has DOS from here.
   if (!folder->WriteAttributes(*entry)) folder->HoldAttributes(*entry, held.on_host);
 }

@@ -82,7 +82,7 @@ class HostDrive {
  private:
   struct Held {
     uint32_t folder;
-    std::string name;
+    size_t place;     // of the entry in the folder's listing
     uint8_t on_host;  // what the host has for it
   };
   void WriteHeld();

@@ -31,54 +31,21 @@ uint8_t DefaultAttributes(bool directory) { return directory ? 0 : attr::Archive
 
 bool HasExtension(const FcbName& name) { return name[NameChars] != ' '; }
 
-// Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
-// the order a listing keeps, told without making the text: where one name
-// part ends, its text goes on with a dot or not at all.
-// The name parts are compared eight characters at a step: a lookup in a
-// folder of a thousand files makes ten of these comparisons, and a listing
-// sorted makes thousands.
-static_assert(std::endian::native == std::endian::little, "character i of a name part is byte i of a word");
-inline bool NameBefore(const FcbName& a, const FcbName& b) {
-  uint64_t first = 0;
-  uint64_t second = 0;
-  std::memcpy(&first, a.data(), NameChars);
-  std::memcpy(&second, b.data(), NameChars);
-  const uint64_t differs = first ^ second;
-  if (differs != 0) {
-    const auto at = static_cast<size_t>(std::countr_zero(differs) / 8);
-    // A blank both share before it ends both name parts there: the same
-    // name part. The lowest blank of `a` is found exactly.
-    constexpr uint64_t Ones = 0x0101010101010101;
-    const uint64_t blanks = first ^ (Ones * ' ');
-    const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
-    if (blank_bytes == 0 || static_cast<size_t>(std::countr_zero(blank_bytes) / 8) >= at) {
-      const auto x = static_cast<unsigned char>(a[at]);
-      const auto y = static_cast<unsigned char>(b[at]);
-      if (x == ' ') return (HasExtension(a) ? '.' : 0) < y;
-      if (y == ' ') return x < (HasExtension(b) ? '.' : 0);
-      return x < y;
-    }
-  }
-  // The same name part: the blanks that pad an extension sort below every
-  // character of one, as the end of a text does.
-  return std::memcmp(a.data() + NameChars, b.data() + NameChars, ExtensionChars) < 0;
-}
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Put together in place and made a string once: every open and search of
 // a file spells its name.
-std::string Spelled(const HostEntry& entry, bool as_host) {
+std::string HostSpelling(const HostEntry& entry) {
   std::array<char, NameChars + 1 + ExtensionChars> text;
   size_t length = 0;
   for (size_t i = 0; i < NameChars && entry.fcb[i] != ' '; ++i) {
-    text[length++] = as_host && (entry.lower_name >> i & 1) != 0 ? Lower(entry.fcb[i]) : entry.fcb[i];
+    text[length++] = (entry.lower_name >> i & 1) != 0 ? Lower(entry.fcb[i]) : entry.fcb[i];
   }
   if (HasExtension(entry.fcb)) {
     text[length++] = '.';
     for (size_t i = 0; i < ExtensionChars && entry.fcb[NameChars + i] != ' '; ++i) {
       const char c = entry.fcb[NameChars + i];
-      text[length++] = as_host && (entry.lower_ext >> i & 1) != 0 ? Lower(c) : c;
+      text[length++] = (entry.lower_ext >> i & 1) != 0 ? Lower(c) : c;
     }
   }
   return std::string(text.data(), length);
@@ -131,8 +98,8 @@ void ForEachListed(const char* block, ssize_t got, Each each) {
 
 }  // namespace
 
-std::string HostEntry::DosName() const { return Spelled(*this, false); }
-std::string HostEntry::HostName() const { return Spelled(*this, true); }
+std::string HostEntry::DosName() const { return DosNameOfFcb(fcb); }
+std::string HostEntry::HostName() const { return HostSpelling(*this); }
 
 bool PathWithin(const fs::path& root, const fs::path& path) {
   auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
@@ -192,8 +159,8 @@ bool HostFolder::OpenHandle(int parent_fd, const std::string* name) {
 }
 
 void HostFolder::AddListed(std::string_view host_name, unsigned char type) {
-  auto dos_name = DosNameOfHost(host_name);
-  if (!dos_name) return;
+  auto fcb = FcbOfHost(host_name);
+  if (!fcb) return;
   // The type comes from the listing itself where the host gives it, so
   // that a folder of a thousand files is not a thousand stat calls; links,
   // and hosts that do not say, are looked at one by one.
@@ -209,7 +176,7 @@ void HostFolder::AddListed(std::string_view host_name, unsigned char type) {
   }
   if (!kind) return;
   HostEntry& entry = entries_.emplace_back();
-  entry.fcb = ToFcb(*dos_name);
+  entry.fcb = *fcb;
   entry.directory = kind->first;
   entry.via_link = kind->second;
   const size_t dot = host_name.find('.');
@@ -266,18 +233,31 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
   // In name order: found by a binary search, with no index beside them. Of
   // names that differ only in case the one the host spells first stays.
   std::sort(entries_.begin(), entries_.end(), [](const HostEntry& a, const HostEntry& b) {
-    if (a.fcb != b.fcb) return NameBefore(a.fcb, b.fcb);
+    if (a.fcb != b.fcb) return FcbBefore(a.fcb, b.fcb);
     return a.HostName() < b.HostName();
   });
   auto end = std::unique(entries_.begin(), entries_.end(),
                          [](const HostEntry& a, const HostEntry& b) { return a.fcb == b.fcb; });
   entries_.erase(end, entries_.end());
   sorted_ = entries_.size();
-  attributes_ = attribute_file ? AttributeFile::Read(dir_fd_) : AttributeFile();
-  // Lines for files that went away between runs must not pass to a new
-  // file of the same name.
-  if (!attributes_.Empty()) attributes_.KeepOnly([&](const std::string& name) { return IndexOf(name).has_value(); });
+  if (attribute_file) TakeAttributes(AttributeFile::Read(dir_fd_));
   return true;
+}
+
+// The file's lines and the listing are both in name order: one walk
+// through both puts each line beside its entry.
+void HostFolder::TakeAttributes(const std::vector<AttributeFile::Line>& lines) {
+  size_t at = 0;
+  for (const AttributeFile::Line& line : lines) {
+    while (at < sorted_ && FcbBefore(entries_[at].fcb, line.name)) ++at;
+    if (at < sorted_ && entries_[at].fcb == line.name) {
+      if (line.attributes != DefaultAttributes(entries_[at].directory)) StoreAttributes(at, line.attributes);
+    } else {
+      // A file gone between runs: its line must not pass to a new file of
+      // the same name.
+      vanished_.push_back(line.name);
+    }
+  }
 }
 
 std::optional<std::string> HostFolder::ContentPath(const HostEntry& entry) const {
@@ -316,7 +296,7 @@ std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
   }
   if (at == listed) {
     at = std::lower_bound(entries_.begin(), listed, wanted,
-                          [](const HostEntry& entry, const FcbName& name) { return NameBefore(entry.fcb, name); });
+                          [](const HostEntry& entry, const FcbName& name) { return FcbBefore(entry.fcb, name); });
   }
   // The blank-padded form drops what does not fit in it: the name itself
   // says whether it is the one found.
@@ -343,8 +323,25 @@ const HostEntry& HostFolder::Add(const std::string& dos_name, bool directory, bo
   entry.via_link = via_link;
   added_[dos_name] = entries_.size();
   entries_.push_back(entry);
+  if (!attributes_.empty()) attributes_.push_back(DefaultAttributes(directory));
   changed_ = true;
+  ForgetVanished(entry.fcb);
   return entries_.back();
+}
+
+// A line the host still has for a file gone before the listing was made
+// would give the new entry its attributes in a later run: the default is
+// put after it, on the host at once.
+void HostFolder::ForgetVanished(const FcbName& name) {
+  auto at = std::find(vanished_.begin(), vanished_.end(), name);
+  if (at == vanished_.end()) return;
+  vanished_.erase(at);
+  const HostEntry& entry = entries_.back();
+  if (AttributeFile::Append(dir_fd_, entry.DosName(), DefaultAttributes(entry.directory))) {
+    appended_ = true;
+  } else if (WriteAttributeFile()) {
+    appended_ = false;
+  }
 }
 
 void HostFolder::Remove(const std::string& dos_name) {
@@ -394,9 +391,25 @@ void HostFolder::KeepChildId(const HostEntry& entry, uint32_t id) {
   child_ids_[*place] = id;
 }
 
+std::optional<size_t> HostFolder::SlotOf(const HostEntry& entry) const {
+  if (auto place = PlaceOf(entry)) return place;
+  return IndexOf(entry.DosName());
+}
+
+void HostFolder::StoreAttributes(size_t place, uint8_t attributes) {
+  if (attributes_.empty()) {
+    if (attributes == DefaultAttributes(entries_[place].directory)) return;
+    attributes_.reserve(entries_.capacity());
+    for (const HostEntry& entry : entries_) attributes_.push_back(DefaultAttributes(entry.directory));
+  }
+  attributes_[place] = attributes;
+}
+
 uint8_t HostFolder::Attributes(const HostEntry& entry) const {
   uint8_t stored = DefaultAttributes(entry.directory);
-  if (!attributes_.Empty()) stored = attributes_.Find(entry.DosName()).value_or(stored);
+  if (!attributes_.empty()) {
+    if (auto place = SlotOf(entry)) stored = attributes_[*place];
+  }
   return entry.directory ? static_cast<uint8_t>(stored | attr::Directory) : stored;
 }
 
@@ -412,12 +425,7 @@ bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
 }
 
 void HostFolder::HoldAttributes(const HostEntry& entry, uint8_t attributes) {
-  attributes &= attr::Settable;
-  if (attributes == DefaultAttributes(entry.directory)) {
-    attributes_.Erase(entry.DosName());
-  } else {
-    attributes_.Set(entry.DosName(), attributes);
-  }
+  if (auto place = SlotOf(entry)) StoreAttributes(*place, attributes & attr::Settable);
 }
 
 bool HostFolder::WriteAttributes(const HostEntry& entry) {
@@ -427,9 +435,25 @@ bool HostFolder::WriteAttributes(const HostEntry& entry) {
     return true;
   }
   // A file grown too big for a line more is written whole instead.
-  if (!attributes_.Write(HostPath())) return false;
+  if (!WriteAttributeFile()) return false;
   appended_ = false;
   return true;
+}
+
+bool HostFolder::WriteAttributeFile() const {
+  std::vector<AttributeFile::Line> lines;
+  bool added = false;
+  for (size_t i = 0; i < attributes_.size(); ++i) {
+    const HostEntry& entry = entries_[i];
+    if (entry.removed || attributes_[i] == DefaultAttributes(entry.directory)) continue;
+    lines.push_back({entry.fcb, attributes_[i]});
+    added = added || i >= sorted_;
+  }
+  // The program's own entries come after the listing's.
+  if (added) {
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return FcbBefore(a.name, b.name); });
+  }
+  return AttributeFile::Write(HostPath(), lines);
 }
 
 bool HostFolder::Writable() const {
@@ -439,13 +463,22 @@ bool HostFolder::Writable() const {
 
 void HostFolder::CompactAttributes() {
   if (!appended_) return;
-  if (attributes_.Write(HostPath())) appended_ = false;
+  if (WriteAttributeFile()) appended_ = false;
 }
 
 bool HostFolder::ForgetAttributes(const std::string& dos_name) {
-  if (!attributes_.Find(dos_name)) return true;
-  attributes_.Erase(dos_name);
-  if (!attributes_.Write(HostPath())) return false;
+  // The entry of that name is removed from the listing by now; a file made
+  // again under the name has an entry of its own.
+  const FcbName name = ToFcb(dos_name);
+  bool had_line = false;
+  for (size_t i = 0; i < attributes_.size(); ++i) {
+    const HostEntry& entry = entries_[i];
+    if (!entry.removed || entry.fcb != name || attributes_[i] == DefaultAttributes(entry.directory)) continue;
+    attributes_[i] = DefaultAttributes(entry.directory);
+    had_line = true;
+  }
+  if (!had_line) return true;
+  if (!WriteAttributeFile()) return false;
   appended_ = false;
   return true;
 }

@@ -87,6 +87,8 @@ class HostFolder {
   // that stands after them goes on where it was.
   size_t Size() const { return entries_.size(); }
   const HostEntry& At(size_t index) const { return entries_[index]; }
+  // The position of `entry`, nullopt for a copy of one.
+  std::optional<size_t> PlaceOf(const HostEntry& entry) const;
   std::optional<size_t> IndexOf(const std::string& dos_name) const;
   const HostEntry* Find(const std::string& dos_name) const;
 
@@ -146,8 +148,13 @@ class HostFolder {
   // Reads the entries straight from the folder's handle into entries_.
   bool ReadEntries(bool& attribute_file);
   void AddListed(std::string_view host_name, unsigned char type);
-  // The place of `entry` in entries_, nullopt for a copy of one.
-  std::optional<size_t> PlaceOf(const HostEntry& entry) const;
+  // The same, for a copy too: found by its name.
+  std::optional<size_t> SlotOf(const HostEntry& entry) const;
+  void TakeAttributes(const std::vector<AttributeFile::Line>& lines);
+  void StoreAttributes(size_t place, uint8_t attributes);
+  // The attribute file made again from the entries.
+  bool WriteAttributeFile() const;
+  void ForgetVanished(const FcbName& name);
 
   struct Facts {
     uint64_t generation = 0;  // 0: none known
@@ -165,7 +172,12 @@ class HostFolder {
   // only passed through on the way to its subfolders has none.
   mutable std::vector<Facts> facts_;
   std::vector<uint32_t> child_ids_;  // the same, at the first subfolder listed
-  AttributeFile attributes_;
+  // The settable attribute bits of each entry, beside entries_; empty while
+  // every entry has its default, as in most folders. A question is an
+  // index, which a check asks at every file.
+  std::vector<uint8_t> attributes_;
+  // Names the attribute file has lines for and the listing has not.
+  std::vector<FcbName> vanished_;
   // The folder itself, kept open while listed: files open relative to it.
   int dir_fd_ = -1;
   bool readable_ = false;

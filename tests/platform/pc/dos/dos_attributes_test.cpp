@@ -93,20 +93,48 @@ TEST_F(DosAttributes, AttributesGoWithRenamesAndNotToANewFileOfADeletedName) {
   EXPECT_EQ(AttributesOf("OLD.DAT"), 0x20);
 }
 
-TEST_F(DosAttributes, DamagedLinesAndLinesOfVanishedFilesAreIgnored) {
+// What the host holds for a name right now, as a later run would read it.
+uint8_t OnHost(const fs::path& folder, std::string_view name) {
+  const dos::FcbName wanted = dos::ToFcb(name);
+  for (const AttributeFile::Line& line : AttributeFile::Read(folder)) {
+    if (line.name == wanted) return line.attributes;
+  }
+  return 0x20;
+}
+
+// Lines appended between two whole writes come in no order: of a name's
+// lines the last one counts, and damaged lines count as none.
+TEST_F(DosAttributes, TheLastLineOfANameCountsAndDamagedLinesAreIgnored) {
   WriteHost(Host("A.COM"), "a");
   WriteHost(Host("B.COM"), "b");
-  WriteHost(Host(".zvattr"), "A.COM 2\nB.COM 07\nb.com 01\nC.COM 01\nA.COM XY\n\n");
+  WriteHost(Host("A"), "a");
+  fs::create_directories(Host("AB"));
+  WriteHost(Host(".zvattr"), "B.COM 01\nA.COM 2\nAB 02\nB.COM 07\nb.com 01\nA 04\nA.COM XY\nA 01\nAB 00\n\n");
   Start();
   EXPECT_EQ(AttributesOf("A.COM"), 0x20);
   EXPECT_EQ(AttributesOf("B.COM"), 0x07);
-  Close(MustCreate("C.COM", 0x20));
-  EXPECT_EQ(AttributesOf("C.COM"), 0x20);
+  EXPECT_EQ(AttributesOf("A"), 0x01);
+  EXPECT_EQ(AttributesOf("AB"), 0x10);
 }
 
-// What the host holds for a name right now, as a later run would read it.
-uint8_t OnHost(const fs::path& folder, std::string_view name) {
-  return AttributeFile::Read(folder).Find(name).value_or(0x20);
+// A line for a file gone between runs passes to no new file of its name:
+// not in this run, and not in the next one after a kill, when the file
+// was never written whole.
+TEST_F(DosAttributes, ALineOfAVanishedFilePassesToNoNewFileOfItsName) {
+  WriteHost(Host("A.COM"), "a");
+  WriteHost(Host("D/F.COM"), "f");
+  WriteHost(Host(".zvattr"), "A.COM 01\nC.COM 07\nE 02\nN.COM 06\n");
+  Start();
+  Close(MustCreate("C.COM", 0x20));
+  EXPECT_TRUE(DosOk(MakeDirectory("E")));
+  EXPECT_TRUE(DosOk(Rename("D\\F.COM", "N.COM")));
+  EXPECT_EQ(AttributesOf("C.COM"), 0x20);
+  EXPECT_EQ(AttributesOf("E"), 0x10);
+  EXPECT_EQ(AttributesOf("N.COM"), 0x20);
+  EXPECT_EQ(OnHost(drive_c, "C.COM"), 0x20);
+  EXPECT_EQ(OnHost(drive_c, "E"), 0x00);
+  EXPECT_EQ(OnHost(drive_c, "N.COM"), 0x20);
+  EXPECT_EQ(OnHost(drive_c, "A.COM"), 0x01);
 }
 
 // A kill may come after any call: a change DOS reported as made must be on
@@ -167,11 +195,9 @@ TEST_F(DosAttributes, ArchiveOnlyForAReadAndBackWritesNothing) {
 // and no temporary is left beside it.
 TEST_F(DosAttributes, AFailedWholeWriteLeavesNoTemporary) {
   WriteHost(Host(".zvattr"), "A.COM 01\n");
-  AttributeFile file;
-  file.Set("A.COM", 0x07);
-  file.Set("B.COM", 0x01);
+  const std::vector<AttributeFile::Line> lines{{dos::ToFcb("A.COM"), 0x07}, {dos::ToFcb("B.COM"), 0x01}};
   bool written = true;
-  WithFileSizeLimit(16, [&] { written = file.Write(drive_c); });
+  WithFileSizeLimit(16, [&] { written = AttributeFile::Write(drive_c, lines); });
   EXPECT_FALSE(written);
   EXPECT_FALSE(fs::exists(Host(".zvattr.new")));
   EXPECT_EQ(ReadHost(Host(".zvattr")), "A.COM 01\n");
