@@ -8,7 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <cstring>
 #include <sstream>
@@ -52,6 +56,37 @@ class LauncherRun : public ::testing::Test {
     for (size_t i = 0; i < text.size(); ++i) {
       platform.WriteByte({0xB800, static_cast<uint16_t>((row * 80 + i) * 2)}, static_cast<uint8_t>(text[i]));
     }
+  }
+
+  // The program makes `name` (3Ch) and writes `bytes` bytes of 'x' to it
+  // through the handle it returns.
+  static uint16_t MakeFile(Platform& platform, const std::string& name, uint16_t bytes) {
+    const uint16_t data = platform.ProgramDataSegment();
+    platform.WriteBlock({data, 0}, std::vector<uint8_t>(name.begin(), name.end() + 1));
+    Registers create;
+    create.ax = 0x3C00;
+    create.cx = 0x20;
+    create.ds = data;
+    platform.Interrupt(0x21, create);
+    EXPECT_FALSE(create.Carry());
+    platform.WriteBlock({data, 0x100}, std::vector<uint8_t>(bytes, 'x'));
+    Registers write;
+    write.ax = 0x4000;
+    write.bx = create.ax;
+    write.cx = bytes;
+    write.ds = data;
+    write.dx = 0x100;
+    platform.Interrupt(0x21, write);
+    EXPECT_EQ(write.ax, bytes);
+    return create.ax;
+  }
+
+  static Registers Dos(Platform& platform, uint8_t function, uint16_t handle) {
+    Registers regs;
+    regs.set_ah(function);
+    regs.bx = handle;
+    platform.Interrupt(0x21, regs);
+    return regs;
   }
 
   static uint16_t ReadKey(Platform& platform) {
@@ -223,24 +258,7 @@ TEST_F(LauncherRun, ShouldSayWhichFileLostHowManyBytesWhenTheHostRefusedThemAtTh
     int starts = 0;
     const int code = Run({"--machine", machine_, "--headless", "--report", "-"}, [&](Platform& platform) {
       if (++starts > 1) throw ProgramEnd(3);
-      const uint16_t data = platform.ProgramDataSegment();
-      const std::string name = "C:\\HELD.TXT";
-      platform.WriteBlock({data, 0}, std::vector<uint8_t>(name.begin(), name.end() + 1));
-      Registers create;
-      create.ax = 0x3C00;
-      create.cx = 0x20;
-      create.ds = data;
-      platform.Interrupt(0x21, create);
-      ASSERT_FALSE(create.Carry());
-      platform.WriteBlock({data, 0x100}, std::vector<uint8_t>(40, 'x'));
-      Registers write;
-      write.ax = 0x4000;
-      write.bx = create.ax;
-      write.cx = 40;
-      write.ds = data;
-      write.dx = 0x100;
-      platform.Interrupt(0x21, write);
-      ASSERT_EQ(write.ax, 40);
+      MakeFile(platform, "C:\\HELD.TXT", 40);
       full.emplace(16);  // the host's disk is full from here
       if (reset) throw MachineReset();
       throw ProgramEnd(3);
@@ -255,6 +273,51 @@ TEST_F(LauncherRun, ShouldSayWhichFileLostHowManyBytesWhenTheHostRefusedThemAtTh
     ASSERT_TRUE(json["message"].is_string()) << out_.str();
     EXPECT_NE(json["message"].get<std::string>().find(lost), std::string::npos);
     EXPECT_EQ(ReadFile(std::filesystem::path(machine_) / "c" / "HELD.TXT"), std::string(16, 'x'));
+  }
+}
+
+// The descriptor this process holds on `file` becomes one the host cannot
+// flush (a path-only descriptor put in its place): its flush fails as on a
+// failing disk, while its close goes well.
+void MakeUnflushable(const std::filesystem::path& file) {
+  const std::filesystem::path wanted = std::filesystem::canonical(file);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != wanted) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    const int path_only = ::open(wanted.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(path_only, 0);
+    ASSERT_EQ(::dup2(path_only, fd), fd);
+    ::close(path_only);
+    return;
+  }
+  FAIL() << "no descriptor on " << file;
+}
+
+// Every byte was taken, and then the host fails to store the file at its
+// last close, whether the program closed it or the run let it go: DOS told
+// the program all went well, so the user hears of it, without a count.
+TEST_F(LauncherRun, ShouldSayWhichFileTheHostFailedToStoreAtItsLastClose) {
+  for (const bool program_closes : {false, true}) {
+    const std::filesystem::path host_file = std::filesystem::path(machine_) / "c" / "KEPT.TXT";
+    const int code = Run({"--machine", machine_, "--headless", "--report", "-"}, [&](Platform& platform) {
+      const uint16_t handle = MakeFile(platform, "C:\\KEPT.TXT", 40);
+      ASSERT_FALSE(Dos(platform, 0x68, handle).Carry());  // the bytes are on the host now
+      MakeUnflushable(host_file);
+      if (program_closes) {
+        EXPECT_FALSE(Dos(platform, 0x3E, handle).Carry());
+      }
+      throw ProgramEnd(3);
+    });
+    EXPECT_EQ(code, 3) << "the program's own code";
+    const std::string said = "zelvanic: warning: what the program wrote to " +
+                             std::filesystem::canonical(host_file).string() +
+                             " may not be on the host: the host failed to store it (Bad file descriptor)";
+    EXPECT_NE(err_.str().find(said), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("bytes"), std::string::npos) << err_.str();
+    const auto json = nlohmann::json::parse(out_.str());
+    ASSERT_TRUE(json["message"].is_string()) << out_.str();
+    EXPECT_NE(json["message"].get<std::string>().find(said), std::string::npos);
   }
 }
 

@@ -115,12 +115,22 @@ std::string InputEndMessage(pc::InputQueue& input, const ScreenAnswerer* answere
   }
 }
 
-// A host that refused bytes after DOS had told the program they were
-// written, where the program could not hear of it any more.
+// A host that refused bytes, or failed to store a file, after DOS had told
+// the program they were written, where the program could not hear of it.
 std::string LostWriteText(const pc::LostWrite& lost) {
+  const std::string why = " (" + std::generic_category().message(lost.host_errno) + ")";
+  switch (lost.kind) {
+    case pc::LostWrite::Kind::NotStored:
+      return "zelvanic: warning: what the program wrote to " + lost.host_path +
+             " may not be on the host: the host failed to store it" + why;
+    case pc::LostWrite::Kind::EntryNotStored:
+      return "zelvanic: warning: the file " + lost.host_path +
+             " the program made may not be on the host: the host failed to store its folder entry" + why;
+    case pc::LostWrite::Kind::Refused:
+      break;
+  }
   return "zelvanic: warning: " + std::to_string(lost.bytes) + (lost.bytes == 1 ? " byte" : " bytes") +
-         " the program wrote to " + lost.host_path + " were lost: the host refused them (" +
-         std::generic_category().message(lost.host_errno) + ")";
+         " the program wrote to " + lost.host_path + " were lost: the host refused them" + why;
 }
 
 // `on_reset` hears of each reset before the machine starts again.

@@ -11,7 +11,7 @@ namespace {
 int Sync(const std::filesystem::path& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return errno;
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  const int error = SyncDescriptor(fd);
   ::close(fd);
   return error;
 }
@@ -39,5 +39,9 @@ Written WriteAll(int fd, std::span<const uint8_t> bytes, std::optional<uint64_t>
 int SyncFolder(const std::filesystem::path& folder) { return Sync(folder, O_RDONLY | O_DIRECTORY); }
 
 int SyncFile(const std::filesystem::path& file) { return Sync(file, O_RDONLY); }
+
+int SyncDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int CloseDescriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 }  // namespace zv::host

@@ -25,5 +25,10 @@ Written WriteAll(int fd, std::span<const uint8_t> bytes, std::optional<uint64_t>
 // 0, or why the host could not flush it (errno).
 int SyncFolder(const std::filesystem::path& folder);
 int SyncFile(const std::filesystem::path& file);
+int SyncDescriptor(int fd);
+// 0, or why the host failed the close (errno); the descriptor is gone
+// either way. A network file system may only now find it cannot store
+// what was written.
+int CloseDescriptor(int fd);
 
 }  // namespace zv::host

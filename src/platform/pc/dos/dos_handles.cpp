@@ -1,12 +1,9 @@
 #include "platform/pc/dos/dos_handles.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <span>
-
-#include "platform/host/host_io.h"
 
 namespace zv::pc::dos {
 namespace {
@@ -28,10 +25,30 @@ void SetName(GuestMemory& memory, FarAddress entry, const FcbName& name) {
   }
 }
 
+// A flush the host answers with one of these did not fail to store
+// anything: this kind of file cannot be flushed, or the folder is no longer
+// there to flush (the program removed it, or the host moved it away), or
+// may not be opened to be flushed. The bytes are with the host all the same.
+bool StoreFailed(int host_errno) {
+  switch (host_errno) {
+    case 0:
+    case EINVAL:
+    case EROFS:
+    case ENOTSUP:
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
-HandleTable::HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment)
-    : memory_(memory), clock_(clock), psp_segment_(psp_segment) {}
+HandleTable::HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment, HostFlushCalls flush)
+    : memory_(memory), clock_(clock), psp_segment_(psp_segment), flush_(std::move(flush)) {}
 
 HandleTable::~HandleTable() { CloseAll(); }
 
@@ -149,15 +166,31 @@ void HandleTable::Release(uint8_t index) {
   WritePending(*file);
   // Nobody is left to tell through DOS: the user hears of it instead.
   if (file->lost != 0) lost_writes_.push_back({file->host_path, file->lost, file->lost_errno});
-  if (file->stamp) {
-    StampHostFile(file->host.fd, *file->stamp);
-  } else if (file->written) {
-    StampHostFile(file->host.fd, StampOfClock(clock_.Now()));
-  }
-  if (file->written || file->stamp) ::fsync(file->host.fd);
-  ::close(file->host.fd);
-  if (file->created) host::SyncFolder(std::filesystem::path(file->host_path).parent_path());
+  // A file of an image drive has no host file of its own.
+  if (file->host.fd >= 0) LetGoOfHostFile(*file);
   file.reset();
+}
+
+// Every write may have been taken and the host still fail to store the
+// file: a full disk on a file system that allocates at the flush, a
+// network file system at the close, a failing disk. DOS has told the
+// program its close went well, so the user hears of it.
+void HandleTable::LetGoOfHostFile(const OpenFile& file) {
+  const int fd = file.host.fd;
+  const bool changed = file.written || file.stamp;
+  if (file.stamp) {
+    StampHostFile(fd, *file.stamp);
+  } else if (file.written) {
+    StampHostFile(fd, StampOfClock(clock_.Now()));
+  }
+  int error = changed ? flush_.sync_file(fd) : 0;
+  if (!StoreFailed(error)) error = 0;
+  const int closed = flush_.close_file(fd);
+  if (error == 0 && (changed || file.created)) error = closed;
+  if (error != 0) lost_writes_.push_back({file.host_path, 0, error, LostWrite::Kind::NotStored});
+  if (!file.created) return;
+  const int folder = flush_.sync_folder(std::filesystem::path(file.host_path).parent_path());
+  if (StoreFailed(folder)) lost_writes_.push_back({file.host_path, 0, folder, LostWrite::Kind::EntryNotStored});
 }
 
 bool HandleTable::WritePending(OpenFile& file) {

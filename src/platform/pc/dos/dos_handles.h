@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/host_io.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/dos/dos_layout.h"
 #include "platform/pc/dos/dos_names.h"
@@ -94,6 +96,14 @@ struct SftFields {
   FcbName name{};
 };
 
+// The host calls that end the life of a file the program wrote, each 0 or
+// the host's errno: a test gives calls that fail as a failing host would.
+struct HostFlushCalls {
+  std::function<int(int fd)> sync_file = host::SyncDescriptor;
+  std::function<int(int fd)> close_file = host::CloseDescriptor;
+  std::function<int(const std::filesystem::path& folder)> sync_folder = host::SyncFolder;
+};
+
 struct FreeSlot {
   uint16_t handle;
   uint8_t index;
@@ -101,7 +111,7 @@ struct FreeSlot {
 
 class HandleTable {
  public:
-  HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment);
+  HandleTable(GuestMemory& memory, const Clock& clock, uint16_t psp_segment, HostFlushCalls flush = {});
   ~HandleTable();
   HandleTable(const HandleTable&) = delete;
   HandleTable& operator=(const HandleTable&) = delete;
@@ -121,14 +131,17 @@ class HandleTable {
   // Lets go of every open file, as the end of a run or a reset does: what
   // the handles hold goes to the host first.
   void CloseAll();
-  // The held bytes lost where the program could not hear of it (a handle
-  // let go with bytes the host refused), since the last call.
+  // What the program wrote that may not be on the host, since the last
+  // call: held bytes the host refused where the program could not hear of
+  // it (a handle let go with them), and files whose last flush or close the
+  // host failed, which no DOS call tells of.
   std::vector<LostWrite> TakeLostWrites() { return std::exchange(lost_writes_, {}); }
 
   // Frees the handle; the host file closes with its last handle, stamped
   // with the virtual clock's time when it was written, and flushed to the
   // host's disk then (its folder too when the file is new), so that what
-  // the program closed outlasts a crash of the host.
+  // the program closed outlasts a crash of the host. A host that fails the
+  // flush or the close has it said to the user (TakeLostWrites).
   void Close(uint16_t handle);
 
   // Bytes were written to the host file `host_path`: what the handles on
@@ -181,12 +194,14 @@ class HandleTable {
 
  private:
   void Release(uint8_t index);
+  void LetGoOfHostFile(const OpenFile& file);
   // After held bytes were lost: the sizes DOS tells are the host's again.
   void SizeFromHost(OpenFile& file);
 
   GuestMemory& memory_;
   const Clock& clock_;
   uint16_t psp_segment_;
+  HostFlushCalls flush_;
   std::array<std::optional<OpenFile>, SftEntryCount> files_;
   static constexpr uint64_t NotDue = ~uint64_t{0};
   uint64_t calls_ = 0;

@@ -27,13 +27,20 @@ struct HostFacts {
   DosStamp stamp;
 };
 
-// Bytes the program was told had been written that the host refused when
-// they went out, where the program could no longer hear of it: its handle
-// was let go at the end of the run or at a reset.
+// What the program was told had been written that may not be on the host,
+// for the user to hear of: bytes the host refused when they went out where
+// the program could no longer hear of it (its handle was let go at the end
+// of the run or at a reset), or a file whose last close the host failed.
 struct LostWrite {
+  enum class Kind {
+    Refused,         // the host refused `bytes` of them
+    NotStored,       // the host took them, then failed to store the file
+    EntryNotStored,  // the file is new; the host failed to store its folder entry
+  };
   std::string host_path;
-  uint64_t bytes = 0;
-  int host_errno = 0;  // why the host refused them
+  uint64_t bytes = 0;  // how many were refused; not known for the others
+  int host_errno = 0;  // what the host said
+  Kind kind = Kind::Refused;
 };
 
 struct HostOpened {
