@@ -47,21 +47,6 @@ void WriteCrcField(FilesPart& program, uint16_t crc) {
   program.kit.FastWrite(CrcFieldText(crc), CrcFieldRow, CrcFieldColumn, CrcFieldColour);
 }
 
-// The path as the progress line shows it, after a blank and padded to
-// `width`, made in `line`: a check keeps one line from file to file.
-std::string_view PathLine(std::string& line, std::string_view path, int width) {
-  line.assign(1, ' ');
-  line.append(path);
-  if (path.size() < static_cast<size_t>(width)) line.append(static_cast<size_t>(width) - path.size(), ' ');
-  return line;
-}
-
-void ShowBuildProgress(FilesPart& program, const std::string& path, uint16_t crc) {
-  std::string line;
-  WriteProgressLine(program, PathLine(line, path, BuildPathWidth), ProgressColour);
-  WriteCrcField(program, crc);
-}
-
 void ClearInterruptHint(FilesPart& program) {
   program.kit.FastWrite(std::string(toolkit::ScreenColumns, ' '), InterruptHintRow, 1, InterruptHintColour);
 }
@@ -130,7 +115,9 @@ class FileCheck {
     const uint8_t answer = ui::MessageDialog(program_, "Table of files is absent!", "Create table ?", " Warning! ",
                                              ui::ButtonsYesNo, ui::ButtonYes, program_.DefaultDialogFrame);
     if (answer != ui::ButtonYes) return;
-    BuildFileTable(program_, ShowBuildProgress);
+    BuildFileTable(program_, [this](FilesPart&, const std::string& path, uint16_t crc) {
+      ShowFile(path, BuildPathWidth, crc);
+    });
     program_.FilesChecked = true;
     WriteProgressLine(program_, PadRight("Table created!", MessageWidth), ProgressColour);
     run::WriteLog(program_, "# The file table is created!");
@@ -170,8 +157,7 @@ class FileCheck {
     const bool listed = search.FindFirst(path, NormalFiles, found) == 0;
     const int32_t new_size = listed ? static_cast<int32_t>(found.size) : 0;
 
-    WriteProgressLine(program_, PathLine(path_line_, path, CheckPathWidth), ProgressColour);
-    WriteCrcField(program_, new_crc);
+    ShowFile(path, CheckPathWidth, new_crc);
     if (!WatchKeyboard()) return false;
 
     if (listed && entry.Size == new_size && entry.Crc == new_crc) return true;
@@ -186,6 +172,16 @@ class FileCheck {
     if (!listed && !changed.Deleted) changed.NewSize = SizeOfHiddenFile(path);
     list_.Append(changed);
     return true;
+  }
+
+  // The file in hand, as the build and the check show it: the path after a
+  // blank, padded to `width`, in a line kept from file to file; then its
+  // fingerprint.
+  void ShowFile(std::string_view path, int width, uint16_t crc) {
+    path_line_.assign(1, ' ');
+    toolkit::AppendPadRight(path_line_, path, width);
+    WriteProgressLine(program_, path_line_, ProgressColour);
+    WriteCrcField(program_, crc);
   }
 
   // A file that is still there but has become hidden or a system file.

@@ -399,6 +399,9 @@ TEST(CheckFiles, ShouldBuildTheTableOnYesAndMakeNoList) {
 
   EXPECT_EQ(seen.first_lines, std::vector<std::string>{"Table of files is absent!"});
   EXPECT_EQ(ReadTableFile(machine.Home("VI98F.TBL")), (std::vector<TableRow>{{"C:\\APP\\ONE.COM", 3, 0x9738}}));
+  // The last file's fingerprint stays under the word that ends the build.
+  EXPECT_NE(files.run().Row(21).find("Table created!"), std::string::npos) << files.run().Row(21);
+  EXPECT_NE(files.run().Row(22).find(" [CRC16: 9738] "), std::string::npos) << files.run().Row(22);
   EXPECT_EQ(files.Attributes(TableDosPath), lowlevel::AttrHidden);
   EXPECT_FALSE(std::filesystem::exists(machine.OnC("VI98F.TMP")));
   EXPECT_NE(TextOf(machine.Home("VI98.LOG")).find("# The file table is created!\r\n"), std::string::npos);

@@ -15,11 +15,16 @@ std::string HexByte(uint8_t value) { return {HexDigits[value >> 4], HexDigits[va
 std::string CharStr(char character, int count) { return count > 0 ? std::string(static_cast<size_t>(count), character) : ""; }
 
 std::string PadRight(std::string_view text, int width, char fill) {
-  // Sized once: the padded field is made for every file a check shows.
-  const size_t size = std::max(text.size(), static_cast<size_t>(std::max(width, 0)));
-  std::string out(size, fill);
-  text.copy(out.data(), text.size());
+  std::string out;
+  AppendPadRight(out, text, width, fill);
   return out;
+}
+
+void AppendPadRight(std::string& out, std::string_view text, int width, char fill) {
+  const size_t field = std::max(text.size(), static_cast<size_t>(std::max(width, 0)));
+  out.reserve(out.size() + field);
+  out.append(text);
+  out.append(field - text.size(), fill);
 }
 
 std::string LeftPad(std::string_view text, int width, char fill) {

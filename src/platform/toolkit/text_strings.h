@@ -17,6 +17,9 @@ std::string CharStr(char character, int count);
 // Blanks (or `fill`) added on the right / on the left up to `width`. A text
 // already as wide or wider comes back unchanged.
 std::string PadRight(std::string_view text, int width, char fill = ' ');
+// PadRight's text added to the end of `out`: a line made for every file a
+// pass shows keeps its room from file to file.
+void AppendPadRight(std::string& out, std::string_view text, int width, char fill = ' ');
 std::string LeftPad(std::string_view text, int width, char fill = ' ');
 // The text in the middle of a field of blanks `width` wide; when the blanks
 // do not split evenly the extra one goes on the right. A text as wide as

@@ -20,6 +20,21 @@ TEST(TextStringsTest, PaddingLeavesWideTextAlone) {
   EXPECT_EQ(PadRight("", 0), "");
 }
 
+// Into a line kept from one use to the next: what it holds stays in front,
+// the field is padded alone.
+TEST(TextStringsTest, AppendPadRightPadsTheFieldAfterWhatTheLineHolds) {
+  std::string line = " ";
+  AppendPadRight(line, "C:\\A.COM", 10);
+  EXPECT_EQ(line, " C:\\A.COM  ");
+  line.assign(1, ' ');
+  AppendPadRight(line, "C:\\LONGER.COM", 5, '.');
+  EXPECT_EQ(line, " C:\\LONGER.COM");
+  AppendPadRight(line, "", -3);
+  EXPECT_EQ(line, " C:\\LONGER.COM");
+  AppendPadRight(line, "x", 3, '.');
+  EXPECT_EQ(line, " C:\\LONGER.COMx..");
+}
+
 TEST(TextStringsTest, CenterPutsTheOddBlankOnTheRight) {
   EXPECT_EQ(Center("ab", 5), " ab  ");
   EXPECT_EQ(Center("ab", 6), "  ab  ");
