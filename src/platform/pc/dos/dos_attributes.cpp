@@ -73,6 +73,8 @@ void AppendLine(std::string& text, std::string_view name, uint8_t attributes) {
 // order already, so only appended lines cost a sort.
 std::vector<AttributeFile::Line> Parse(std::string_view text) {
   std::vector<AttributeFile::Line> lines;
+  // A name with an extension makes a line of 13 bytes.
+  lines.reserve(text.size() / 13 + 1);
   bool ordered = true;
   size_t start = 0;
   while (start < text.size()) {
@@ -80,14 +82,16 @@ std::vector<AttributeFile::Line> Parse(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    size_t blank = line.find(' ');
-    if (blank == std::string_view::npos || line.size() != blank + 3) continue;
+    // "NAME.EXT 07": the name, a blank, two hexadecimal digits.
+    AttributeFile::Line kept;
+    const size_t blank = ScanFcb(line, kept.name, true);
+    if (blank == 0 || line.size() != blank + 3 || line[blank] != ' ') continue;
     int high = HexDigit(line[blank + 1]);
     int low = HexDigit(line[blank + 2]);
-    auto name = FcbOfHost(line.substr(0, blank), true);
-    if (high < 0 || low < 0 || !name) continue;
-    if (!lines.empty() && !FcbBefore(lines.back().name, *name)) ordered = false;
-    lines.push_back({*name, static_cast<uint8_t>((high << 4 | low) & attr::Settable)});
+    if (high < 0 || low < 0) continue;
+    kept.attributes = static_cast<uint8_t>((high << 4 | low) & attr::Settable);
+    if (!lines.empty() && !FcbBefore(lines.back().name, kept.name)) ordered = false;
+    lines.push_back(kept);
   }
   if (ordered) return lines;
   // Stable: of a name's lines the last one stays.
@@ -95,7 +99,7 @@ std::vector<AttributeFile::Line> Parse(std::string_view text) {
                    [](const auto& a, const auto& b) { return FcbBefore(a.name, b.name); });
   size_t kept = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (kept > 0 && lines[kept - 1].name == lines[i].name) {
+    if (kept > 0 && FcbSame(lines[kept - 1].name, lines[i].name)) {
       lines[kept - 1] = lines[i];
     } else {
       lines[kept++] = lines[i];

@@ -23,6 +23,12 @@ constexpr std::array<char, 256> KeptChar = [] {
   for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = c;
   return table;
 }();
+// The characters of a name already spelled as DOS keeps it.
+constexpr std::array<char, 256> KeptUpperChar = [] {
+  std::array<char, 256> table = KeptChar;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = 0;
+  return table;
+}();
 constexpr std::array<char, 256> KeptPatternChar = [] {
   std::array<char, 256> table = KeptChar;
   table['?'] = '?';
@@ -75,22 +81,27 @@ void FillPart(std::string_view part, char* into, size_t width) {
 
 }  // namespace
 
-std::optional<FcbName> FcbOfHost(std::string_view host_name, bool upper_only) {
-  const size_t dot = host_name.find('.');
-  std::string_view name = host_name.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view{} : host_name.substr(dot + 1);
-  if (name.empty() || name.size() > NameChars) return std::nullopt;
-  if (dot != std::string_view::npos && (extension.empty() || extension.size() > ExtensionChars)) return std::nullopt;
-  FcbName fcb;
+size_t ScanFcb(std::string_view text, FcbName& fcb, bool upper_only) {
+  const std::array<char, 256>& table = upper_only ? KeptUpperChar : KeptChar;
   fcb.fill(' ');
-  if (!KeepPart(name, KeptChar, NameChars, fcb.data()) ||
-      !KeepPart(extension, KeptChar, ExtensionChars, fcb.data() + NameChars)) {
-    return std::nullopt;
+  const size_t size = text.size();
+  size_t at = 0;
+  char kept = 0;
+  while (at < size && at < NameChars && (kept = table[static_cast<unsigned char>(text[at])]) != 0) fcb[at++] = kept;
+  if (at == 0) return 0;
+  if (at == size || text[at] != '.') return at;
+  const size_t start = ++at;
+  while (at < size && at - start < ExtensionChars && (kept = table[static_cast<unsigned char>(text[at])]) != 0) {
+    fcb[NameChars + at - start] = kept;
+    ++at;
   }
-  if (upper_only && (!std::equal(name.begin(), name.end(), fcb.begin()) ||
-                     !std::equal(extension.begin(), extension.end(), fcb.begin() + NameChars))) {
-    return std::nullopt;
-  }
+  // A dot with no extension after it.
+  return at == start ? 0 : at;
+}
+
+std::optional<FcbName> FcbOfHost(std::string_view host_name, bool upper_only) {
+  FcbName fcb;
+  if (host_name.empty() || ScanFcb(host_name, fcb, upper_only) != host_name.size()) return std::nullopt;
   return fcb;
 }
 
@@ -109,6 +120,20 @@ std::string DosNameOfFcb(const FcbName& name) {
     for (size_t i = NameChars; i < NameChars + ExtensionChars && name[i] != ' '; ++i) text[length++] = name[i];
   }
   return std::string(text.data(), length);
+}
+
+bool FcbSpells(const FcbName& fcb, std::string_view name) {
+  size_t at = 0;
+  for (size_t i = 0; i < NameChars && fcb[i] != ' '; ++i) {
+    if (at == name.size() || name[at++] != fcb[i]) return false;
+  }
+  if (fcb[NameChars] != ' ') {
+    if (at == name.size() || name[at++] != '.') return false;
+    for (size_t i = NameChars; i < NameChars + ExtensionChars && fcb[i] != ' '; ++i) {
+      if (at == name.size() || name[at++] != fcb[i]) return false;
+    }
+  }
+  return at == name.size();
 }
 
 bool CleanComponentInto(std::string_view text, bool allow_wildcards, std::string& out) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -24,8 +25,15 @@ std::optional<std::string> DosNameOfHost(std::string_view host_name);
 // listed passes through here. With `upper_only` a name with a lower-case
 // letter counts as invalid: the attribute file spells names as DOS does.
 std::optional<FcbName> FcbOfHost(std::string_view host_name, bool upper_only = false);
+// The 8.3 name `text` begins with, into `fcb`: how many characters of
+// `text` it takes, 0 when it begins with none. The name ends at the first
+// character that cannot go on it; a name part or extension too long ends
+// there too, so a caller that wants all of `text` compares the count.
+size_t ScanFcb(std::string_view text, FcbName& fcb, bool upper_only = false);
 // "NAME.EXT" (or "NAME") of a blank-padded name without wildcards.
 std::string DosNameOfFcb(const FcbName& name);
+// Whether `name` is DosNameOfFcb(fcb), told without making it.
+bool FcbSpells(const FcbName& fcb, std::string_view name);
 
 // One path component as a program wrote it, the way DOS takes it: letters
 // upper-cased, trailing blanks and dots dropped, the name cut to 8 and the
@@ -43,6 +51,15 @@ bool HasWildcards(std::string_view name);
 // with '?', so "*" alone matches only names without an extension.
 FcbName ToFcb(std::string_view name);
 bool FcbMatches(const FcbName& pattern, const FcbName& name);
+
+// a == b, eight characters and three: a lookup compares many.
+inline bool FcbSame(const FcbName& a, const FcbName& b) {
+  uint64_t x = 0;
+  uint64_t y = 0;
+  std::memcpy(&x, a.data(), sizeof x);
+  std::memcpy(&y, b.data(), sizeof y);
+  return x == y && a[8] == b[8] && a[9] == b[9] && a[10] == b[10];
+}
 
 // Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
 // the order a folder's listing and its attribute file keep, told without
@@ -76,8 +93,15 @@ inline bool FcbBefore(const FcbName& a, const FcbName& b) {
     }
   }
   // The same name part: the blanks that pad an extension sort below every
-  // character of one, as the end of a text does.
-  return std::memcmp(a.data() + NameChars, b.data() + NameChars, ExtensionChars) < 0;
+  // character of one, as the end of a text does. Three characters as one
+  // number, the first one highest.
+  const auto extension = [](const FcbName& name) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(name[NameChars])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(name[NameChars + 1])) << 8 |
+           static_cast<unsigned char>(name[NameChars + 2]);
+  };
+  static_assert(ExtensionChars == 3);
+  return extension(a) < extension(b);
 }
 
 }  // namespace zv::pc::dos

@@ -91,6 +91,18 @@ std::optional<std::string_view> GuestMemory::Asciiz(FarAddress at, std::span<cha
   return std::nullopt;
 }
 
+bool GuestMemory::AsciizIs(FarAddress at, std::string_view text, size_t limit) const {
+  const size_t bytes = text.size() + 1;
+  const uint32_t linear = Wrap(at.Linear());
+  if (bytes <= limit && at.offset + bytes <= 0x10000 && linear + bytes <= ram_.size()) {
+    const uint8_t* start = ram_.data() + linear;
+    return start[text.size()] == 0 && std::memcmp(start, text.data(), text.size()) == 0;
+  }
+  std::array<char, 256> room;
+  const auto read = Asciiz(at, std::span(room).first(std::min(limit, room.size())));
+  return read && *read == text;
+}
+
 void GuestMemory::SetAsciiz(FarAddress at, std::string_view text) {
   if (at.offset + text.size() < 0x10000 && text.size() < 256) {
     std::array<uint8_t, 256> bytes;

@@ -99,6 +99,9 @@ class GuestMemory {
   // The string at `at` up to its NUL, copied into `room`; nullopt when no
   // NUL comes within its size.
   std::optional<std::string_view> Asciiz(FarAddress at, std::span<char> room) const;
+  // Whether the string at `at` is `text` (of fewer than `limit` bytes)
+  // followed by its NUL: a name handed again is compared where it lies.
+  bool AsciizIs(FarAddress at, std::string_view text, size_t limit) const;
   // Writes the bytes of `text` and a NUL.
   void SetAsciiz(FarAddress at, std::string_view text);
 

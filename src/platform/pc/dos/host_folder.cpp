@@ -25,10 +25,6 @@ constexpr size_t NearAhead = 8;
 static_assert(sizeof(HostEntry) == 13, "a listing's entry stays small: big folders are listed whole");
 constexpr uint32_t NoChild = 0xFFFFFFFF;
 
-// Files without a line in the attribute file have the archive bit, as a
-// file freshly copied onto a DOS disk would; folders have none.
-uint8_t DefaultAttributes(bool directory) { return directory ? 0 : attr::Archive; }
-
 bool HasExtension(const FcbName& name) { return name[NameChars] != ' '; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -233,11 +229,11 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
   // In name order: found by a binary search, with no index beside them. Of
   // names that differ only in case the one the host spells first stays.
   std::sort(entries_.begin(), entries_.end(), [](const HostEntry& a, const HostEntry& b) {
-    if (a.fcb != b.fcb) return FcbBefore(a.fcb, b.fcb);
+    if (!FcbSame(a.fcb, b.fcb)) return FcbBefore(a.fcb, b.fcb);
     return a.HostName() < b.HostName();
   });
   auto end = std::unique(entries_.begin(), entries_.end(),
-                         [](const HostEntry& a, const HostEntry& b) { return a.fcb == b.fcb; });
+                         [](const HostEntry& a, const HostEntry& b) { return FcbSame(a.fcb, b.fcb); });
   entries_.erase(end, entries_.end());
   sorted_ = entries_.size();
   if (attribute_file) TakeAttributes(AttributeFile::Read(dir_fd_));
@@ -250,8 +246,13 @@ void HostFolder::TakeAttributes(const std::vector<AttributeFile::Line>& lines) {
   size_t at = 0;
   for (const AttributeFile::Line& line : lines) {
     while (at < sorted_ && FcbBefore(entries_[at].fcb, line.name)) ++at;
-    if (at < sorted_ && entries_[at].fcb == line.name) {
-      if (line.attributes != DefaultAttributes(entries_[at].directory)) StoreAttributes(at, line.attributes);
+    if (at < sorted_ && FcbSame(entries_[at].fcb, line.name)) {
+      if (line.attributes == DefaultAttributes(entries_[at].directory)) continue;
+      if (attributes_.empty()) {
+        StoreAttributes(at, line.attributes);
+      } else {
+        attributes_[at] = line.attributes;
+      }
     } else {
       // A file gone between runs: its line must not pass to a new file of
       // the same name.
@@ -289,7 +290,7 @@ std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
   // would find.
   auto at = listed;
   for (size_t i = next_found_; i < std::min(sorted_, next_found_ + NearAhead); ++i) {
-    if (entries_[i].fcb == wanted) {
+    if (FcbSame(entries_[i].fcb, wanted)) {
       at = entries_.begin() + static_cast<std::ptrdiff_t>(i);
       break;
     }
@@ -300,7 +301,7 @@ std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
   }
   // The blank-padded form drops what does not fit in it: the name itself
   // says whether it is the one found.
-  if (at != listed && at->fcb == wanted && !at->removed && at->DosName() == dos_name) {
+  if (at != listed && FcbSame(at->fcb, wanted) && !at->removed && FcbSpells(at->fcb, dos_name)) {
     const auto index = static_cast<size_t>(at - entries_.begin());
     next_found_ = index + 1;
     return index;
@@ -352,14 +353,6 @@ void HostFolder::Remove(const std::string& dos_name) {
   changed_ = true;
 }
 
-std::optional<size_t> HostFolder::PlaceOf(const HostEntry& entry) const {
-  const std::less<const HostEntry*> before;
-  if (entries_.empty() || before(&entry, entries_.data()) || !before(&entry, entries_.data() + entries_.size())) {
-    return std::nullopt;
-  }
-  return static_cast<size_t>(&entry - entries_.data());
-}
-
 const HostFacts* HostFolder::KnownFacts(const HostEntry& entry, uint64_t generation) const {
   auto place = PlaceOf(entry);
   if (!place || *place >= facts_.size() || facts_[*place].generation != generation) return nullptr;
@@ -391,26 +384,24 @@ void HostFolder::KeepChildId(const HostEntry& entry, uint32_t id) {
   child_ids_[*place] = id;
 }
 
-std::optional<size_t> HostFolder::SlotOf(const HostEntry& entry) const {
-  if (auto place = PlaceOf(entry)) return place;
-  return IndexOf(entry.DosName());
-}
-
 void HostFolder::StoreAttributes(size_t place, uint8_t attributes) {
   if (attributes_.empty()) {
     if (attributes == DefaultAttributes(entries_[place].directory)) return;
-    attributes_.reserve(entries_.capacity());
-    for (const HostEntry& entry : entries_) attributes_.push_back(DefaultAttributes(entry.directory));
+    attributes_.resize(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) attributes_[i] = DefaultAttributes(entries_[i].directory);
   }
   attributes_[place] = attributes;
 }
 
-uint8_t HostFolder::Attributes(const HostEntry& entry) const {
-  uint8_t stored = DefaultAttributes(entry.directory);
-  if (!attributes_.empty()) {
-    if (auto place = SlotOf(entry)) stored = attributes_[*place];
-  }
-  return entry.directory ? static_cast<uint8_t>(stored | attr::Directory) : stored;
+uint8_t HostFolder::AttributesOfCopy(const HostEntry& entry) const {
+  auto place = IndexOf(entry.DosName());
+  return place ? attributes_[*place] : DefaultAttributes(entry.directory);
+}
+
+void HostFolder::HoldAttributesFirst(const HostEntry& entry, uint8_t attributes) {
+  auto place = PlaceOf(entry);
+  if (!place) place = IndexOf(entry.DosName());
+  if (place) StoreAttributes(*place, attributes & attr::Settable);
 }
 
 bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
@@ -422,10 +413,6 @@ bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
   // What the host did not take, DOS did not do either.
   HoldAttributes(entry, before);
   return false;
-}
-
-void HostFolder::HoldAttributes(const HostEntry& entry, uint8_t attributes) {
-  if (auto place = SlotOf(entry)) StoreAttributes(*place, attributes & attr::Settable);
 }
 
 bool HostFolder::WriteAttributes(const HostEntry& entry) {

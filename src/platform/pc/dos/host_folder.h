@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/pc/dos/dos_attributes.h"
+#include "platform/pc/dos/dos_layout.h"
 #include "platform/pc/dos/dos_names.h"
 #include "platform/pc/dos/host_file.h"
 
@@ -88,7 +90,12 @@ class HostFolder {
   size_t Size() const { return entries_.size(); }
   const HostEntry& At(size_t index) const { return entries_[index]; }
   // The position of `entry`, nullopt for a copy of one.
-  std::optional<size_t> PlaceOf(const HostEntry& entry) const;
+  std::optional<size_t> PlaceOf(const HostEntry& entry) const {
+    const std::less<const HostEntry*> before;
+    const HostEntry* first = entries_.data();
+    if (before(&entry, first) || !before(&entry, first + entries_.size())) return std::nullopt;
+    return static_cast<size_t>(&entry - first);
+  }
   std::optional<size_t> IndexOf(const std::string& dos_name) const;
   const HostEntry* Find(const std::string& dos_name) const;
 
@@ -108,15 +115,36 @@ class HostFolder {
   std::optional<uint32_t> ChildId(const HostEntry& entry) const;
   void KeepChildId(const HostEntry& entry, uint32_t id);
 
-  // The entry's DOS attributes; directories carry 10h.
-  uint8_t Attributes(const HostEntry& entry) const;
+  // Files without a line in the attribute file have the archive bit, as a
+  // file freshly copied onto a DOS disk would; folders have none.
+  static uint8_t DefaultAttributes(bool directory) { return directory ? 0 : attr::Archive; }
+  // The entry's DOS attributes; directories carry 10h. Asked at every file
+  // a check reads: an index, or no look at all in a folder without lines.
+  uint8_t Attributes(const HostEntry& entry) const {
+    uint8_t stored = DefaultAttributes(entry.directory);
+    if (!attributes_.empty()) {
+      if (auto place = PlaceOf(entry)) {
+        stored = attributes_[*place];
+      } else {
+        stored = AttributesOfCopy(entry);
+      }
+    }
+    return entry.directory ? static_cast<uint8_t>(stored | attr::Directory) : stored;
+  }
   // Stores the settable bits; a change is on the host (a line appended to
   // the attribute file) before this returns, so that a run killed later
   // keeps it. False when the host refuses the write; nothing changes then.
   bool SetAttributes(const HostEntry& entry, uint8_t attributes);
   // Stores them in memory only; the caller writes them through later with
   // WriteAttributes, or holds the value the host has again.
-  void HoldAttributes(const HostEntry& entry, uint8_t attributes);
+  void HoldAttributes(const HostEntry& entry, uint8_t attributes) {
+    auto place = PlaceOf(entry);
+    if (place && !attributes_.empty()) {
+      attributes_[*place] = attributes & attr::Settable;
+    } else {
+      HoldAttributesFirst(entry, attributes);
+    }
+  }
   bool WriteAttributes(const HostEntry& entry);
   bool ForgetAttributes(const std::string& dos_name);
   // Writes the attribute file whole when lines were appended to it since
@@ -148,8 +176,11 @@ class HostFolder {
   // Reads the entries straight from the folder's handle into entries_.
   bool ReadEntries(bool& attribute_file);
   void AddListed(std::string_view host_name, unsigned char type);
-  // The same, for a copy too: found by its name.
-  std::optional<size_t> SlotOf(const HostEntry& entry) const;
+  // The stored bits of a copy of an entry, found by its name.
+  uint8_t AttributesOfCopy(const HostEntry& entry) const;
+  // HoldAttributes for a copy, or the first value of the folder that is
+  // not a default one.
+  void HoldAttributesFirst(const HostEntry& entry, uint8_t attributes);
   void TakeAttributes(const std::vector<AttributeFile::Line>& lines);
   void StoreAttributes(size_t place, uint8_t attributes);
   // The attribute file made again from the entries.

@@ -55,8 +55,7 @@ bool Dispatch(KernelState& k, Registers& regs);
 
 }  // namespace
 
-bool ImageDriveCall(KernelState& k, Registers& regs) {
-  if (!k.any_image_drive) return false;
+bool CallOnImageDrive(KernelState& k, Registers& regs) {
   if (!Dispatch(k, regs)) return false;
   // What the call changed in the FATs and directories goes to the disk
   // before it returns; a disk that refuses makes the call fail.

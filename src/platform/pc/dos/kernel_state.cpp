@@ -62,14 +62,15 @@ ImageDrive* KernelState::ImageDriveOf(int number) {
 }
 
 DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath& scratch) {
+  const bool pattern = use == PathUse::Pattern;
+  // Without wildcards a name parses the same as a pattern or not.
+  if (recent_ && (pattern == recent_->pattern || !recent_->wildcards) &&
+      memory.AsciizIs(at, recent_->text, PathBytes)) {
+    return &recent_->path;
+  }
   std::array<char, PathBytes> room;
   auto text = memory.Asciiz(at, room);
   if (!text) return DosError::PathNotFound;
-  const bool pattern = use == PathUse::Pattern;
-  // Without wildcards a name parses the same as a pattern or not.
-  if (recent_ && *text == recent_->text && (pattern == recent_->pattern || !recent_->wildcards)) {
-    return &recent_->path;
-  }
   // Only a path from a drive's root means the same whatever the current
   // drive and folders are, so only such a one is kept.
   const bool from_root = text->size() >= 3 && (*text)[1] == ':' && ((*text)[2] == '\\' || (*text)[2] == '/');

@@ -177,7 +177,9 @@ void LayOutEnvironment(KernelState& k);
 void SetStartDirectory(KernelState& k);
 
 // Calls on drives of disk images: true when the call was one and is done.
-bool ImageDriveCall(KernelState& k, Registers& regs);
+// Every call asks; most machines have no such drive.
+bool CallOnImageDrive(KernelState& k, Registers& regs);
+inline bool ImageDriveCall(KernelState& k, Registers& regs) { return k.any_image_drive && CallOnImageDrive(k, regs); }
 void SetImageStartDirectory(KernelState& k);
 
 // int 2Fh.
