@@ -69,6 +69,28 @@ void AppendLine(std::string& text, std::string_view name, uint8_t attributes) {
   text += '\n';
 }
 
+// The parts of the line of `text` that begins at `start`, which moves on
+// to the next one: the name as written (unchecked) and the attributes;
+// nullopt for a line not of the shape "NAME 07".
+struct RawLine {
+  std::string_view name;
+  uint8_t attributes;
+};
+
+std::optional<RawLine> NextLine(std::string_view text, size_t& start) {
+  size_t end = text.find('\n', start);
+  if (end == std::string_view::npos) end = text.size();
+  const std::string_view line = text.substr(start, end - start);
+  start = end + 1;
+  // "NAME.EXT 07": a name has no blank, so the only one is third from the
+  // end.
+  if (line.size() < 4 || line[line.size() - 3] != ' ') return std::nullopt;
+  const int high = HexDigit(line[line.size() - 2]);
+  const int low = HexDigit(line[line.size() - 1]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return RawLine{line.substr(0, line.size() - 3), static_cast<uint8_t>((high << 4 | low) & attr::Settable)};
+}
+
 // The lines in name order, one a name: a file written whole is in that
 // order already, so only appended lines cost a sort.
 std::vector<AttributeFile::Line> Parse(std::string_view text) {
@@ -78,18 +100,10 @@ std::vector<AttributeFile::Line> Parse(std::string_view text) {
   bool ordered = true;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    // "NAME.EXT 07": the name, a blank, two hexadecimal digits.
+    const auto raw = NextLine(text, start);
     AttributeFile::Line kept;
-    const size_t blank = ScanFcb(line, kept.name, true);
-    if (blank == 0 || line.size() != blank + 3 || line[blank] != ' ') continue;
-    int high = HexDigit(line[blank + 1]);
-    int low = HexDigit(line[blank + 2]);
-    if (high < 0 || low < 0) continue;
-    kept.attributes = static_cast<uint8_t>((high << 4 | low) & attr::Settable);
+    if (!raw || raw->name.empty() || ScanFcb(raw->name, kept.name, true) != raw->name.size()) continue;
+    kept.attributes = raw->attributes;
     if (!lines.empty() && !FcbBefore(lines.back().name, kept.name)) ordered = false;
     lines.push_back(kept);
   }

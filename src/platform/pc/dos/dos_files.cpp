@@ -9,7 +9,7 @@
 namespace zv::pc::dos {
 namespace {
 
-DosResult<Location> LocateName(KernelState& k, FarAddress at) { return k.LocateName(at, PathUse::Name); }
+DosResult<const Location*> LocateName(KernelState& k, FarAddress at) { return k.LocateName(at, PathUse::Name); }
 
 void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& where, const HostEntry& entry,
              std::string content, uint8_t open_mode, HostOpened host) {
@@ -39,44 +39,45 @@ void Install(KernelState& k, Registers& regs, FreeSlot slot, const Location& whe
 // 3Ch and 5Bh. A file made or emptied here counts as written now, so it
 // carries the virtual clock's time.
 void Create(KernelState& k, Registers& regs, bool replace) {
-  auto where = LocateName(k, {regs.ds, regs.dx});
+  auto found = LocateName(k, {regs.ds, regs.dx});
   // A name DOS cannot make is a path it cannot find.
-  if (!where.Ok()) {
-    return Fail(regs, where.Error() == DosError::FileNotFound ? DosError::PathNotFound : where.Error());
+  if (!found.Ok()) {
+    return Fail(regs, found.Error() == DosError::FileNotFound ? DosError::PathNotFound : found.Error());
   }
+  const Location& where = **found;
   uint8_t attributes = regs.cl();
   if ((attributes & (attr::Volume | attr::Directory)) != 0) return Fail(regs, DosError::AccessDenied);
   auto slot = k.handles.FindFree();
   if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
 
-  const HostEntry* entry = where->entry;
+  const HostEntry* entry = where.entry;
   DosResult<HostOpened> host = DosError::AccessDenied;
-  std::string content = where->folder->HostPathText(where->name);
+  std::string content = where.folder->HostPathText(where.name);
   if (entry != nullptr) {
     if (!replace) return Fail(regs, DosError::FileExists);
-    if (entry->directory || (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
+    if (entry->directory || (where.folder->Attributes(*entry) & attr::ReadOnly) != 0) {
       return Fail(regs, DosError::AccessDenied);
     }
-    auto target = where->folder->ContentPath(*entry);
+    auto target = where.folder->ContentPath(*entry);
     if (!target) return Fail(regs, DosError::AccessDenied);
     content = *target;
     // Bytes another handle still holds must not land after the cut.
     k.handles.WritePendingOf(content);
-    host = where->folder->Open(*entry, HostOpen::Truncate, k.local_stamps);
+    host = where.folder->Open(*entry, HostOpen::Truncate, k.local_stamps);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::AccessDenied : host.Error());
   } else {
-    host = where->folder->CreateNew(where->name, k.local_stamps);
+    host = where.folder->CreateNew(where.name, k.local_stamps);
     if (!host.Ok()) return Fail(regs, host.Error() == DosError::FileNotFound ? DosError::PathNotFound : host.Error());
-    entry = &where->folder->Add(where->name, false);
+    entry = &where.folder->Add(where.name, false);
   }
   // A folder the host will not let us write the attributes into still gets
   // its file; the attributes stay what they were.
-  where->folder->SetAttributes(*entry, attributes);
+  where.folder->SetAttributes(*entry, attributes);
   StampHostFile(host->fd, StampOfClock(k.clock.Now()));
   // The open saw the file before it was emptied or stamped.
   if (auto facts = FactsOfHostFile(host->fd, k.local_stamps)) host->facts = *facts;
-  const bool created = where->entry == nullptr;
-  Install(k, regs, *slot, *where, *entry, std::move(content), AccessReadWrite, *host);
+  const bool created = where.entry == nullptr;
+  Install(k, regs, *slot, where, *entry, std::move(content), AccessReadWrite, *host);
   const uint8_t index = *k.handles.IndexOf(slot->handle);
   k.handles.MarkWritten(index);
   k.handles.File(index)->created = created;
@@ -84,21 +85,23 @@ void Create(KernelState& k, Registers& regs, bool replace) {
 }
 
 void GetAttributes(KernelState& k, Registers& regs) {
-  auto where = LocateName(k, {regs.ds, regs.dx});
-  if (!where.Ok()) return Fail(regs, where.Error());
-  if (where->entry == nullptr) return Fail(regs, DosError::FileNotFound);
-  regs.cx = where->folder->Attributes(*where->entry);
+  auto found = LocateName(k, {regs.ds, regs.dx});
+  if (!found.Ok()) return Fail(regs, found.Error());
+  const Location& where = **found;
+  if (where.entry == nullptr) return Fail(regs, DosError::FileNotFound);
+  regs.cx = where.folder->Attributes(*where.entry);
   Succeed(regs);
 }
 
 void SetAttributes(KernelState& k, Registers& regs) {
-  auto where = LocateName(k, {regs.ds, regs.dx});
-  if (!where.Ok()) return Fail(regs, where.Error());
-  const HostEntry* entry = where->entry;
+  auto found = LocateName(k, {regs.ds, regs.dx});
+  if (!found.Ok()) return Fail(regs, found.Error());
+  const Location& where = **found;
+  const HostEntry* entry = where.entry;
   if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
   uint8_t refused = entry->directory ? attr::Volume : attr::Volume | attr::Directory;
   if ((regs.cl() & refused) != 0 || regs.ch() != 0) return Fail(regs, DosError::AccessDenied);
-  if (!where->drive->SetAttributes(*where->folder, *entry, regs.cl())) return Fail(regs, DosError::AccessDenied);
+  if (!where.drive->SetAttributes(*where.folder, *entry, regs.cl())) return Fail(regs, DosError::AccessDenied);
   Succeed(regs);
 }
 
@@ -112,26 +115,27 @@ void OpenFileByName(KernelState& k, Registers& regs) {
   uint8_t mode = regs.al();
   uint8_t access = mode & AccessMask;
   if (access > AccessReadWrite) return Fail(regs, DosError::InvalidAccessCode);
-  auto where = LocateName(k, {regs.ds, regs.dx});
-  if (!where.Ok()) return Fail(regs, where.Error());
-  const HostEntry* entry = where->entry;
+  auto found = LocateName(k, {regs.ds, regs.dx});
+  if (!found.Ok()) return Fail(regs, found.Error());
+  const Location& where = **found;
+  const HostEntry* entry = where.entry;
   if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
   if (entry->directory) return Fail(regs, DosError::AccessDenied);
   bool writes = access != AccessRead;
-  if (writes && (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
+  if (writes && (where.folder->Attributes(*entry) & attr::ReadOnly) != 0) {
     return Fail(regs, DosError::AccessDenied);
   }
   auto slot = k.handles.FindFree();
   if (!slot) return Fail(regs, DosError::TooManyOpenFiles);
-  auto content = where->folder->ContentPath(*entry);
+  auto content = where.folder->ContentPath(*entry);
   if (!content) return Fail(regs, DosError::FileNotFound);
   // The size the open finds includes what other handles hold.
   k.handles.WritePendingOf(*content);
   // Read-only opens stay read-only on the host; a write through such a
   // handle (its SFT mode changed) opens the file again then.
-  auto host = where->folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read, k.local_stamps);
+  auto host = where.folder->Open(*entry, writes ? HostOpen::ReadWrite : HostOpen::Read, k.local_stamps);
   if (!host.Ok()) return Fail(regs, host.Error());
-  Install(k, regs, *slot, *where, *entry, std::move(*content), mode, *host);
+  Install(k, regs, *slot, where, *entry, std::move(*content), mode, *host);
 }
 
 void CloseFile(KernelState& k, Registers& regs) {
@@ -159,19 +163,20 @@ void CloseFile(KernelState& k, Registers& regs) {
 }
 
 void DeleteFile(KernelState& k, Registers& regs) {
-  auto where = LocateName(k, {regs.ds, regs.dx});
-  if (!where.Ok()) return Fail(regs, where.Error());
-  const HostEntry* entry = where->entry;
+  auto found = LocateName(k, {regs.ds, regs.dx});
+  if (!found.Ok()) return Fail(regs, found.Error());
+  const Location& where = **found;
+  const HostEntry* entry = where.entry;
   if (entry == nullptr) return Fail(regs, DosError::FileNotFound);
-  if (entry->directory || (where->folder->Attributes(*entry) & attr::ReadOnly) != 0) {
+  if (entry->directory || (where.folder->Attributes(*entry) & attr::ReadOnly) != 0) {
     return Fail(regs, DosError::AccessDenied);
   }
-  if (::unlink(where->folder->HostPathOf(*entry).c_str()) != 0 && errno != ENOENT) {
+  if (::unlink(where.folder->HostPathOf(*entry).c_str()) != 0 && errno != ENOENT) {
     return Fail(regs, DosErrorOfHost(errno, DosError::FileNotFound));
   }
   std::string name = entry->DosName();
-  where->folder->Remove(name);
-  where->folder->ForgetAttributes(name);
+  where.folder->Remove(name);
+  where.folder->ForgetAttributes(name);
   Succeed(regs);
 }
 

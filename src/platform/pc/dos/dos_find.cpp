@@ -57,26 +57,27 @@ void Continue(KernelState& k, Registers& regs, DtaSearch search) {
 void FindFirst(KernelState& k, Registers& regs) {
   // A bad name is a search that finds nothing; only the name's own parse
   // says FileNotFound.
-  auto where = k.LocateName({regs.ds, regs.dx}, PathUse::Pattern);
-  if (!where.Ok()) return Fail(regs, where.Error() == DosError::FileNotFound ? DosError::NoMoreFiles : where.Error());
+  auto located = k.LocateName({regs.ds, regs.dx}, PathUse::Pattern);
+  if (!located.Ok()) return Fail(regs, located.Error() == DosError::FileNotFound ? DosError::NoMoreFiles : located.Error());
+  const Location& where = **located;
 
   DtaSearch search;
-  search.drive = where->drive->Number();
-  search.pattern = ToFcb(where->name);
+  search.drive = where.drive->Number();
+  search.pattern = ToFcb(where.name);
   search.mask = regs.cl();
-  search.folder = where->folder->Id();
+  search.folder = where.folder->Id();
   // No drive here has a volume label.
   if (search.mask == attr::Volume) {
     search.folder = dta::NoFolder;
     StoreSearch(k.memory, k.dta, search);
     return Fail(regs, DosError::NoMoreFiles);
   }
-  if (HasWildcards(where->name)) return Continue(k, regs, search);
+  if (HasWildcards(where.name)) return Continue(k, regs, search);
 
   // One name: straight to its entry, which is what makes a search for each
   // of many files cheap.
-  search.index = static_cast<uint32_t>(where->folder->Size());
-  auto found = where->entry != nullptr ? Look(k, *where->folder, *where->entry, search.mask) : std::nullopt;
+  search.index = static_cast<uint32_t>(where.folder->Size());
+  auto found = where.entry != nullptr ? Look(k, *where.folder, *where.entry, search.mask) : std::nullopt;
   if (!found) {
     StoreSearch(k.memory, k.dta, search);
     return Fail(regs, DosError::NoMoreFiles);

@@ -69,6 +69,20 @@ std::string_view TrimmedBlanks(std::string_view part) {
   return part;
 }
 
+// "NAME.EXT" of a blank-padded name, put together in `text`: its length.
+size_t SpellFcb(const FcbName& name, std::array<char, NameChars + 1 + ExtensionChars>& text) {
+  size_t length = 0;
+  while (length < NameChars && name[length] != ' ') {
+    text[length] = name[length];
+    ++length;
+  }
+  if (name[NameChars] != ' ') {
+    text[length++] = '.';
+    for (size_t i = NameChars; i < NameChars + ExtensionChars && name[i] != ' '; ++i) text[length++] = name[i];
+  }
+  return length;
+}
+
 void FillPart(std::string_view part, char* into, size_t width) {
   size_t i = 0;
   for (; i < width && i < part.size(); ++i) {
@@ -113,27 +127,12 @@ std::optional<std::string> DosNameOfHost(std::string_view host_name) {
 
 std::string DosNameOfFcb(const FcbName& name) {
   std::array<char, NameChars + 1 + ExtensionChars> text;
-  size_t length = 0;
-  for (size_t i = 0; i < NameChars && name[i] != ' '; ++i) text[length++] = name[i];
-  if (name[NameChars] != ' ') {
-    text[length++] = '.';
-    for (size_t i = NameChars; i < NameChars + ExtensionChars && name[i] != ' '; ++i) text[length++] = name[i];
-  }
-  return std::string(text.data(), length);
+  return std::string(text.data(), SpellFcb(name, text));
 }
 
 bool FcbSpells(const FcbName& fcb, std::string_view name) {
-  size_t at = 0;
-  for (size_t i = 0; i < NameChars && fcb[i] != ' '; ++i) {
-    if (at == name.size() || name[at++] != fcb[i]) return false;
-  }
-  if (fcb[NameChars] != ' ') {
-    if (at == name.size() || name[at++] != '.') return false;
-    for (size_t i = NameChars; i < NameChars + ExtensionChars && fcb[i] != ' '; ++i) {
-      if (at == name.size() || name[at++] != fcb[i]) return false;
-    }
-  }
-  return at == name.size();
+  std::array<char, NameChars + 1 + ExtensionChars> text;
+  return std::string_view(text.data(), SpellFcb(fcb, text)) == name;
 }
 
 bool CleanComponentInto(std::string_view text, bool allow_wildcards, std::string& out) {

@@ -32,7 +32,7 @@ std::optional<FcbName> FcbOfHost(std::string_view host_name, bool upper_only = f
 size_t ScanFcb(std::string_view text, FcbName& fcb, bool upper_only = false);
 // "NAME.EXT" (or "NAME") of a blank-padded name without wildcards.
 std::string DosNameOfFcb(const FcbName& name);
-// Whether `name` is DosNameOfFcb(fcb), told without making it.
+// Whether `name` is DosNameOfFcb(fcb), told without making a string.
 bool FcbSpells(const FcbName& fcb, std::string_view name);
 
 // One path component as a program wrote it, the way DOS takes it: letters

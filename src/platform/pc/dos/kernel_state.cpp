@@ -129,16 +129,21 @@ DosResult<Location> KernelState::Locate(const DosPath& path) {
   return where;
 }
 
-DosResult<Location> KernelState::LocateName(FarAddress at, PathUse use) {
+DosResult<const Location*> KernelState::LocateName(FarAddress at, PathUse use) {
   DosPath scratch;
   auto path = Parse(at, use, scratch);
   if (!path.Ok()) return path.Error();
   if ((*path)->ends_in_separator) return DosError::PathNotFound;
   const bool recent = recent_ && *path == &recent_->path;
-  if (!recent) return Locate(**path);
+  if (!recent) {
+    auto where = Locate(**path);
+    if (!where.Ok()) return where.Error();
+    located_ = std::move(*where);
+    return &located_;
+  }
   if (recent_->where && recent_->where_generation == names_generation_) {
     recent_->where->drive->Touch(recent_->where->folder);
-    return *recent_->where;
+    return &*recent_->where;
   }
   DosResult<Location> where = DosError::PathNotFound;
   if (recent_->folder && recent_->folder->generation == names_generation_) {
@@ -155,12 +160,11 @@ DosResult<Location> KernelState::LocateName(FarAddress at, PathUse use) {
   } else {
     where = Locate(**path);
   }
-  if (where.Ok()) {
-    recent_->where = *where;
-    recent_->where_generation = names_generation_;
-    recent_->folder = Recent::Folder{where->drive, where->folder, names_generation_};
-  }
-  return where;
+  if (!where.Ok()) return where.Error();
+  recent_->where = std::move(*where);
+  recent_->where_generation = names_generation_;
+  recent_->folder = Recent::Folder{recent_->where->drive, recent_->where->folder, names_generation_};
+  return &*recent_->where;
 }
 
 std::span<uint8_t> KernelState::TransferBuffer(uint16_t bytes) {

@@ -87,7 +87,8 @@ struct KernelState {
   // that ends in a separator is PathNotFound. A program names one file in
   // several calls in a row (attributes, open, search): a name read again
   // costs a comparison of its text, with no parse, no walk and no copy.
-  DosResult<Location> LocateName(FarAddress at, PathUse use);
+  // The place stays until the next call of this.
+  DosResult<const Location*> LocateName(FarAddress at, PathUse use);
   // What names lead to may have changed (an entry made, removed or
   // renamed, a listing let go): places found before are looked for again.
   void NamesChanged() { ++names_generation_; }
@@ -126,6 +127,7 @@ struct KernelState {
     std::optional<Folder> folder;
   };
   std::optional<Recent> recent_;
+  Location located_;  // where a path that is not kept led
   DosPath parsed_;         // the room the next path from a root is parsed in
   std::string last_part_;  // and the room of a last component alone
   uint64_t names_generation_ = 1;
