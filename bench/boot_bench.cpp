@@ -6,6 +6,9 @@
 // sector it keeps. Compare Int13Reads/booted:1 with Int13ReadsThroughHook.
 // GuestWrites: guest code that writes 64 KiB a call, every byte value in
 // turn, each write looked at by the processor's guard.
+// MachineCalls/terminal:0 and :1: a call into the machine (int 12h, the
+// memory size) headless and at a terminal with nothing typed: what
+// looking for the reset button and the working picture add to each call.
 // bench/boot/run times whole control passes beside these.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -28,13 +31,17 @@ using zv::Registers;
 
 class QuietConsole : public zv::pc::Console {
  public:
-  bool Interactive() const override { return false; }
+  explicit QuietConsole(bool interactive = false) : interactive_(interactive) {}
+  bool Interactive() const override { return interactive_; }
   std::optional<zv::pc::InputEvent> NextInput(int) override { return std::nullopt; }
   bool Exhausted() const override { return true; }
   void Show(const zv::pc::ScreenView&, zv::pc::ShowReason) override {}
   void Tone(uint32_t) override {}
   void Sleep(uint32_t) override {}
   bool InterruptRequested() const override { return false; }
+
+ private:
+  bool interactive_;
 };
 
 // A new machine in a private folder, made once for the whole run.
@@ -113,6 +120,18 @@ void Int13ReadsThroughHook(benchmark::State& state) {
   ReadMbr(state, pc);
 }
 BENCHMARK(Int13ReadsThroughHook)->ArgName("stealth")->Arg(0)->Arg(1);
+
+void MachineCalls(benchmark::State& state) {
+  QuietConsole console(state.range(0) != 0);
+  zv::pc::VirtualPc pc(TheMachine().Config(false), console, "");
+  for (auto _ : state) {
+    Registers regs;
+    pc.Interrupt(0x12, regs);
+    benchmark::DoNotOptimize(regs.ax);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MachineCalls)->ArgName("terminal")->Arg(0)->Arg(1);
 
 // CLD; MOV AX,2000h; MOV ES,AX; XOR DI,DI; XOR CX,CX; then 65,536 times
 // STOSB; INC AL; and IRET.

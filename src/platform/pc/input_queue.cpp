@@ -28,9 +28,16 @@ bool InputQueue::Pull(int block_ms) {
       entry.timed = true;
       pending_due_ms_.reset();
     }
-    queue_.push_back(entry);
+    Enqueue(entry);
     return true;
   }
+}
+
+bool InputQueue::IsReset(const Entry& entry) { return entry.event.kind == InputEvent::Kind::Reset; }
+
+void InputQueue::Enqueue(const Entry& entry) {
+  queue_.push_back(entry);
+  if (IsReset(entry)) reset_queued_ = true;
 }
 
 std::optional<uint16_t> InputQueue::PeekKey() {
@@ -86,15 +93,18 @@ void InputQueue::Look() {
 // The button acts the moment it is pressed, whatever the program does with
 // the keys: those typed before it are lost with the memory they went to.
 void InputQueue::ResetIfPressed() {
-  if (!reset_pressed_ && queue_.empty()) return;  // the common poll: nothing there
+  if (!reset_pressed_ && !reset_queued_) return;  // the common look: no press anywhere
   if (std::uncaught_exceptions() > 0 || InCleanup()) return;
   if (!reset_pressed_) {
     const auto made = [&](const Entry& entry) { return Available(entry); };
     const auto last = std::find_if_not(queue_.begin(), queue_.end(), made);
-    const auto reset = std::find_if(queue_.begin(), last,
-                                    [](const Entry& entry) { return entry.event.kind == InputEvent::Kind::Reset; });
-    if (reset == last) return;
+    const auto reset = std::find_if(queue_.begin(), last, IsReset);
+    if (reset == last) {
+      reset_queued_ = std::any_of(last, queue_.end(), IsReset);
+      return;
+    }
     queue_.erase(queue_.begin(), reset + 1);
+    reset_queued_ = std::any_of(queue_.begin(), queue_.end(), IsReset);
     reset_pressed_ = true;
     // The program that starts after it has taken nothing yet: its first
     // wait gets a picture of its own.

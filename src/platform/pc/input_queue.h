@@ -46,7 +46,7 @@ class InputQueue {
   // comes with every call, so what a policy asks of it is set once and
   // looked at here without a call of its own.
   void MachineCalled() {
-    if (looks_at_calls_) return Look();
+    if (looks_at_calls_) return LookAtCall();
     if (spinning_calls_ == 0) return;
     const uint64_t now = clock_.ElapsedMs();
     if (now != clock_at_last_call_ms_) {
@@ -57,7 +57,7 @@ class InputQueue {
     }
   }
 
-  // Block, the three looks above and, at a terminal, every call into the
+  // Block, the three looks above and, at a terminal, the calls into the
   // machine throw MachineReset once the reset button (an event of kind
   // Reset) is pressed, and go on throwing it until the machine is reset: a
   // cleanup that had to swallow it (a destructor must not throw) does not
@@ -104,6 +104,8 @@ class InputQueue {
   // One more event from the console behind the last one, after the waits
   // that come before it; false when none.
   bool Pull(int block_ms);
+  // Puts an event behind the others; every event enters the queue here.
+  void Enqueue(const Entry& entry);
   // What the program would find if it looked now: the console's events
   // brought in, and the reset button's press acting.
   void Look();
@@ -114,7 +116,9 @@ class InputQueue {
   std::deque<Entry> queue_;
   std::optional<uint64_t> pending_due_ms_;  // scripted waits with no event after them yet
   EndCause end_cause_ = EndCause::None;
-  // Every call into the machine looks at the input (the reset button).
+  // The calls into the machine look at the input (the reset button): the
+  // console at the first call once the clock's coarse reading moved on, a
+  // press already seen at every call.
   bool looks_at_calls_ = false;
   // Calls in a row that count as spinning; 0 counts none.
   uint64_t spinning_calls_ = 0;
@@ -128,14 +132,32 @@ class InputQueue {
   // have now (it goes, with every event before it), or was pressed and the
   // machine not reset since.
   void ResetIfPressed();
+  static bool IsReset(const Entry& entry);
   void Took();
+  // A look at the console at every call would cost more than the call
+  // itself on a program that calls the machine a million times a second,
+  // and no user tells a few milliseconds from at once. A press that was
+  // seen but held back (a cleanup was under way) acts at the next call.
+  void LookAtCall() {
+    const uint64_t now_ms = clock_.CoarseElapsedMs();
+    if (now_ms != call_looked_at_ms_) {
+      call_looked_at_ms_ = now_ms;
+      return Look();
+    }
+    if (reset_pressed_ || reset_queued_) ResetIfPressed();
+  }
 
   ScreenSource screen_;
   bool blocked_before_ = false;
   bool consumed_since_block_ = false;
   bool reset_pressed_ = false;
+  // A Reset may be among the queued events: set when one comes in, cleared
+  // only by a look that finds none, so that a queue of typed-ahead keys
+  // costs no search at every call.
+  bool reset_queued_ = false;
   int cleanups_ = 0;
   uint64_t clock_at_last_call_ms_ = 0;
+  uint64_t call_looked_at_ms_ = UINT64_MAX;  // none yet: the first call looks
 };
 
 // The policy that fits the console: a terminal's, or a key script's.

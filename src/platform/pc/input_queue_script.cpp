@@ -64,7 +64,7 @@ void ScriptedInput::NothingForPoll() {
   }
 }
 
-void ScriptedInput::Append(const InputEvent& event) { queue_.push_back(Entry{event, clock_.ElapsedMs(), false, false}); }
+void ScriptedInput::Append(const InputEvent& event) { Enqueue(Entry{event, clock_.ElapsedMs(), false, false}); }
 
 void ScriptedInput::End(EndCause cause) {
   end_cause_ = cause;

@@ -71,7 +71,9 @@ DateTime DateTimeAt(int64_t ms_since_epoch) {
 }
 
 VirtualClock::VirtualClock(const machine::ClockSettings& settings, bool runs_with_host)
-    : runs_with_host_(runs_with_host), host_start_(std::chrono::steady_clock::now()) {
+    : runs_with_host_(runs_with_host),
+      host_start_(std::chrono::steady_clock::now()),
+      coarse_host_start_ms_(CoarseHostMs()) {
   if (settings.start.empty()) {
     start_ms_ = HostLocalMs();
   } else if (!ParseStartTime(settings.start, start_ms_)) {

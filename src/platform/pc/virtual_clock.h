@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "platform/machine/machine_config.h"
@@ -31,6 +32,15 @@ class VirtualClock final : public Clock {
     return us;
   }
 
+  // The same in ms to a tick of the host's kernel (a few ms), for what is
+  // looked at at every call into the machine and needs no better: a few
+  // nanoseconds a read where ElapsedUs costs some thirty.
+  uint64_t CoarseElapsedMs() const {
+    uint64_t ms = advanced_us_ / 1000;
+    if (runs_with_host_) ms += CoarseHostMs() - coarse_host_start_ms_;
+    return ms;
+  }
+
   // Lets virtual time pass. In a terminal the host's clock does this, and
   // these only add to it.
   void Advance(uint64_t us);
@@ -43,6 +53,13 @@ class VirtualClock final : public Clock {
   int64_t start_ms_ = 0;  // local time at power-on, in ms since 1970-01-01 00:00
   uint64_t advanced_us_ = 0;
   std::chrono::steady_clock::time_point host_start_;
+  uint64_t coarse_host_start_ms_;
+
+  static uint64_t CoarseHostMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+  }
 };
 
 // "YYYY-MM-DDTHH:MM:SS" (a blank instead of the T is accepted) as ms since

@@ -15,7 +15,7 @@
 namespace zv::pc {
 namespace {
 
-constexpr auto WorkingShowInterval = std::chrono::microseconds(1'000'000 / 30);
+constexpr uint64_t WorkingShowIntervalMs = 1000 / 30;
 // A terminal delay sleeps in slices this long, looking for an interrupt
 // between them.
 constexpr uint64_t DelaySliceMs = 30;
@@ -82,7 +82,7 @@ VirtualPc::VirtualPc(const machine::MachineConfig& config, Console& console, std
       memory_blocks_(ReadMemoryBlocks(config_)),
       stealth_sectors_(StealthSectors::Read(config_)),
       input_((make_input ? make_input : MakeInputQueue)(console_, clock_, [this] { return Screen(); })),
-      last_working_show_(std::chrono::steady_clock::now()) {
+      last_working_show_ms_(clock_.CoarseElapsedMs()) {
   PowerOn();
 }
 
@@ -279,9 +279,9 @@ void VirtualPc::ShowWorking() {
     console_.Show(cells, ShowReason::Working);
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_working_show_ < WorkingShowInterval) return;
-  last_working_show_ = now;
+  const uint64_t now_ms = clock_.CoarseElapsedMs();
+  if (now_ms - last_working_show_ms_ < WorkingShowIntervalMs) return;
+  last_working_show_ms_ = now_ms;
   console_.Show(Screen(), ShowReason::Working);
 }
 

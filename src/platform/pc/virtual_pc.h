@@ -221,7 +221,7 @@ class VirtualPc final : public Platform, private PortBus {
   std::unique_ptr<Board> board_;
   std::optional<PowerOnState> power_on_;  // only when the machine boots
   uint64_t delay_debt_us_ = 0;  // terminal delays shorter than a millisecond, summed up
-  std::chrono::steady_clock::time_point last_working_show_;
+  uint64_t last_working_show_ms_;  // on the clock's coarse reading
 };
 
 }  // namespace zv::pc

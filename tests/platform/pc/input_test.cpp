@@ -156,6 +156,27 @@ TEST_F(InputTest, ShouldResetATerminalAtTheProgramsNextCallIntoTheMachine) {
   }
 }
 
+// The console is looked at once the clock has moved on since the last
+// look, not at every call: a press made after a look, behind keys typed
+// ahead or not, still acts at the first call after that.
+TEST_F(InputTest, ShouldResetATerminalAtTheFirstCallOnceTheClockMovedOn) {
+  const struct {
+    const char* what;
+    std::deque<InputEvent> typed;
+  } cases[] = {{"nothing typed before", {}}, {"a key typed ahead", {Key(Enter)}}};
+  for (const auto& c : cases) {
+    pc.reset();
+    console.interactive = true;
+    console.script = c.typed;
+    EXPECT_NO_THROW(InterruptCall.call(Pc())) << c.what;
+    console.script = {ResetButton()};
+    Pc().clock().Advance(1000);
+    EXPECT_THROW(FarCall.call(Pc()), MachineReset) << c.what;
+    Pc().Reset();
+    EXPECT_FALSE(PollKey()) << c.what << ": what was typed before is lost";
+  }
+}
+
 // The scripted user presses reset a while after a key; a program that
 // idles twice without looking at the keyboard meanwhile must still be reset.
 TEST_F(InputTest, ShouldResetAProgramThatIdlesWithoutLookingAfterATimedReset) {
@@ -378,7 +399,7 @@ TEST_F(InputTest, ShouldGiveATerminalsKeysAtOnceAndWaitWithoutSpinning) {
   EXPECT_EQ(ReadKey(), Enter);
   console.input_blocks.clear();
   for (int i = 0; i < 5; ++i) Idle();
-  // Each call into the machine also looks without waiting, for the reset
+  // Calls into the machine also look without waiting, for the reset
   // button; each wait gives the terminal a moment.
   EXPECT_EQ(std::count_if(console.input_blocks.begin(), console.input_blocks.end(), [](int ms) { return ms > 0; }), 5);
 }
