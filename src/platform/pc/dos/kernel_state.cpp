@@ -130,8 +130,7 @@ DosResult<Location> KernelState::Locate(const DosPath& path) {
 }
 
 DosResult<const Location*> KernelState::LocateName(FarAddress at, PathUse use) {
-  DosPath scratch;
-  auto path = Parse(at, use, scratch);
+  auto path = Parse(at, use, relative_);
   if (!path.Ok()) return path.Error();
   if ((*path)->ends_in_separator) return DosError::PathNotFound;
   const bool recent = recent_ && *path == &recent_->path;

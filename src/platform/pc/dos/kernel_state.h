@@ -128,6 +128,7 @@ struct KernelState {
   };
   std::optional<Recent> recent_;
   Location located_;  // where a path that is not kept led
+  DosPath relative_;  // the room such a path is parsed in
   DosPath parsed_;         // the room the next path from a root is parsed in
   std::string last_part_;  // and the room of a last component alone
   uint64_t names_generation_ = 1;
