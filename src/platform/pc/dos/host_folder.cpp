@@ -247,6 +247,9 @@ void HostFolder::TakeAttributes(const std::vector<AttributeFile::Line>& lines) {
   for (const AttributeFile::Line& line : lines) {
     while (at < sorted_ && FcbBefore(entries_[at].fcb, line.name)) ++at;
     if (at < sorted_ && FcbSame(entries_[at].fcb, line.name)) {
+      // A line of the default value still counts when the entry goes: it
+      // would pass to an entry of the other kind made under its name.
+      entries_[at].lined = true;
       if (line.attributes == DefaultAttributes(entries_[at].directory)) continue;
       if (attributes_.empty()) {
         StoreAttributes(at, line.attributes);
@@ -337,11 +340,13 @@ void HostFolder::ForgetVanished(const FcbName& name) {
   auto at = std::find(vanished_.begin(), vanished_.end(), name);
   if (at == vanished_.end()) return;
   vanished_.erase(at);
-  const HostEntry& entry = entries_.back();
+  HostEntry& entry = entries_.back();
+  entry.lined = true;
   if (AttributeFile::Append(dir_fd_, entry.DosName(), DefaultAttributes(entry.directory))) {
     appended_ = true;
-  } else if (WriteAttributeFile()) {
-    appended_ = false;
+  } else {
+    // Written whole now, or tried again when the listing is let go.
+    appended_ = !WriteAttributeFile();
   }
 }
 
@@ -417,6 +422,7 @@ bool HostFolder::SetAttributes(const HostEntry& entry, uint8_t attributes) {
 
 bool HostFolder::WriteAttributes(const HostEntry& entry) {
   const uint8_t attributes = Attributes(entry) & attr::Settable;
+  if (auto place = PlaceOf(entry)) entries_[*place].lined = true;
   if (AttributeFile::Append(dir_fd_, entry.DosName(), attributes)) {
     appended_ = true;
     return true;
@@ -454,16 +460,24 @@ void HostFolder::CompactAttributes() {
 }
 
 bool HostFolder::ForgetAttributes(const std::string& dos_name) {
-  // The entry of that name is removed from the listing by now; a file made
-  // again under the name has an entry of its own.
+  // The entry of that name is removed from the listing by now (a file made
+  // again under the name has an entry of its own): among the listed ones
+  // where the name sorts, or among the program's own.
   const FcbName name = ToFcb(dos_name);
+  const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  const auto found = std::lower_bound(entries_.begin(), listed, name, [](const HostEntry& entry, const FcbName& wanted) {
+    return FcbBefore(entry.fcb, wanted);
+  });
   bool had_line = false;
-  for (size_t i = 0; i < attributes_.size(); ++i) {
-    const HostEntry& entry = entries_[i];
-    if (!entry.removed || entry.fcb != name || attributes_[i] == DefaultAttributes(entry.directory)) continue;
-    attributes_[i] = DefaultAttributes(entry.directory);
+  const auto forget = [&](size_t i) {
+    HostEntry& entry = entries_[i];
+    if (!entry.removed || !FcbSame(entry.fcb, name) || !entry.lined) return;
+    entry.lined = false;
+    if (i < attributes_.size()) attributes_[i] = DefaultAttributes(entry.directory);
     had_line = true;
-  }
+  };
+  if (found != listed) forget(static_cast<size_t>(found - entries_.begin()));
+  for (size_t i = sorted_; i < entries_.size(); ++i) forget(i);
   if (!had_line) return true;
   if (!WriteAttributeFile()) return false;
   appended_ = false;

@@ -34,6 +34,7 @@ struct HostEntry {
   bool directory : 1 = false;
   bool via_link : 1 = false;  // a symbolic link that stays inside the drive
   bool removed : 1 = false;   // deleted or renamed away this run
+  bool lined : 1 = false;     // the attribute file may have a line for it, default or not
 
   // "NAME.EXT", upper case.
   std::string DosName() const;

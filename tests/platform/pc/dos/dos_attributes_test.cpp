@@ -137,6 +137,23 @@ TEST_F(DosAttributes, ALineOfAVanishedFilePassesToNoNewFileOfItsName) {
   EXPECT_EQ(OnHost(drive_c, "A.COM"), 0x01);
 }
 
+// A line of the default value (a change undone, the file not yet written
+// whole) counts too when its entry goes: an entry of the other kind made
+// under the name in this run does not get it in the next.
+TEST_F(DosAttributes, ADefaultLineOfAGoneEntryPassesToNoEntryOfTheOtherKind) {
+  fs::create_directories(Host("X"));
+  WriteHost(Host("Y"), "y");
+  WriteHost(Host(".zvattr"), "X 02\nX 00\nY 01\nY 20\n");
+  Start();
+  EXPECT_TRUE(DosOk(RemoveDirectory("X")));
+  Close(MustCreate("X", 0x20));
+  EXPECT_TRUE(DosOk(Delete("Y")));
+  EXPECT_TRUE(DosOk(MakeDirectory("Y")));
+  Start();
+  EXPECT_EQ(AttributesOf("X"), 0x20);
+  EXPECT_EQ(AttributesOf("Y"), 0x10);
+}
+
 // A kill may come after any call: a change DOS reported as made must be on
 // the host by then. The file is folded together when the run ends.
 TEST_F(DosAttributes, EveryChangeIsOnTheHostWhenItsCallReturns) {
