@@ -71,24 +71,21 @@ uint16_t ErrorOf(const Registers& regs) {
   return regs.ax != 0 ? regs.ax : DosAccessDenied;
 }
 
-// The ASCIIZ name for the next call, at `offset` of the program's data
-// segment; false when DOS could not take it anyway. Made on the stack: a
-// check names a file in every other call.
-bool PutNameAt(Platform& pc, std::string_view path, uint16_t offset) {
+// The ASCIIZ name for the next call at `at`, in the program's data
+// segment; false when DOS could not take it anyway.
+bool PutNameAt(Platform& pc, std::string_view path, FarAddress at) {
   if (path.size() > RuntimeNameChars) return false;
-  std::array<uint8_t, RuntimeNameChars + 1> asciiz;
-  std::copy(path.begin(), path.end(), asciiz.begin());
-  asciiz[path.size()] = 0;
-  pc.WriteBlock(Data(pc, offset), std::span(asciiz.data(), path.size() + 1));
+  pc.WriteAsciiz(at, path);
   return true;
 }
 
 }  // namespace
 
 bool PutName(Platform& pc, std::string_view path, Registers& regs) {
-  if (!PutNameAt(pc, path, RuntimeNameOffset)) return false;
-  regs.ds = pc.ProgramDataSegment();
-  regs.dx = RuntimeNameOffset;
+  const FarAddress at = Data(pc, RuntimeNameOffset);
+  if (!PutNameAt(pc, path, at)) return false;
+  regs.ds = at.segment;
+  regs.dx = at.offset;
   return true;
 }
 
@@ -173,7 +170,7 @@ uint16_t DosFile::TryRename(std::string_view new_path) {
   Registers regs = Function(RenameFile);
   if (!PutName(pc_, path_, regs)) return DosPathNotFound;
   // The new name at ES:DI, in the transfer buffer beside the old one.
-  if (!PutNameAt(pc_, new_path, RuntimeBufferOffset)) return DosPathNotFound;
+  if (!PutNameAt(pc_, new_path, Data(pc_, RuntimeBufferOffset))) return DosPathNotFound;
   regs.es = pc_.ProgramDataSegment();
   regs.di = RuntimeBufferOffset;
   const uint16_t error = ErrorOf(Dos(pc_, regs));

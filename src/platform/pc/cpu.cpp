@@ -40,14 +40,16 @@ Cpu::Cpu(Memory& memory, PortBus& ports, uint16_t program_code_segment)
 bool Cpu::IsService(FarAddress at) const { return at == ProgramReturn() || code_.contains(Key(at)); }
 
 
-void Cpu::Place(FarAddress at, uint16_t steps, Routine routine) {
+uint64_t Cpu::Place(FarAddress at, uint16_t steps, Routine routine) {
   auto code = std::make_unique<Code>();
   code->steps = steps;
   code->routine = std::move(routine);
-  Put(at, std::move(code));
+  return Put(at, std::move(code));
 }
 
-void Cpu::Put(FarAddress at, std::unique_ptr<const Code> code) {
+uint64_t Cpu::Put(FarAddress at, std::unique_ptr<Code> code) {
+  code->placed = ++placements_;
+  const uint64_t number = code->placed;
   const uint32_t key = Key(at);
   std::unique_ptr<const Code>& placed = code_[key];
   if (placed && running_ > 0) retired_.push_back(std::move(placed));
@@ -55,6 +57,7 @@ void Cpu::Put(FarAddress at, std::unique_ptr<const Code> code) {
   RecentCode& recent = recent_[RecentSlot(key)];
   if (recent.key == key) recent = {};
   guest_.MarkService(at.Linear());
+  return number;
 }
 
 const Cpu::Code* Cpu::FindPlaced(uint32_t key) {

@@ -49,8 +49,9 @@ class Cpu {
 
   // Code at `at`: `steps` modelled instructions at at.offset + 0, 1, ...,
   // then `routine` does the work. A later placement at the same address
-  // replaces an earlier one.
-  void Place(FarAddress at, uint16_t steps, Routine routine);
+  // replaces an earlier one. Returns the placement's number, never 0, for
+  // InterruptStraight.
+  uint64_t Place(FarAddress at, uint16_t steps, Routine routine);
   bool IsPlaced(FarAddress at) const;
   // ROM bytes at `at` that are real code, to be run rather than answered
   // as a function nobody serves.
@@ -82,6 +83,26 @@ class Cpu {
       regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
     }
   }
+  // INT `vector` when it leads to the code of placement `placed` and
+  // nothing else (no hook took the vector, nothing replaced the code):
+  // `routine`, which must be that code's routine, runs as Interrupt would
+  // run it, without looking the code up again or going through its
+  // std::function. False, nothing done, otherwise. For the machine's own
+  // services that the program calls at nearly every step (DOS).
+  template <class Routine>
+  bool InterruptStraight(uint8_t vector, uint64_t placed, Registers& regs, Routine&& routine) {
+    const Code* const code = Find(Vector(vector));
+    if (code == nullptr || code->placed != placed) return false;
+    // Its modelled instructions cannot trap: INT has cleared the trap flag.
+    const uint16_t pushed = regs.flags;
+    regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
+    {
+      const Running running(*this);
+      routine(regs);
+    }
+    regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
+    return true;
+  }
   // PUSHF + CALL FAR, or a handler jumping on to the next one: the flags in
   // force stay in force, the trap flag included.
   void CallFar(FarAddress target, Registers& regs) { Run(target, regs, ProgramReturn(), regs.flags); }
@@ -105,6 +126,7 @@ class Cpu {
 
  private:
   struct Code {
+    uint64_t placed = 0;
     uint16_t steps = 0;
     Routine routine;
     ProgramHandler program;
@@ -151,12 +173,13 @@ class Cpu {
   const Code* FindPlaced(uint32_t key);
   // Run() where no service is placed: the ROM's answer or guest code.
   bool RunUnplaced(FarAddress target, Registers& regs, uint16_t pushed_flags);
-  void Put(FarAddress at, std::unique_ptr<const Code> code);
+  uint64_t Put(FarAddress at, std::unique_ptr<Code> code);
 
   Memory& memory_;
   GuestCpu guest_;
   uint16_t program_code_segment_;
   uint32_t program_handlers_ = 0;
+  uint64_t placements_ = 0;
   std::unordered_map<uint32_t, std::unique_ptr<const Code>> code_;
   std::array<RecentCode, RecentSlots> recent_{};
   uint32_t running_ = 0;

@@ -114,6 +114,25 @@ std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
   return std::span<uint8_t>(bytes_).subspan(linear, size);
 }
 
+// A DOS call names a file in every other call, and mostly the file of the
+// call before: where no code ran, a name that is there already is one
+// comparison and no write.
+void Memory::WriteAsciiz(uint32_t linear, std::string_view text) {
+  linear = Wrap(linear);
+  const size_t size = text.size() + 1;
+  if (!PlainRange(linear, size, true) || CodeIn(linear, size)) {
+    constexpr uint8_t Zero[] = {0};
+    WriteBlock(linear, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    WriteBlock(linear + static_cast<uint32_t>(text.size()), Zero);
+    return;
+  }
+  uint8_t* const at = bytes_.data() + linear;
+  if (at[text.size()] == 0 && std::memcmp(at, text.data(), text.size()) == 0) return;
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = 0;
+  NoteData(linear, size);
+}
+
 void Memory::WriteWord(uint32_t linear, uint16_t value) {
   Write(linear, static_cast<uint8_t>(value & 0xFF));
   Write(linear + 1, static_cast<uint8_t>(value >> 8));

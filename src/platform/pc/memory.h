@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/address_space.h"
@@ -37,6 +38,8 @@ class Memory final : public AddressSpace {
   void ReadBlock(uint32_t linear, std::span<uint8_t> into) const override;
   void WriteBlock(uint32_t linear, std::span<const uint8_t> from) override;
   std::span<uint8_t> PlainBytes(uint32_t linear, size_t size) override;
+  // `text` and a zero byte after it, as WriteBlock would write them.
+  void WriteAsciiz(uint32_t linear, std::string_view text);
 
   uint16_t ReadWord(uint32_t linear) const {
     // Below the adapter's window both bytes are plain memory: the vectors,

@@ -22,6 +22,7 @@ constexpr uint64_t DelaySliceMs = 30;
 constexpr uint32_t BellHz = 896;
 constexpr uint64_t BellUs = 120'000;
 constexpr uint16_t IdleCall = 0x1680;
+constexpr uint8_t DosInterrupt = 0x21;
 constexpr uint32_t TickField = bda::At(bda::TimerTicks);
 
 std::vector<std::unique_ptr<Disk>> OpenDisks(const machine::MachineConfig& config, const DiskOpener& open_disk) {
@@ -190,12 +191,13 @@ void VirtualPc::PlaceServices() {
 void VirtualPc::PlaceDosServices() {
   auto nothing = [](Registers&) {};
   auto place = [&](uint8_t vector, FarAddress at, Cpu::Routine routine) {
-    board_->cpu.Place(at, 1, std::move(routine));
+    const uint64_t placed = board_->cpu.Place(at, 1, std::move(routine));
     board_->cpu.SetVector(vector, at);
+    return placed;
   };
   for (int vector = 0x20; vector <= 0x2F; ++vector) place(static_cast<uint8_t>(vector), DosVector(vector), nothing);
   place(0x20, DosVector(0x20), [](Registers&) { throw ProgramEnd(0); });
-  place(0x21, DosVector(0x21), [this](Registers& r) { DosCall(r); });
+  board_->dos_call = place(DosInterrupt, DosVector(DosInterrupt), [this](Registers& r) { DosCall(r); });
   place(0x2F, DosVector(0x2F), [this](Registers& r) { Multiplex(r); });
   place(0x33, MouseService, [this](Registers& r) { board_->mouse.Int33(r); });
 }
@@ -311,7 +313,14 @@ void VirtualPc::Interrupt(uint8_t vector, Registers& regs) {
   CheckInterrupted();
   ShowWhileWorking();
   input_->MachineCalled();
-  board_->cpu.Interrupt(vector, regs);
+  Board& board = *board_;
+  // Nearly every call is a DOS call: while nothing hooks it, it needs no
+  // look-up of what serves it.
+  if (vector == DosInterrupt &&
+      board.cpu.InterruptStraight(vector, board.dos_call, regs, [this](Registers& r) { DosCall(r); })) {
+    return;
+  }
+  board.cpu.Interrupt(vector, regs);
 }
 
 void VirtualPc::CallFarWithFlags(FarAddress target, Registers& regs) {

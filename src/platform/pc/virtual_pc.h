@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,9 @@ class VirtualPc final : public Platform, private PortBus {
   void WriteByte(FarAddress at, uint8_t value) override;
   void ReadBlock(FarAddress at, std::span<uint8_t> into) override;
   void WriteBlock(FarAddress at, std::span<const uint8_t> from) override;
+  void WriteAsciiz(FarAddress at, std::string_view text) override {
+    board_->memory.WriteAsciiz(Wrap(at.Linear()), text);
+  }
   // The 64 KiB segment 1000h paragraphs above the PSP: the program's image
   // (at most 64 KiB of code from PSP+10h) stays below it, and at the
   // default PSP 0A00h it ends at 29FFFh, far inside conventional memory.
@@ -164,6 +168,9 @@ class VirtualPc final : public Platform, private PortBus {
     BiosSystem system;
     DosKernel dos;
     BootStage boot;
+    // The placement of DOS's int 21h code, which the program's calls reach
+    // straight while the vector leads there (Cpu::InterruptStraight).
+    uint64_t dos_call = 0;
     // The text page as a headless watcher last saw it: the memory's count
     // of text writes and the active page then. A Reboot needs nothing of
     // it: what it puts back on the text page counts as written.

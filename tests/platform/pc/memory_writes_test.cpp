@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/pc/memory.h"
@@ -149,6 +150,43 @@ TEST(WrittenRangesTest, ShouldCountABlockWhereNoCodeRanWholeAndOnlyWhenItChanges
   EXPECT_GT(memory.TextWrites(), text_writes);
   const Memory::Range stale = memory.TakeStaleCode();
   EXPECT_EQ(stale.begin, stale.end) << "no code ran there";
+}
+
+// A DOS name is its characters and a zero: written again as it stands it is
+// no write, a shorter one leaves its zero where the longer one had a
+// character, and where code ran only the changed bytes go stale.
+TEST(WrittenRangesTest, ShouldWriteANameAndItsZeroAsOneBlock) {
+  Vga vga;
+  Memory memory(vga);
+  constexpr uint32_t At = 0x29A00;
+  memory.WriteAsciiz(At, "C:\\BENCH\\F0000001.EXE");
+  memory.ForgetWritten();
+  memory.WriteAsciiz(At, "C:\\BENCH\\F0000001.EXE");
+  EXPECT_TRUE(memory.Written().empty()) << "the same name again";
+
+  memory.WriteAsciiz(At, "C:\\BENCH\\F0000001");
+  std::vector<uint8_t> now(24);
+  memory.ReadBlock(At, now);
+  const std::string text(now.begin(), now.end());
+  EXPECT_EQ(text.substr(0, 18), std::string("C:\\BENCH\\F0000001\0", 18));
+  EXPECT_EQ(text.substr(18, 3), "EXE") << "what lies past the zero stays";
+  ASSERT_EQ(memory.Written().size(), 1u);
+  EXPECT_EQ(memory.Written()[0].begin, At);
+  EXPECT_EQ(memory.Written()[0].end, At + 18);
+
+  memory.MarkCode(At);
+  memory.TakeStaleCode();
+  memory.WriteAsciiz(At, "C:\\BENCH\\F0000002");
+  const Memory::Range stale = memory.TakeStaleCode();
+  EXPECT_EQ(stale.begin, At + 16);
+  EXPECT_EQ(stale.end, At + 17);
+
+  memory.WriteAsciiz(TextPageStart, "AB");
+  EXPECT_EQ(memory.Read(TextPageStart + 1), 'B');
+  EXPECT_EQ(memory.Read(TextPageStart + 2), 0);
+  const uint64_t text_writes = memory.TextWrites();
+  memory.WriteAsciiz(TextPageStart, "AB");
+  EXPECT_EQ(memory.TextWrites(), text_writes) << "the screen did not change";
 }
 
 }  // namespace

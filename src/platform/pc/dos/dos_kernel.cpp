@@ -1,5 +1,7 @@
 #include "platform/pc/dos/dos_kernel.h"
 
+#include <array>
+
 #include "platform/pc/dos/dos_layout.h"
 #include "platform/pc/dos/kernel_state.h"
 
@@ -12,33 +14,33 @@ static_assert(dos::EnvironmentSegment * 16 + dos::EnvironmentBytes <= DosKernel:
 
 namespace {
 
-// The calls a program makes to read a file whose attributes it set to
-// archive only for the read: an attribute change held over them is about
-// to be undone (HostDrive::SetAttributes).
-bool PartOfAFileRead(const Registers& regs) {
-  switch (regs.ah()) {
-    case 0x3D: return (regs.al() & dos::AccessMask) == dos::AccessRead;
-    case 0x3E:
-    case 0x3F:
-    case 0x42:
-    case 0x43:
-    case 0x44: return true;
-    default: return false;
-  }
-}
+// What a function is to the work around every call, looked up once a call.
+enum CallTrait : uint8_t {
+  // One of the calls a program makes to read a file whose attributes it
+  // set to archive only for the read: an attribute change held over them
+  // is about to be undone (HostDrive::SetAttributes). An open counts only
+  // when it is for reading.
+  ReadsAFile = 1,
+  OpensAFile = 2,
+  // Makes, removes or renames entries: what a name leads to may differ
+  // after it.
+  ChangesNames = 4,
+  // May change what a file is: made, removed, renamed, its time set.
+  ChangesContent = 8,
+};
 
-// The calls that make, remove or rename entries: what a name leads to may
-// differ after them.
-bool ChangesNames(uint8_t function) {
-  switch (function) {
-    case 0x39:
-    case 0x3A:
-    case 0x3C:
-    case 0x41:
-    case 0x56:
-    case 0x5B: return true;
-    default: return false;
-  }
+constexpr std::array<uint8_t, 256> CallTraits = [] {
+  std::array<uint8_t, 256> traits{};
+  traits[0x3D] = OpensAFile;
+  for (uint8_t function : {0x3E, 0x3F, 0x42, 0x43, 0x44}) traits[function] = ReadsAFile;
+  for (uint8_t function : {0x39, 0x3A, 0x3C, 0x41, 0x56, 0x5B}) traits[function] |= ChangesNames;
+  for (uint8_t function : {0x3C, 0x41, 0x56, 0x57, 0x5B}) traits[function] |= ChangesContent;
+  return traits;
+}();
+
+bool PartOfAFileRead(const Registers& regs, uint8_t traits) {
+  if (traits & OpensAFile) return (regs.al() & dos::AccessMask) == dos::AccessRead;
+  return (traits & ReadsAFile) != 0;
 }
 
 }  // namespace
@@ -79,24 +81,17 @@ void DosKernel::Boot() {
 
 namespace {
 
-void Dispatch(dos::KernelState& k, Registers& regs) {
+void Dispatch(dos::KernelState& k, Registers& regs, uint8_t traits) {
   using namespace dos;
   // Between two calls no listing's entries are in use.
   for (HostDrive* drive : k.mounted) {
     if (drive->TrimListings()) k.NamesChanged();
   }
   if (ImageDriveCall(k, regs)) return;
-  if (!PartOfAFileRead(regs)) {
+  if (!PartOfAFileRead(regs, traits)) {
     for (HostDrive* drive : k.mounted) drive->WriteHeldAttributes();
   }
-  switch (regs.ah()) {
-    case 0x3C:
-    case 0x41:
-    case 0x56:
-    case 0x57:
-    case 0x5B: ++k.content_generation; break;
-    default: break;
-  }
+  if (traits & ChangesContent) ++k.content_generation;
   switch (regs.ah()) {
     case 0x02: return WriteCharacter(k, regs);
     case 0x09: return WriteString(k, regs);
@@ -147,9 +142,9 @@ void Dispatch(dos::KernelState& k, Registers& regs) {
 void DosKernel::Int21(Registers& regs) {
   dos::KernelState& k = *state_;
   k.handles.Tick();
-  const uint8_t function = regs.ah();
-  Dispatch(k, regs);
-  if (ChangesNames(function)) k.NamesChanged();
+  const uint8_t traits = CallTraits[regs.ah()];
+  Dispatch(k, regs, traits);
+  if (traits & ChangesNames) k.NamesChanged();
 }
 
 void DosKernel::WriteBuffers() { state_->handles.WriteAllPending(); }
