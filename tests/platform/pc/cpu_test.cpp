@@ -104,5 +104,42 @@ TEST_F(CpuTest, ShouldReachWhatWasPlacedLastAtAnAddressEvenWhenItReplacesItselfW
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "third"}));
 }
 
+// DOS, called at nearly every step, is reached without a look-up while its
+// vector leads to it; whatever holds the vector or DOS's address instead
+// must see every call all the same.
+TEST_F(CpuTest, ShouldTakeEveryDosCallToWhatHoldsItsVectorNow) {
+  const FarAddress dos = pc.cpu().Vector(0x21);
+  auto version = [&](uint16_t flags) {
+    Registers regs;
+    regs.ax = 0x3000;
+    regs.flags = flags;
+    pc.Interrupt(0x21, regs);
+    return regs;
+  };
+  const Registers straight = version(FlagTrap | FlagInterrupt);
+  EXPECT_NE(straight.al(), 0) << "DOS tells its version";
+  EXPECT_EQ(straight.flags & (FlagTrap | FlagInterrupt), FlagTrap | FlagInterrupt) << "the caller's TF and IF back";
+
+  // Guest code before DOS: INC WORD [CS:0100h]; JMP FAR to DOS.
+  const std::vector<uint8_t> hook = {0x2E, 0xFF, 0x06, 0x00, 0x01, 0xEA,
+                                     static_cast<uint8_t>(dos.offset), static_cast<uint8_t>(dos.offset >> 8),
+                                     static_cast<uint8_t>(dos.segment), static_cast<uint8_t>(dos.segment >> 8)};
+  pc.WriteBlock({0x2000, 0}, hook);
+  pc.cpu().SetVector(0x21, {0x2000, 0});
+  for (int call = 0; call < 3; ++call) EXPECT_EQ(version(0).al(), straight.al());
+  EXPECT_EQ(pc.ReadWord({0x2000, 0x0100}), 3) << "the hook saw every call";
+
+  int handled = 0;
+  pc.cpu().SetVector(0x21, pc.InstallProgramHandler([&](InterruptFrame&) { ++handled; }));
+  version(0);
+  version(0);
+  EXPECT_EQ(handled, 2);
+
+  pc.cpu().SetVector(0x21, dos);
+  EXPECT_EQ(version(0).al(), straight.al()) << "DOS again once the vector leads there";
+  pc.cpu().Place(dos, 1, [](Registers& regs) { regs.ax = 0xBEEF; });
+  EXPECT_EQ(version(0).ax, 0xBEEF) << "what replaced DOS's code";
+}
+
 }  // namespace
 }  // namespace zv::pc
