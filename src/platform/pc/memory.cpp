@@ -12,16 +12,6 @@ namespace {
 
 bool InWindow(uint32_t linear) { return linear >= VgaWindowStart && linear < VgaWindowEnd; }
 
-// True when [linear, linear + size) stays below the wrap and touches neither
-// the adapter's window nor, for a write, the ROM, so it can be copied in
-// one piece.
-bool PlainRange(uint32_t linear, size_t size, bool writing) {
-  const uint64_t end = uint64_t{linear} + size;
-  if (end > HighMemoryEnd) return false;
-  if (linear < VgaWindowEnd && end > VgaWindowStart) return false;
-  return !(writing && linear < RomStart + RomSize && end > RomStart);
-}
-
 }  // namespace
 
 Memory::Memory(Vga& vga)
@@ -114,23 +104,10 @@ std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
   return std::span<uint8_t>(bytes_).subspan(linear, size);
 }
 
-// A DOS call names a file in every other call, and mostly the file of the
-// call before: where no code ran, a name that is there already is one
-// comparison and no write.
-void Memory::WriteAsciiz(uint32_t linear, std::string_view text) {
-  linear = Wrap(linear);
-  const size_t size = text.size() + 1;
-  if (!PlainRange(linear, size, true) || CodeIn(linear, size)) {
-    constexpr uint8_t Zero[] = {0};
-    WriteBlock(linear, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-    WriteBlock(linear + static_cast<uint32_t>(text.size()), Zero);
-    return;
-  }
-  uint8_t* const at = bytes_.data() + linear;
-  if (at[text.size()] == 0 && std::memcmp(at, text.data(), text.size()) == 0) return;
-  std::memcpy(at, text.data(), text.size());
-  at[text.size()] = 0;
-  NoteData(linear, size);
+void Memory::WriteAsciizAround(uint32_t linear, std::string_view text) {
+  constexpr uint8_t Zero[] = {0};
+  WriteBlock(linear, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  WriteBlock(linear + static_cast<uint32_t>(text.size()), Zero);
 }
 
 void Memory::WriteWord(uint32_t linear, uint16_t value) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,20 @@ class Memory final : public AddressSpace {
   void ReadBlock(uint32_t linear, std::span<uint8_t> into) const override;
   void WriteBlock(uint32_t linear, std::span<const uint8_t> from) override;
   std::span<uint8_t> PlainBytes(uint32_t linear, size_t size) override;
-  // `text` and a zero byte after it, as WriteBlock would write them.
-  void WriteAsciiz(uint32_t linear, std::string_view text);
+  // `text` and a zero byte after it, as WriteBlock would write them. A DOS
+  // call names a file in every other call, and mostly the file of the call
+  // before: where no code ran, a name that is there already is one
+  // comparison and no write.
+  void WriteAsciiz(uint32_t linear, std::string_view text) {
+    linear = Wrap(linear);
+    const size_t size = text.size() + 1;
+    if (!PlainRange(linear, size, true) || CodeIn(linear, size)) return WriteAsciizAround(linear, text);
+    uint8_t* const at = bytes_.data() + linear;
+    if (at[text.size()] == 0 && std::memcmp(at, text.data(), text.size()) == 0) return;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = 0;
+    NoteData(linear, size);
+  }
 
   uint16_t ReadWord(uint32_t linear) const {
     // Below the adapter's window both bytes are plain memory: the vectors,
@@ -160,6 +173,17 @@ class Memory final : public AddressSpace {
     }
     return (code_pages_[last / 64] & to_last) != 0;
   }
+  // True when [linear, linear + size) stays below the wrap and touches
+  // neither the adapter's window nor, for a write, the ROM, so it can be
+  // copied in one piece.
+  static bool PlainRange(uint32_t linear, size_t size, bool writing) {
+    const uint64_t end = uint64_t{linear} + size;
+    if (end > HighMemoryEnd) return false;
+    if (linear < VgaWindowEnd && end > VgaWindowStart) return false;
+    return !(writing && linear < RomStart + RomSize && end > RomStart);
+  }
+  // WriteAsciiz where code ran, or across the window, the ROM or the wrap.
+  void WriteAsciizAround(uint32_t linear, std::string_view text);
   void NoteStale(uint32_t linear, size_t size);
   void NoteWritten(uint32_t linear, size_t size);
   void CopyChanged(uint32_t linear, std::span<const uint8_t> from);
