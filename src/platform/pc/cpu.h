@@ -94,12 +94,11 @@ class Cpu {
     const Code* const code = Find(Vector(vector));
     if (code == nullptr || code->placed != placed) return false;
     // Its modelled instructions cannot trap: INT has cleared the trap flag.
+    // The code itself is not run, so nothing placed meanwhile can take it
+    // away under its feet: no Running.
     const uint16_t pushed = regs.flags;
     regs.flags &= static_cast<uint16_t>(~TrapAndInterrupt);
-    {
-      const Running running(*this);
-      routine(regs);
-    }
+    routine(regs);
     regs.flags = static_cast<uint16_t>((regs.flags & ~TrapAndInterrupt) | (pushed & TrapAndInterrupt));
     return true;
   }
