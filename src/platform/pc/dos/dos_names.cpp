@@ -96,18 +96,26 @@ void FillPart(std::string_view part, char* into, size_t width) {
 }  // namespace
 
 size_t ScanFcb(std::string_view text, FcbName& fcb, bool upper_only) {
+  // Every entry of every folder listed comes through here.
   const std::array<char, 256>& table = upper_only ? KeptUpperChar : KeptChar;
-  fcb.fill(' ');
+  constexpr FcbName Blank = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  fcb = Blank;
   const size_t size = text.size();
+  const size_t name_end = std::min(size, NameChars);
   size_t at = 0;
-  char kept = 0;
-  while (at < size && at < NameChars && (kept = table[static_cast<unsigned char>(text[at])]) != 0) fcb[at++] = kept;
+  for (; at < name_end; ++at) {
+    const char kept = table[static_cast<unsigned char>(text[at])];
+    if (kept == 0) break;
+    fcb[at] = kept;
+  }
   if (at == 0) return 0;
   if (at == size || text[at] != '.') return at;
   const size_t start = ++at;
-  while (at < size && at - start < ExtensionChars && (kept = table[static_cast<unsigned char>(text[at])]) != 0) {
+  const size_t extension_end = std::min(size, start + ExtensionChars);
+  for (; at < extension_end; ++at) {
+    const char kept = table[static_cast<unsigned char>(text[at])];
+    if (kept == 0) break;
     fcb[NameChars + at - start] = kept;
-    ++at;
   }
   // A dot with no extension after it.
   return at == start ? 0 : at;
