@@ -130,6 +130,15 @@ DosResult<Location> KernelState::Locate(const DosPath& path) {
 }
 
 DosResult<const Location*> KernelState::LocateName(FarAddress at, PathUse use) {
+  // The name of the call before, where no name was made or let go since:
+  // what it found then, for the cost of a comparison (the program names a
+  // file in several calls in a row).
+  if (recent_ && recent_->where && recent_->where_generation == names_generation_ &&
+      ((use == PathUse::Pattern) == recent_->pattern || !recent_->wildcards) &&
+      memory.AsciizIs(at, recent_->text, PathBytes)) {
+    recent_->where->drive->Touch(recent_->where->folder);
+    return &*recent_->where;
+  }
   auto path = Parse(at, use, relative_);
   if (!path.Ok()) return path.Error();
   if ((*path)->ends_in_separator) return DosError::PathNotFound;
