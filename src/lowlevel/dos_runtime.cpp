@@ -316,10 +316,9 @@ uint16_t DirectorySearch::Call(Registers regs, SearchRecord& found) {
   found.time = uint32_t{date} << 16 | time;
   found.size = uint32_t{dta_[DtaSize]} | uint32_t{dta_[DtaSize + 1]} << 8 | uint32_t{dta_[DtaSize + 2]} << 16 |
                uint32_t{dta_[DtaSize + 3]} << 24;
-  found.name.clear();
-  for (size_t i = DtaName; i < DtaName + DtaNameBytes && dta_[i] != 0; ++i) {
-    found.name.push_back(static_cast<char>(dta_[i]));
-  }
+  const auto name = std::span(dta_).subspan(DtaName, DtaNameBytes);
+  const auto end = std::find(name.begin(), name.end(), uint8_t{0});
+  found.name.assign(reinterpret_cast<const char*>(name.data()), static_cast<size_t>(end - name.begin()));
   return 0;
 }
 

@@ -15,7 +15,10 @@ bool InWindow(uint32_t linear) { return linear >= VgaWindowStart && linear < Vga
 }  // namespace
 
 Memory::Memory(Vga& vga)
-    : vga_(vga), bytes_(MemoryBytes, 0), code_pages_((CodePages + 63) / 64, 0) {}
+    : vga_(vga),
+      bytes_(MemoryBytes, 0),
+      code_pages_((CodePages + 63) / 64, 0),
+      written_pages_((CodePages + 63) / 64, ~uint64_t{0}) {}
 
 uint8_t Memory::ReadWindow(uint32_t linear) const { return vga_.ReadWindow(linear - VgaWindowStart); }
 
@@ -31,20 +34,22 @@ void Memory::NoteStale(uint32_t linear, size_t size) {
   }
 }
 
+// The ranges grow by whole pages, so that the bits of written_pages_ say
+// exactly what they hold.
 void Memory::NoteWritten(uint32_t linear, size_t size) {
-  const auto end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + size, MemoryBytes));
-  for (size_t i = 0; i < written_.size(); ++i) {
-    Range& range = written_[i];
-    if (linear <= range.end && end >= range.begin) {
-      range.begin = std::min(range.begin, linear);
+  constexpr uint64_t PageBytes = uint64_t{1} << CodePageBits;
+  const uint32_t begin = FirstPage(linear) << CodePageBits;
+  const auto end = static_cast<uint32_t>(
+      std::min<uint64_t>((uint64_t{linear} + size + PageBytes - 1) & ~(PageBytes - 1), MemoryBytes));
+  for (Range& range : written_) {
+    if (begin <= range.end && end >= range.begin) {
+      range.begin = std::min(range.begin, begin);
       range.end = std::max(range.end, end);
-      last_written_ = i;
-      return;
+      return MarkWritten(range);
     }
   }
-  written_.push_back({linear, end});
-  last_written_ = written_.size() - 1;
-  if (written_.size() <= WrittenRanges) return;
+  written_.push_back({begin, end});
+  if (written_.size() <= WrittenRanges) return MarkWritten(written_.back());
   // One range too many: the two with the smallest gap become one.
   std::sort(written_.begin(), written_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
   auto gap = [&](size_t i) { return int64_t{written_[i + 1].begin} - int64_t{written_[i].end}; };
@@ -54,7 +59,19 @@ void Memory::NoteWritten(uint32_t linear, size_t size) {
   }
   written_[closest].end = std::max(written_[closest].end, written_[closest + 1].end);
   written_.erase(written_.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
-  last_written_ = closest;
+  MarkWritten(written_[closest]);
+}
+
+void Memory::MarkWritten(const Range& range) {
+  if (range.begin == range.end) return;
+  const uint32_t first = FirstPage(range.begin);
+  const uint32_t last = LastPage(range.begin, range.end - range.begin);
+  for (uint32_t word = first / 64; word <= last / 64; ++word) {
+    uint64_t bits = ~uint64_t{0};
+    if (word == first / 64) bits &= ~uint64_t{0} << (first % 64);
+    if (word == last / 64) bits &= ~uint64_t{0} >> (63 - last % 64);
+    written_pages_[word] |= bits;
+  }
 }
 
 Memory::Range Memory::TakeStaleCode() {

@@ -113,15 +113,15 @@ class Memory final : public AddressSpace {
   Range TakeStaleCode();
 
   // Where the machine itself wrote (not guest code, whose writes the
-  // processor sees as they are made) since ForgetWritten: a few ranges, the
-  // nearest merged when there would be more, so that a look for what the
-  // writes may have made costs what they touched, not all of memory. All
-  // of it at first.
+  // processor sees as they are made) since ForgetWritten: a few ranges of
+  // whole pages (256 bytes, as for code), the nearest merged when there
+  // would be more, so that a look for what the writes may have made costs
+  // what they touched, not all of memory. All of it at first.
   static constexpr size_t WrittenRanges = 8;
   const std::vector<Range>& Written() const { return written_; }
   void ForgetWritten() {
     written_.clear();
-    last_written_ = 0;
+    std::fill(written_pages_.begin(), written_pages_.end(), 0);
   }
 
  private:
@@ -137,42 +137,48 @@ class Memory final : public AddressSpace {
   // of it, the processor's translations need not.
   void NoteData(uint32_t linear, size_t size) {
     if (TouchesText(linear, size)) ++text_writes_;
-    if (!InLastWritten(linear, size)) NoteWritten(linear, size);
+    if (!InWritten(linear, size)) NoteWritten(linear, size);
+  }
+  // The pages of [linear, linear + size), size > 0, first and last.
+  static uint32_t FirstPage(uint32_t linear) { return linear >> CodePageBits; }
+  static uint32_t LastPage(uint32_t linear, size_t size) {
+    return static_cast<uint32_t>(std::min<uint64_t>((uint64_t{linear} + size - 1) >> CodePageBits, CodePages - 1));
   }
   // Whether code ran in a page of [linear, linear + size), size > 0.
   bool CodeIn(uint32_t linear, size_t size) const {
-    const uint64_t last = (uint64_t{linear} + size - 1) >> CodePageBits;
-    return AnyCodePage(linear >> CodePageBits, static_cast<uint32_t>(std::min<uint64_t>(last, CodePages - 1)));
+    return AnyPage(code_pages_, FirstPage(linear), LastPage(linear, size));
   }
   // Once the ranges have grown to cover what the machine writes, as they
-  // soon do, a write lies inside one of them and changes nothing.
-  bool InLastWritten(uint32_t linear, size_t size) {
-    const uint64_t end = uint64_t{linear} + size;
-    if (last_written_ < written_.size()) {
-      const Range& last = written_[last_written_];
-      if (linear >= last.begin && end <= last.end) return true;
-    }
-    for (size_t i = 0; i < written_.size(); ++i) {
-      if (linear >= written_[i].begin && end <= written_[i].end) {
-        last_written_ = i;
-        return true;
-      }
-    }
-    return false;
+  // soon do, a write lies inside one of them and changes nothing: a bit a
+  // page says so without a look at the ranges.
+  bool InWritten(uint32_t linear, size_t size) const {
+    return AllPages(written_pages_, FirstPage(linear), LastPage(linear, size));
   }
   void MarkCodePage(uint32_t page) { code_pages_[page / 64] |= uint64_t{1} << (page % 64); }
-  // Whether code ran in any page of [first, last]: a sector or a file read
-  // into a buffer spans a hundred pages, looked at 64 at a time.
-  bool AnyCodePage(uint32_t first, uint32_t last) const {
+  // Whether any page of [first, last] has its bit in `pages`: a sector or
+  // a file read into a buffer spans a hundred pages, looked at 64 at a time.
+  static bool AnyPage(const std::vector<uint64_t>& pages, uint32_t first, uint32_t last) {
     const uint64_t from_first = ~uint64_t{0} << (first % 64);
     const uint64_t to_last = ~uint64_t{0} >> (63 - last % 64);
-    if (first / 64 == last / 64) return (code_pages_[first / 64] & from_first & to_last) != 0;
-    if (code_pages_[first / 64] & from_first) return true;
+    if (first / 64 == last / 64) return (pages[first / 64] & from_first & to_last) != 0;
+    if (pages[first / 64] & from_first) return true;
     for (uint32_t word = first / 64 + 1; word < last / 64; ++word) {
-      if (code_pages_[word] != 0) return true;
+      if (pages[word] != 0) return true;
     }
-    return (code_pages_[last / 64] & to_last) != 0;
+    return (pages[last / 64] & to_last) != 0;
   }
+  // Whether every page of [first, last] has it.
+  static bool AllPages(const std::vector<uint64_t>& pages, uint32_t first, uint32_t last) {
+    const uint64_t from_first = ~uint64_t{0} << (first % 64);
+    const uint64_t to_last = ~uint64_t{0} >> (63 - last % 64);
+    if (first / 64 == last / 64) return (~pages[first / 64] & from_first & to_last) == 0;
+    if (~pages[first / 64] & from_first) return false;
+    for (uint32_t word = first / 64 + 1; word < last / 64; ++word) {
+      if (~pages[word] != 0) return false;
+    }
+    return (~pages[last / 64] & to_last) == 0;
+  }
+  void MarkWritten(const Range& range);
   // True when [linear, linear + size) stays below the wrap and touches
   // neither the adapter's window nor, for a write, the ROM, so it can be
   // copied in one piece.
@@ -193,7 +199,7 @@ class Memory final : public AddressSpace {
   std::vector<uint64_t> code_pages_;  // a bit a page, 64 pages a word
   Range stale_;
   std::vector<Range> written_{Range{0, MemoryBytes}};
-  size_t last_written_ = 0;  // the range the last write went to: the next one mostly goes there too
+  std::vector<uint64_t> written_pages_;  // a bit a page inside written_, as code_pages_
   uint64_t text_writes_ = 0;
   // The chunks Keep found holding something, one after the other; where
   // each chunk's copy begins there (none for a chunk of zeros); and which

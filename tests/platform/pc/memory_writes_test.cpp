@@ -124,10 +124,27 @@ TEST(WrittenRangesTest, ShouldHandOutEveryWriteSinceTheProcessorLastLooked) {
     EXPECT_TRUE(covered) << std::hex << at;
   }
   memory.ForgetWritten();
-  memory.Write(0x9000, 0x12);
+  memory.Write(0x9010, 0x12);
   ASSERT_EQ(memory.Written().size(), 1u) << "a write after the look is the only one";
-  EXPECT_EQ(memory.Written()[0].begin, 0x9000u);
-  EXPECT_EQ(memory.Written()[0].end, 0x9001u);
+  EXPECT_EQ(memory.Written()[0].begin, 0x9000u) << "its page";
+  EXPECT_EQ(memory.Written()[0].end, 0x9100u);
+  memory.Write(0x90FF, 0x34);
+  EXPECT_EQ(memory.Written()[0].end, 0x9100u) << "the same page";
+  memory.Write(0x9100, 0x56);
+  ASSERT_EQ(memory.Written().size(), 1u);
+  EXPECT_EQ(memory.Written()[0].end, 0x9200u) << "the page after it, a write of its own";
+
+  // A buffer of a hundred and more pages, then writes inside it and across
+  // its end.
+  memory.ForgetWritten();
+  memory.WriteBlock(0x20010, std::vector<uint8_t>(0x8000, 0x77));
+  ASSERT_EQ(memory.Written().size(), 1u);
+  memory.WriteBlock(0x24000, std::vector<uint8_t>(0x3000, 0x66));
+  ASSERT_EQ(memory.Written().size(), 1u);
+  EXPECT_EQ(memory.Written()[0].begin, 0x20000u);
+  EXPECT_EQ(memory.Written()[0].end, 0x28100u) << "inside it: nothing new";
+  memory.WriteBlock(0x280F0, std::vector<uint8_t>(0x20, 0x55));
+  EXPECT_EQ(memory.Written()[0].end, 0x28200u) << "across its end";
 }
 
 // Where no code ran the block counts whole, and only when it changes
@@ -146,7 +163,7 @@ TEST(WrittenRangesTest, ShouldCountABlockWhereNoCodeRanWholeAndOnlyWhenItChanges
   memory.WriteBlock(TextPageStart, row);
   ASSERT_EQ(memory.Written().size(), 1u);
   EXPECT_EQ(memory.Written()[0].begin, TextPageStart);
-  EXPECT_EQ(memory.Written()[0].end, TextPageStart + 160);
+  EXPECT_EQ(memory.Written()[0].end, TextPageStart + 256) << "its page";
   EXPECT_GT(memory.TextWrites(), text_writes);
   const Memory::Range stale = memory.TakeStaleCode();
   EXPECT_EQ(stale.begin, stale.end) << "no code ran there";
@@ -172,7 +189,7 @@ TEST(WrittenRangesTest, ShouldWriteANameAndItsZeroAsOneBlock) {
   EXPECT_EQ(text.substr(18, 3), "EXE") << "what lies past the zero stays";
   ASSERT_EQ(memory.Written().size(), 1u);
   EXPECT_EQ(memory.Written()[0].begin, At);
-  EXPECT_EQ(memory.Written()[0].end, At + 18);
+  EXPECT_EQ(memory.Written()[0].end, At + 256);
 
   memory.MarkCode(At);
   memory.TakeStaleCode();
