@@ -3,12 +3,12 @@
 // made whose backup could not be kept.
 #include "platform/pc/disk_backups.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,9 +77,8 @@ TEST_F(DiskBackupsTest, ShouldKeepTheOldSectorsBeforeTheWriteAndLogTheLineThatPu
   EXPECT_EQ(now, Filled(1024, 0xAA));
   const auto files = BackupFiles(Backups());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                               std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_drive80_lba3_count2\.bin)")))
-      << files[0];
+  EXPECT_THAT(files[0].filename().string(),
+              ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}_drive80_lba3_count2[.]bin"));
   EXPECT_EQ(ReadBytes(files[0]), Pattern(3, 2));
 
   const auto log = Lines(Backups() / "backups.log");

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -268,11 +267,14 @@ TEST_F(ImageDriveTest, ShouldKeepABackupOfEverySectorItWrites) {
 
   std::ifstream log(backups.log());
   std::vector<std::pair<uint64_t, fs::path>> kept;
-  const std::regex line(R"(LBA (\d+) .* kept in (\S+);)");
+  // "... LBA <first> ... kept in <file>; ..."
   for (std::string text; std::getline(log, text);) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, line)) << text;
-    kept.emplace_back(std::stoull(m[1]), folder_.path() / m[2].str());
+    const size_t lba = text.find("LBA ");
+    const size_t in = text.find(" kept in ");
+    const size_t end = in == std::string::npos ? in : text.find(';', in);
+    ASSERT_TRUE(lba != std::string::npos && end != std::string::npos && lba < in) << text;
+    const size_t file = in + std::string_view(" kept in ").size();
+    kept.emplace_back(std::stoull(text.substr(lba + 4)), folder_.path() / text.substr(file, end - file));
   }
   ASSERT_FALSE(kept.empty());
   std::vector<uint8_t> image = testing::ReadBytes(image_);
