@@ -47,7 +47,7 @@ HostDrive::~HostDrive() {
 bool HostDrive::SetAttributes(HostFolder& folder, const HostEntry& entry, uint8_t attributes) {
   attributes &= attr::Settable;
   const std::optional<size_t> place = folder.PlaceOf(entry);
-  if (held_ && held_->folder == folder.Id() && attributes == held_->on_host && held_->place == place) {
+  if (held_ && held_->place == place && held_->folder == folder.Id() && attributes == held_->on_host) {
     // The pair undone: the host has this already.
     folder.HoldAttributes(entry, attributes);
     held_.reset();

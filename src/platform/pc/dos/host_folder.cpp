@@ -449,10 +449,7 @@ bool HostFolder::WriteAttributeFile() const {
   return AttributeFile::Write(HostPath(), lines);
 }
 
-bool HostFolder::Writable() const {
-  if (!writable_) writable_ = ::faccessat(dir_fd_, ".", W_OK, AT_EACCESS) == 0;
-  return *writable_;
-}
+bool HostFolder::AskWritable() const { return ::faccessat(dir_fd_, ".", W_OK, AT_EACCESS) == 0; }
 
 void HostFolder::CompactAttributes() {
   if (!appended_) return;

@@ -151,8 +151,12 @@ class HostFolder {
   // Writes the attribute file whole when lines were appended to it since
   // it was read: done when the listing is let go and at the end of the run.
   void CompactAttributes();
-  // Whether the host lets us write into the folder, as it was listed.
-  bool Writable() const;
+  // Whether the host lets us write into the folder, as it was listed:
+  // asked once, then at every change a check holds.
+  bool Writable() const {
+    if (!writable_) writable_ = AskWritable();
+    return *writable_;
+  }
 
   // Set when the folder itself was removed or renamed away: searches that
   // still point here find nothing more.
@@ -187,6 +191,7 @@ class HostFolder {
   // The attribute file made again from the entries.
   bool WriteAttributeFile() const;
   void ForgetVanished(const FcbName& name);
+  bool AskWritable() const;
 
   struct Facts {
     uint64_t generation = 0;  // 0: none known
