@@ -42,11 +42,6 @@ int SyncFile(const std::filesystem::path& file) { return Sync(file, O_RDONLY); }
 
 int SyncDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
-int CloseDescriptor(int fd) {
-  if (::close(fd) == 0) return 0;
-  // Linux lets go of the descriptor all the same, and the file was flushed
-  // before: an interruption is no failure to store it.
-  return errno == EINTR ? 0 : errno;
-}
+int CloseDescriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 }  // namespace zv::host

@@ -184,8 +184,12 @@ void HandleTable::LetGoOfHostFile(const OpenFile& file) {
     StampHostFile(fd, StampOfClock(clock_.Now()));
   }
   int error = changed ? flush_.sync_file(fd) : 0;
+  const bool flushed = changed && error == 0;
   if (!StoreFailed(error)) error = 0;
-  const int closed = flush_.close_file(fd);
+  int closed = flush_.close_file(fd);
+  // Linux lets go of the descriptor whatever the close says: interrupted
+  // after a flush that went well, it leaves nothing unstored.
+  if (closed == EINTR && flushed) closed = 0;
   if (error == 0 && (changed || file.created)) error = closed;
   if (error != 0) lost_writes_.push_back({file.host_path, 0, error, LostWrite::Kind::NotStored});
   if (!file.created) return;

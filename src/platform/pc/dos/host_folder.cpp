@@ -476,9 +476,9 @@ bool HostFolder::ForgetAttributes(const std::string& dos_name) {
   if (found != listed) forget(static_cast<size_t>(found - entries_.begin()));
   for (size_t i = sorted_; i < entries_.size(); ++i) forget(i);
   if (!had_line) return true;
-  if (!WriteAttributeFile()) return false;
-  appended_ = false;
-  return true;
+  // Refused now, tried again when the listing is let go.
+  appended_ = !WriteAttributeFile();
+  return !appended_;
 }
 
 }  // namespace zv::pc::dos

@@ -144,14 +144,25 @@ TEST_F(DosAttributes, ADefaultLineOfAGoneEntryPassesToNoEntryOfTheOtherKind) {
   fs::create_directories(Host("X"));
   WriteHost(Host("Y"), "y");
   WriteHost(Host(".zvattr"), "X 02\nX 00\nY 01\nY 20\n");
+  WriteHost(Host("W/.zvattr"), "Z 01\n");
   Start();
   EXPECT_TRUE(DosOk(RemoveDirectory("X")));
   Close(MustCreate("X", 0x20));
   EXPECT_TRUE(DosOk(Delete("Y")));
   EXPECT_TRUE(DosOk(MakeDirectory("Y")));
+  // One the program made over a stale line, gone again; the run killed
+  // then, before the end of the run writes the file whole.
+  Close(MustCreate("W\\Z", 0x20));
+  EXPECT_TRUE(DosOk(Delete("W\\Z")));
+  EXPECT_TRUE(DosOk(MakeDirectory("W\\Z")));
+  const bool left = fs::exists(Host("W/.zvattr"));
+  const std::string as_killed = left ? ReadHost(Host("W/.zvattr")) : "";
   Start();
   EXPECT_EQ(AttributesOf("X"), 0x20);
   EXPECT_EQ(AttributesOf("Y"), 0x10);
+  if (left) WriteHost(Host("W/.zvattr"), as_killed);
+  Start();
+  EXPECT_EQ(AttributesOf("W\\Z"), 0x10);
 }
 
 // A kill may come after any call: a change DOS reported as made must be on
