@@ -81,17 +81,24 @@ void DosKernel::Boot() {
 
 namespace {
 
-void Dispatch(dos::KernelState& k, Registers& regs, uint8_t traits) {
+// The work around every call; true when it was a call on a drive of a
+// disk image, which is done then.
+bool Prepare(dos::KernelState& k, Registers& regs, uint8_t traits) {
   using namespace dos;
   // Between two calls no listing's entries are in use.
   for (HostDrive* drive : k.mounted) {
     if (drive->TrimListings()) k.NamesChanged();
   }
-  if (ImageDriveCall(k, regs)) return;
+  if (ImageDriveCall(k, regs)) return true;
   if (!PartOfAFileRead(regs, traits)) {
     for (HostDrive* drive : k.mounted) drive->WriteHeldAttributes();
   }
   if (traits & ChangesContent) ++k.content_generation;
+  return false;
+}
+
+void Serve(dos::KernelState& k, Registers& regs) {
+  using namespace dos;
   switch (regs.ah()) {
     case 0x02: return WriteCharacter(k, regs);
     case 0x09: return WriteString(k, regs);
@@ -143,8 +150,14 @@ void DosKernel::Int21(Registers& regs) {
   dos::KernelState& k = *state_;
   k.handles.Tick();
   const uint8_t traits = CallTraits[regs.ah()];
-  Dispatch(k, regs, traits);
-  if (traits & ChangesNames) k.NamesChanged();
+  const bool done = Prepare(k, regs, traits);
+  // Most calls end with the function's own: its call is the last.
+  if (!(traits & ChangesNames)) {
+    if (!done) Serve(k, regs);
+    return;
+  }
+  if (!done) Serve(k, regs);
+  k.NamesChanged();
 }
 
 void DosKernel::WriteBuffers() { state_->handles.WriteAllPending(); }
