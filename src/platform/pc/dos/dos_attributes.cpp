@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,20 +28,28 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The file's bytes, in room not cleared first: it is read at every listing
+// of its folder.
+struct Whole {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  std::string_view Text() const { return {bytes.get(), size}; }
+};
+
 // The file is never followed through a link, nor read when it is not a
 // plain file: it must not become a way to read outside the drive.
-std::string ReadWhole(int dir_fd, const char* file) {
+Whole ReadWhole(int dir_fd, const char* file) {
   int fd = ::openat(dir_fd, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
-  std::string text;
+  Whole whole;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= LargestFile) {
-    text.resize(static_cast<size_t>(info.st_size));
-    ssize_t got = ::read(fd, text.data(), text.size());
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= LargestFile) {
+    whole.bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(info.st_size));
+    const ssize_t got = ::read(fd, whole.bytes.get(), static_cast<size_t>(info.st_size));
+    whole.size = got > 0 ? static_cast<size_t>(got) : 0;
   }
   ::close(fd);
-  return text;
+  return whole;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -126,11 +135,11 @@ std::vector<AttributeFile::Line> Parse(std::string_view text) {
 }  // namespace
 
 std::vector<AttributeFile::Line> AttributeFile::Read(const std::filesystem::path& folder) {
-  return Parse(ReadWhole(AT_FDCWD, (folder / FileName).c_str()));
+  return Parse(ReadWhole(AT_FDCWD, (folder / FileName).c_str()).Text());
 }
 
 std::vector<AttributeFile::Line> AttributeFile::Read(int dir_fd) {
-  return Parse(ReadWhole(dir_fd, std::string(FileName).c_str()));
+  return Parse(ReadWhole(dir_fd, std::string(FileName).c_str()).Text());
 }
 
 bool AttributeFile::Write(const std::filesystem::path& folder, std::span<const Line> lines) {
