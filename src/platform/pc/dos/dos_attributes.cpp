@@ -28,29 +28,26 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The file's bytes, in room not cleared first: it is read at every listing
-// of its folder.
-struct Whole {
-  std::unique_ptr<char[]> bytes;
-  size_t size = 0;
-  std::string_view Text() const { return {bytes.get(), size}; }
-};
+}  // namespace
 
 // The file is never followed through a link, nor read when it is not a
-// plain file: it must not become a way to read outside the drive.
-Whole ReadWhole(int dir_fd, const char* file) {
+// plain file: it must not become a way to read outside the drive. It is
+// read at every listing of its folder, into room not cleared first.
+AttributeFile::Text AttributeFile::Text::Read(int dir_fd, const char* file) {
   int fd = ::openat(dir_fd, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
-  Whole whole;
+  Text text;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= LargestFile) {
-    whole.bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(info.st_size));
-    const ssize_t got = ::read(fd, whole.bytes.get(), static_cast<size_t>(info.st_size));
-    whole.size = got > 0 ? static_cast<size_t>(got) : 0;
+    text.bytes_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(info.st_size));
+    const ssize_t got = ::read(fd, text.bytes_.get(), static_cast<size_t>(info.st_size));
+    text.size_ = got > 0 ? static_cast<size_t>(got) : 0;
   }
   ::close(fd);
-  return whole;
+  return text;
 }
+
+namespace {
 
 bool WriteAll(int fd, std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -78,15 +75,10 @@ void AppendLine(std::string& text, std::string_view name, uint8_t attributes) {
   text += '\n';
 }
 
-// The parts of the line of `text` that begins at `start`, which moves on
-// to the next one: the name as written (unchecked) and the attributes;
-// nullopt for a line not of the shape "NAME 07".
-struct RawLine {
-  std::string_view name;
-  uint8_t attributes;
-};
 
-std::optional<RawLine> NextLine(std::string_view text, size_t& start) {
+}  // namespace
+
+std::optional<AttributeFile::RawLine> AttributeFile::Next(std::string_view text, size_t& start) {
   size_t end = text.find('\n', start);
   if (end == std::string_view::npos) end = text.size();
   const std::string_view line = text.substr(start, end - start);
@@ -102,14 +94,14 @@ std::optional<RawLine> NextLine(std::string_view text, size_t& start) {
 
 // The lines in name order, one a name: a file written whole is in that
 // order already, so only appended lines cost a sort.
-std::vector<AttributeFile::Line> Parse(std::string_view text) {
+std::vector<AttributeFile::Line> AttributeFile::Parse(std::string_view text) {
   std::vector<AttributeFile::Line> lines;
   // A name with an extension makes a line of 13 bytes.
   lines.reserve(text.size() / 13 + 1);
   bool ordered = true;
   size_t start = 0;
   while (start < text.size()) {
-    const auto raw = NextLine(text, start);
+    const auto raw = Next(text, start);
     AttributeFile::Line kept;
     if (!raw || raw->name.empty() || ScanFcb(raw->name, kept.name, true) != raw->name.size()) continue;
     kept.attributes = raw->attributes;
@@ -132,15 +124,11 @@ std::vector<AttributeFile::Line> Parse(std::string_view text) {
   return lines;
 }
 
-}  // namespace
-
 std::vector<AttributeFile::Line> AttributeFile::Read(const std::filesystem::path& folder) {
-  return Parse(ReadWhole(AT_FDCWD, (folder / FileName).c_str()).Text());
+  return Parse(Text::Read(AT_FDCWD, (folder / FileName).c_str()).View());
 }
 
-std::vector<AttributeFile::Line> AttributeFile::Read(int dir_fd) {
-  return Parse(ReadWhole(dir_fd, std::string(FileName).c_str()).Text());
-}
+std::vector<AttributeFile::Line> AttributeFile::Read(int dir_fd) { return Parse(Text::Read(dir_fd).View()); }
 
 bool AttributeFile::Write(const std::filesystem::path& folder, std::span<const Line> lines) {
   std::filesystem::path target = folder / FileName;

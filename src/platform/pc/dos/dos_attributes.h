@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,30 @@ class AttributeFile {
   static std::vector<Line> Read(const std::filesystem::path& folder);
   // The same for the folder open as `dir_fd`.
   static std::vector<Line> Read(int dir_fd);
+
+  // The file's text, for a reader that walks it itself: empty for a
+  // missing, unreadable or oversized file.
+  class Text {
+   public:
+    // The attribute file of the folder open as `dir_fd`, or `file` there
+    // (FileName views a literal: it ends in a NUL).
+    static Text Read(int dir_fd, const char* file = FileName.data());
+    std::string_view View() const { return {bytes_.get(), size_}; }
+
+   private:
+    std::unique_ptr<char[]> bytes_;  // not cleared before the read
+    size_t size_ = 0;
+  };
+  // The lines of `text` in name order, as Read gives them.
+  static std::vector<Line> Parse(std::string_view text);
+  // The parts of the line of `text` that begins at `start`, which moves on
+  // to the next one: the name as written (unchecked) and the attributes;
+  // nullopt for a line not of the shape "NAME 07", the header among them.
+  struct RawLine {
+    std::string_view name;
+    uint8_t attributes;
+  };
+  static std::optional<RawLine> Next(std::string_view text, size_t& start);
 
   // Replaces the host file with `lines` (one a name, in name order) through
   // a temporary and a rename, so that a run that dies midway leaves the old

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -139,8 +140,33 @@ std::string DosNameOfFcb(const FcbName& name) {
 }
 
 bool FcbSpells(const FcbName& fcb, std::string_view name) {
-  std::array<char, NameChars + 1 + ExtensionChars> text;
-  return std::string_view(text.data(), SpellFcb(fcb, text)) == name;
+  // Told a word at a step: every line of an attribute file and every
+  // look-up's find is checked here.
+  uint64_t part = 0;
+  std::memcpy(&part, fcb.data(), sizeof part);
+  // The name part ends where its padding begins; the lowest blank is found
+  // exactly.
+  constexpr uint64_t Ones = 0x0101010101010101;
+  const uint64_t blanks = part ^ (Ones * ' ');
+  const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
+  const size_t length = blank_bytes == 0 ? NameChars : static_cast<size_t>(std::countr_zero(blank_bytes) / 8);
+  const size_t extension = fcb[NameChars] == ' ' ? 0 : fcb[NameChars + 1] == ' ' ? 1 : fcb[NameChars + 2] == ' ' ? 2 : 3;
+  if (name.size() != length + (extension == 0 ? 0 : 1 + extension)) return false;
+  if (length == NameChars) {
+    uint64_t text = 0;
+    std::memcpy(&text, name.data(), sizeof text);
+    if (text != part) return false;
+  } else {
+    for (size_t i = 0; i < length; ++i) {
+      if (name[i] != fcb[i]) return false;
+    }
+  }
+  if (extension == 0) return true;
+  if (name[length] != '.') return false;
+  for (size_t i = 0; i < extension; ++i) {
+    if (name[length + 1 + i] != fcb[NameChars + i]) return false;
+  }
+  return true;
 }
 
 bool CleanComponentInto(std::string_view text, bool allow_wildcards, std::string& out) {

@@ -236,8 +236,52 @@ bool HostFolder::Load(int parent_fd, const std::string* name) {
                          [](const HostEntry& a, const HostEntry& b) { return FcbSame(a.fcb, b.fcb); });
   entries_.erase(end, entries_.end());
   sorted_ = entries_.size();
-  if (attribute_file) TakeAttributes(AttributeFile::Read(dir_fd_));
+  if (attribute_file) {
+    const AttributeFile::Text text = AttributeFile::Text::Read(dir_fd_);
+    if (!TakeAttributesInOrder(text.View())) {
+      attributes_.clear();
+      vanished_.clear();
+      for (HostEntry& entry : entries_) entry.lined = false;
+      TakeAttributes(AttributeFile::Parse(text.View()));
+    }
+  }
   return true;
+}
+
+// The file as it is written whole: a line for each entry not at its
+// default, in the listing's order. A line is first compared with the entry
+// the walk stands at, which checks its name too: in a folder whose files
+// all carry attributes of their own, that is every line. False at a line
+// that is no entry's after the one before (lines appended since the file
+// was written whole, a file gone since): the whole file is parsed and
+// sorted then.
+bool HostFolder::TakeAttributesInOrder(std::string_view text) {
+  size_t at = 0;
+  for (size_t start = 0; start < text.size();) {
+    const auto line = AttributeFile::Next(text, start);
+    // A damaged line counts as none, as in the parse.
+    if (!line) continue;
+    if (at >= sorted_ || !FcbSpells(entries_[at].fcb, line->name)) {
+      FcbName name;
+      if (line->name.empty() || ScanFcb(line->name, name, true) != line->name.size()) continue;
+      while (at < sorted_ && FcbBefore(entries_[at].fcb, name)) ++at;
+      if (at == sorted_ || !FcbSame(entries_[at].fcb, name)) return false;
+    }
+    TakeLine(at++, line->attributes);
+  }
+  return true;
+}
+
+void HostFolder::TakeLine(size_t at, uint8_t attributes) {
+  // A line of the default value still counts when the entry goes: it
+  // would pass to an entry of the other kind made under its name.
+  entries_[at].lined = true;
+  if (attributes == DefaultAttributes(entries_[at].directory)) return;
+  if (attributes_.empty()) {
+    StoreAttributes(at, attributes);
+  } else {
+    attributes_[at] = attributes;
+  }
 }
 
 // The file's lines and the listing are both in name order: one walk
@@ -247,15 +291,7 @@ void HostFolder::TakeAttributes(const std::vector<AttributeFile::Line>& lines) {
   for (const AttributeFile::Line& line : lines) {
     while (at < sorted_ && FcbBefore(entries_[at].fcb, line.name)) ++at;
     if (at < sorted_ && FcbSame(entries_[at].fcb, line.name)) {
-      // A line of the default value still counts when the entry goes: it
-      // would pass to an entry of the other kind made under its name.
-      entries_[at].lined = true;
-      if (line.attributes == DefaultAttributes(entries_[at].directory)) continue;
-      if (attributes_.empty()) {
-        StoreAttributes(at, line.attributes);
-      } else {
-        attributes_[at] = line.attributes;
-      }
+      TakeLine(at, line.attributes);
     } else {
       // A file gone between runs: its line must not pass to a new file of
       // the same name.

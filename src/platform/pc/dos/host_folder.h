@@ -187,6 +187,8 @@ class HostFolder {
   // not a default one.
   void HoldAttributesFirst(const HostEntry& entry, uint8_t attributes);
   void TakeAttributes(const std::vector<AttributeFile::Line>& lines);
+  bool TakeAttributesInOrder(std::string_view text);
+  void TakeLine(size_t at, uint8_t attributes);
   void StoreAttributes(size_t place, uint8_t attributes);
   // The attribute file made again from the entries.
   bool WriteAttributeFile() const;

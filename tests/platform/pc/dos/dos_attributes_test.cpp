@@ -117,6 +117,28 @@ TEST_F(DosAttributes, TheLastLineOfANameCountsAndDamagedLinesAreIgnored) {
   EXPECT_EQ(AttributesOf("AB"), 0x10);
 }
 
+// A file in name order, as one written whole, with damaged lines among its
+// lines and entries without a line between them; and the same with a line
+// of a file gone since.
+TEST_F(DosAttributes, DamagedLinesOfAFileInNameOrderAreIgnored) {
+  const char* const texts[] = {"# header\nA.COM 01\nb.com 02\nB.COM 04\nC.COM XY\nE.COM 06\n",
+                               "# header\nA.COM 01\nb.com 02\nB.COM 04\nC.COM XY\nC.CO 02\nE.COM 06\n"};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const std::string folder = "S" + std::to_string(i);
+    for (std::string name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) WriteHost(Host(folder + "/" + name), "x");
+    WriteHost(Host(folder + "/.zvattr"), texts[i]);
+  }
+  Start();
+  const std::pair<const char*, uint16_t> expected[] = {
+      {"A.COM", 0x01}, {"B.COM", 0x04}, {"C.COM", 0x20}, {"D.COM", 0x20}, {"E.COM", 0x06}};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    for (const auto& [name, attributes] : expected) {
+      const std::string path = "S" + std::to_string(i) + "\\" + name;
+      EXPECT_EQ(AttributesOf(path), attributes) << path;
+    }
+  }
+}
+
 // A line for a file gone between runs passes to no new file of its name:
 // not in this run, and not in the next one after a kill, when the file
 // was never written whole.
