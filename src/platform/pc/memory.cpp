@@ -121,10 +121,19 @@ std::span<uint8_t> Memory::PlainBytes(uint32_t linear, size_t size) {
   return std::span<uint8_t>(bytes_).subspan(linear, size);
 }
 
-void Memory::WriteAsciizAround(uint32_t linear, std::string_view text) {
-  constexpr uint8_t Zero[] = {0};
-  WriteBlock(linear, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  WriteBlock(linear + static_cast<uint32_t>(text.size()), Zero);
+// Where code ran, only the bytes that change go stale, as WriteBlock has it.
+void Memory::WriteAsciizChanged(uint32_t linear, std::string_view text) {
+  const size_t size = text.size() + 1;
+  if (!PlainRange(linear, size, true) || CodeIn(linear, size)) {
+    constexpr uint8_t Zero[] = {0};
+    WriteBlock(linear, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    WriteBlock(linear + static_cast<uint32_t>(text.size()), Zero);
+    return;
+  }
+  uint8_t* const at = bytes_.data() + linear;
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = 0;
+  NoteData(linear, size);
 }
 
 void Memory::WriteWord(uint32_t linear, uint16_t value) {

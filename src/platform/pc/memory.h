@@ -45,13 +45,11 @@ class Memory final : public AddressSpace {
   // comparison and no write.
   void WriteAsciiz(uint32_t linear, std::string_view text) {
     linear = Wrap(linear);
-    const size_t size = text.size() + 1;
-    if (!PlainRange(linear, size, true) || CodeIn(linear, size)) return WriteAsciizAround(linear, text);
-    uint8_t* const at = bytes_.data() + linear;
-    if (at[text.size()] == 0 && std::memcmp(at, text.data(), text.size()) == 0) return;
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = 0;
-    NoteData(linear, size);
+    if (PlainRange(linear, text.size() + 1, true)) {
+      const uint8_t* const at = bytes_.data() + linear;
+      if (at[text.size()] == 0 && std::memcmp(at, text.data(), text.size()) == 0) return;
+    }
+    WriteAsciizChanged(linear, text);
   }
 
   uint16_t ReadWord(uint32_t linear) const {
@@ -188,8 +186,9 @@ class Memory final : public AddressSpace {
     if (linear < VgaWindowEnd && end > VgaWindowStart) return false;
     return !(writing && linear < RomStart + RomSize && end > RomStart);
   }
-  // WriteAsciiz where code ran, or across the window, the ROM or the wrap.
-  void WriteAsciizAround(uint32_t linear, std::string_view text);
+  // WriteAsciiz of a name not there yet, or across the window, the ROM or
+  // the wrap.
+  void WriteAsciizChanged(uint32_t linear, std::string_view text);
   void NoteStale(uint32_t linear, size_t size);
   void NoteWritten(uint32_t linear, size_t size);
   void CopyChanged(uint32_t linear, std::span<const uint8_t> from);
