@@ -41,6 +41,25 @@ TEST(DosNames, HostNamesAreVisibleOnlyWhenTheyAreValid83Names) {
   for (const NameCase& c : cases) EXPECT_EQ(DosNameOfHost(c.text), c.dos) << c.text;
 }
 
+// The padded name told against a text without spelling it, and padded
+// names ordered as their texts are: every look-up and attribute line relies
+// on both. Checked against the spelled texts for names of every length.
+TEST(DosNames, PaddedNamesCompareAndSortAsTheirTexts) {
+  const char* const names[] = {"A",    "A!",     "AB",      "A.B",      "A.TXT",       "AB.C",     "ABCDEFG",
+                               "ABCDEFGH", "ABCDEFGH.I", "ABCDEFGH.IJK", "ABCDEFG.IJK", "ABCDEFGI", "Z.ZZ", "~"};
+  for (const char* name : names) {
+    const FcbName fcb = ToFcb(name);
+    ASSERT_EQ(DosNameOfFcb(fcb), name);
+    for (const char* text : names) {
+      EXPECT_EQ(FcbSpells(fcb, text), std::string_view(name) == text) << name << " / " << text;
+      EXPECT_EQ(FcbBefore(fcb, ToFcb(text)), std::string_view(name) < text) << name << " / " << text;
+    }
+    for (std::string text : {std::string(name) + ".", std::string(name) + "X", std::string(name).substr(1), std::string()}) {
+      EXPECT_FALSE(FcbSpells(fcb, text)) << name << " / " << text;
+    }
+  }
+}
+
 TEST(DosNames, ProgramNamesAreCleanedAsDosCleansThem) {
   const NameCase cases[] = {
       {"foo.txt", "FOO.TXT"},
