@@ -150,7 +150,8 @@ bool FcbSpells(const FcbName& fcb, std::string_view name) {
   const uint64_t blanks = part ^ (Ones * ' ');
   const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
   const size_t length = blank_bytes == 0 ? NameChars : static_cast<size_t>(std::countr_zero(blank_bytes) / 8);
-  const size_t extension = fcb[NameChars] == ' ' ? 0 : fcb[NameChars + 1] == ' ' ? 1 : fcb[NameChars + 2] == ' ' ? 2 : 3;
+  size_t extension = 0;
+  while (extension < ExtensionChars && fcb[NameChars + extension] != ' ') ++extension;
   if (name.size() != length + (extension == 0 ? 0 : 1 + extension)) return false;
   if (length == NameChars) {
     uint64_t text = 0;

@@ -498,9 +498,8 @@ bool HostFolder::ForgetAttributes(const std::string& dos_name) {
   // where the name sorts, or among the program's own.
   const FcbName name = ToFcb(dos_name);
   const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  const auto found = std::lower_bound(entries_.begin(), listed, name, [](const HostEntry& entry, const FcbName& wanted) {
-    return FcbBefore(entry.fcb, wanted);
-  });
+  const auto before = [](const HostEntry& entry, const FcbName& wanted) { return FcbBefore(entry.fcb, wanted); };
+  const auto found = std::lower_bound(entries_.begin(), listed, name, before);
   bool had_line = false;
   const auto forget = [&](size_t i) {
     HostEntry& entry = entries_[i];

@@ -54,7 +54,8 @@ TEST(DosNames, PaddedNamesCompareAndSortAsTheirTexts) {
       EXPECT_EQ(FcbSpells(fcb, text), std::string_view(name) == text) << name << " / " << text;
       EXPECT_EQ(FcbBefore(fcb, ToFcb(text)), std::string_view(name) < text) << name << " / " << text;
     }
-    for (std::string text : {std::string(name) + ".", std::string(name) + "X", std::string(name).substr(1), std::string()}) {
+    const std::string spelled(name);
+    for (const std::string& text : {spelled + ".", spelled + "X", spelled.substr(1), std::string()}) {
       EXPECT_FALSE(FcbSpells(fcb, text)) << name << " / " << text;
     }
   }
