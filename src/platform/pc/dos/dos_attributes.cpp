@@ -39,9 +39,16 @@ AttributeFile::Text AttributeFile::Text::Read(int dir_fd, const char* file) {
   Text text;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= LargestFile) {
-    text.bytes_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(info.st_size));
-    const ssize_t got = ::read(fd, text.bytes_.get(), static_cast<size_t>(info.st_size));
-    text.size_ = got > 0 ? static_cast<size_t>(got) : 0;
+    const auto size = static_cast<size_t>(info.st_size);
+    text.bytes_ = std::make_unique_for_overwrite<char[]>(size);
+    // A read may give less than asked (a network file system): the rest
+    // is read on until the end, so that no line is left out.
+    while (text.size_ < size) {
+      const ssize_t got = ::read(fd, text.bytes_.get() + text.size_, size - text.size_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      text.size_ += static_cast<size_t>(got);
+    }
   }
   ::close(fd);
   return text;
@@ -128,7 +135,6 @@ std::vector<AttributeFile::Line> AttributeFile::Read(const std::filesystem::path
   return Parse(Text::Read(AT_FDCWD, (folder / FileName).c_str()).View());
 }
 
-std::vector<AttributeFile::Line> AttributeFile::Read(int dir_fd) { return Parse(Text::Read(dir_fd).View()); }
 
 bool AttributeFile::Write(const std::filesystem::path& folder, std::span<const Line> lines) {
   std::filesystem::path target = folder / FileName;

@@ -31,8 +31,6 @@ class AttributeFile {
   // (FcbBefore), the last of a name's lines counting; a missing, unreadable
   // or malformed file (or lines of it) count as no lines.
   static std::vector<Line> Read(const std::filesystem::path& folder);
-  // The same for the folder open as `dir_fd`.
-  static std::vector<Line> Read(int dir_fd);
 
   // The file's text, for a reader that walks it itself: empty for a
   // missing, unreadable or oversized file.

@@ -144,12 +144,8 @@ bool FcbSpells(const FcbName& fcb, std::string_view name) {
   // look-up's find is checked here.
   uint64_t part = 0;
   std::memcpy(&part, fcb.data(), sizeof part);
-  // The name part ends where its padding begins; the lowest blank is found
-  // exactly.
-  constexpr uint64_t Ones = 0x0101010101010101;
-  const uint64_t blanks = part ^ (Ones * ' ');
-  const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
-  const size_t length = blank_bytes == 0 ? NameChars : static_cast<size_t>(std::countr_zero(blank_bytes) / 8);
+  // The name part ends where its padding begins.
+  const size_t length = FirstBlankOf(part);
   size_t extension = 0;
   while (extension < ExtensionChars && fcb[NameChars + extension] != ' ') ++extension;
   if (name.size() != length + (extension == 0 ? 0 : 1 + extension)) return false;

@@ -68,6 +68,15 @@ inline bool FcbSame(const FcbName& a, const FcbName& b) {
 // a lookup in a folder of a thousand files makes ten of these comparisons,
 // and a listing sorted makes thousands.
 static_assert(std::endian::native == std::endian::little, "character i of a name part is byte i of a word");
+// Where the name part held as the word `part` has its first blank (8 when
+// none): the lowest of the bytes found is found exactly.
+inline size_t FirstBlankOf(uint64_t part) {
+  constexpr uint64_t Ones = 0x0101010101010101;
+  const uint64_t blanks = part ^ (Ones * ' ');
+  const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
+  return blank_bytes == 0 ? 8 : static_cast<size_t>(std::countr_zero(blank_bytes) / 8);
+}
+
 inline bool FcbBefore(const FcbName& a, const FcbName& b) {
   constexpr size_t NameChars = 8;
   constexpr size_t ExtensionChars = 3;
@@ -80,11 +89,8 @@ inline bool FcbBefore(const FcbName& a, const FcbName& b) {
   if (differs != 0) {
     const auto at = static_cast<size_t>(std::countr_zero(differs) / 8);
     // A blank both share before it ends both name parts there: the same
-    // name part. The lowest blank of `a` is found exactly.
-    constexpr uint64_t Ones = 0x0101010101010101;
-    const uint64_t blanks = first ^ (Ones * ' ');
-    const uint64_t blank_bytes = (blanks - Ones) & ~blanks & (Ones << 7);
-    if (blank_bytes == 0 || static_cast<size_t>(std::countr_zero(blank_bytes) / 8) >= at) {
+    // name part.
+    if (FirstBlankOf(first) >= at) {
       const auto x = static_cast<unsigned char>(a[at]);
       const auto y = static_cast<unsigned char>(b[at]);
       if (x == ' ') return (has_extension(a) ? '.' : 0) < y;

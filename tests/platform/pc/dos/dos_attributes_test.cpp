@@ -118,11 +118,13 @@ TEST_F(DosAttributes, TheLastLineOfANameCountsAndDamagedLinesAreIgnored) {
 }
 
 // A file in name order, as one written whole, with damaged lines among its
-// lines and entries without a line between them; and the same with a line
-// of a file gone since.
+// lines and entries without a line between them; the same with a line of a
+// file gone since; and one with a line appended after them.
 TEST_F(DosAttributes, DamagedLinesOfAFileInNameOrderAreIgnored) {
   const char* const texts[] = {"# header\nA.COM 01\nb.com 02\nB.COM 04\nC.COM XY\nE.COM 06\n",
-                               "# header\nA.COM 01\nb.com 02\nB.COM 04\nC.COM XY\nC.CO 02\nE.COM 06\n"};
+                               "# header\nA.COM 01\nb.com 02\nB.COM 04\nC.COM XY\nC.CO 02\nE.COM 06\n",
+                               // A line appended after them: the last line of a name counts.
+                               "A.COM 01\nB.COM 04\nC.COM 07\nE.COM 06\nC.COM 20\n"};
   for (size_t i = 0; i < std::size(texts); ++i) {
     const std::string folder = "S" + std::to_string(i);
     for (std::string name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) WriteHost(Host(folder + "/" + name), "x");
