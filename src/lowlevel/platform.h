@@ -158,9 +158,9 @@ class Platform {
   virtual void WriteByte(FarAddress at, uint8_t value) = 0;
   virtual void ReadBlock(FarAddress at, std::span<uint8_t> into) = 0;
   virtual void WriteBlock(FarAddress at, std::span<const uint8_t> from) = 0;
-  // `text` and a zero byte after it, the ASCIIZ name a DOS call reads: one
-  // write, which a machine that holds the same name there already may
-  // answer with a comparison.
+  // `text` and a zero byte after it, the ASCIIZ name a DOS call reads,
+  // which a machine that holds the same name there already may answer with
+  // a comparison. The name and its zero lie within the segment of `at`.
   virtual void WriteAsciiz(FarAddress at, std::string_view text) {
     WriteBlock(at, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     WriteByte({at.segment, static_cast<uint16_t>(at.offset + text.size())}, 0);

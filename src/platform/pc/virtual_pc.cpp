@@ -197,7 +197,7 @@ void VirtualPc::PlaceDosServices() {
   };
   for (int vector = 0x20; vector <= 0x2F; ++vector) place(static_cast<uint8_t>(vector), DosVector(vector), nothing);
   place(0x20, DosVector(0x20), [](Registers&) { throw ProgramEnd(0); });
-  board_->dos_call = place(DosInterrupt, DosVector(DosInterrupt), [this](Registers& r) { DosCall(r); });
+  board_->dos_call = place(DosInterrupt, DosVector(DosInterrupt), DosRoutine{this});
   place(0x2F, DosVector(0x2F), [this](Registers& r) { Multiplex(r); });
   place(0x33, MouseService, [this](Registers& r) { board_->mouse.Int33(r); });
 }
@@ -316,10 +316,7 @@ void VirtualPc::Interrupt(uint8_t vector, Registers& regs) {
   Board& board = *board_;
   // Nearly every call is a DOS call: while nothing hooks it, it needs no
   // look-up of what serves it.
-  if (vector == DosInterrupt &&
-      board.cpu.InterruptStraight(vector, board.dos_call, regs, [this](Registers& r) { DosCall(r); })) {
-    return;
-  }
+  if (vector == DosInterrupt && board.cpu.InterruptStraight(vector, board.dos_call, regs, DosRoutine{this})) return;
   board.cpu.Interrupt(vector, regs);
 }
 

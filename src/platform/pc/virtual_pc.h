@@ -212,6 +212,12 @@ class VirtualPc final : public Platform, private PortBus {
   void Delay(uint64_t microseconds);
   void Bell();
   void DosCall(Registers& regs);
+  // DOS's routine, placed at its address and called straight while the
+  // vector leads there: one routine for both.
+  struct DosRoutine {
+    VirtualPc* pc;
+    void operator()(Registers& regs) const { pc->DosCall(regs); }
+  };
   void Multiplex(Registers& regs);
 
   machine::MachineConfig config_;
