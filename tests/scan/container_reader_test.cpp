@@ -252,8 +252,8 @@ TEST(ContainerReader, ShouldCallADamagedContainerUnreadableWithAReason) {
       {"VMDK grains of 2^32 sectors", "sparse.vmdk", [](Image& i) { PutLittle(i, 20, uint64_t{1} << 32, 8); },
        "grains of"},
       {"a VMDK copied as text", "sparse.vmdk", [](Image& i) { i[75] = '\n'; }, "copied as text"},
-      {"a streamOptimized VMDK cut before its footer", "footer.vmdk", [](Image& i) { i.resize(i.size() - 1024); },
-       "without its footer"},
+      {"a streamOptimized VMDK cut before its footer", "footer.vmdk",
+       [](Image& i) { i.resize(i.size() > 1024 ? i.size() - 1024 : 0); }, "without its footer"},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
