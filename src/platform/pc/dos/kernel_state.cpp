@@ -61,13 +61,19 @@ ImageDrive* KernelState::ImageDriveOf(int number) {
   return number >= 0 && number < DriveLetters ? image_drives[number].get() : nullptr;
 }
 
-DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath& scratch) {
-  const bool pattern = use == PathUse::Pattern;
+bool KernelState::IsRecentText(FarAddress at, PathUse use) const {
   // Without wildcards a name parses the same as a pattern or not.
-  if (recent_ && (pattern == recent_->pattern || !recent_->wildcards) &&
-      memory.AsciizIs(at, recent_->text, PathBytes)) {
-    return &recent_->path;
-  }
+  return recent_ && ((use == PathUse::Pattern) == recent_->pattern || !recent_->wildcards) &&
+         memory.AsciizIs(at, recent_->text, PathBytes);
+}
+
+DosResult<const DosPath*> KernelState::Parse(FarAddress at, PathUse use, DosPath& scratch) {
+  if (IsRecentText(at, use)) return &recent_->path;
+  return ParseText(at, use, scratch);
+}
+
+DosResult<const DosPath*> KernelState::ParseText(FarAddress at, PathUse use, DosPath& scratch) {
+  const bool pattern = use == PathUse::Pattern;
   std::array<char, PathBytes> room;
   auto text = memory.Asciiz(at, room);
   if (!text) return DosError::PathNotFound;
@@ -130,16 +136,15 @@ DosResult<Location> KernelState::Locate(const DosPath& path) {
 }
 
 DosResult<const Location*> KernelState::LocateName(FarAddress at, PathUse use) {
+  const bool same_text = IsRecentText(at, use);
   // The name of the call before, where no name was made or let go since:
   // what it found then, for the cost of a comparison (the program names a
   // file in several calls in a row).
-  if (recent_ && recent_->where && recent_->where_generation == names_generation_ &&
-      ((use == PathUse::Pattern) == recent_->pattern || !recent_->wildcards) &&
-      memory.AsciizIs(at, recent_->text, PathBytes)) {
+  if (same_text && recent_->where && recent_->where_generation == names_generation_) {
     recent_->where->drive->Touch(recent_->where->folder);
     return &*recent_->where;
   }
-  auto path = Parse(at, use, relative_);
+  auto path = same_text ? DosResult<const DosPath*>(&recent_->path) : ParseText(at, use, relative_);
   if (!path.Ok()) return path.Error();
   if ((*path)->ends_in_separator) return DosError::PathNotFound;
   const bool recent = recent_ && *path == &recent_->path;
@@ -148,10 +153,6 @@ DosResult<const Location*> KernelState::LocateName(FarAddress at, PathUse use) {
     if (!where.Ok()) return where.Error();
     located_ = std::move(*where);
     return &located_;
-  }
-  if (recent_->where && recent_->where_generation == names_generation_) {
-    recent_->where->drive->Touch(recent_->where->folder);
-    return &*recent_->where;
   }
   DosResult<Location> where = DosError::PathNotFound;
   if (recent_->folder && recent_->folder->generation == names_generation_) {

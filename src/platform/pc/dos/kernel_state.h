@@ -102,6 +102,10 @@ struct KernelState {
   // The path at `at` parsed: `recent_->path` when it is the recent one,
   // else `scratch`, filled.
   DosResult<const DosPath*> Parse(FarAddress at, PathUse use, DosPath& scratch);
+  // Whether the path at `at` is the recent one's text, taken as it was.
+  bool IsRecentText(FarAddress at, PathUse use) const;
+  // Parse for a text that is not the recent one's.
+  DosResult<const DosPath*> ParseText(FarAddress at, PathUse use, DosPath& scratch);
 
   std::vector<uint8_t> transfer_;
   // The last path read from a drive's root, as parsed, and where it led
