@@ -33,8 +33,8 @@ int HexDigit(char c) {
 // The file is never followed through a link, nor read when it is not a
 // plain file: it must not become a way to read outside the drive. It is
 // read at every listing of its folder, into room not cleared first.
-AttributeFile::Text AttributeFile::Text::Read(int dir_fd, const char* file) {
-  int fd = ::openat(dir_fd, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+AttributeFile::Text AttributeFile::Text::Read(int dir_fd) {
+  int fd = ::openat(dir_fd, std::string(FileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
   Text text;
   struct stat info {};
@@ -129,10 +129,6 @@ std::vector<AttributeFile::Line> AttributeFile::Parse(std::string_view text) {
   }
   lines.resize(kept);
   return lines;
-}
-
-std::vector<AttributeFile::Line> AttributeFile::Read(const std::filesystem::path& folder) {
-  return Parse(Text::Read(AT_FDCWD, (folder / FileName).c_str()).View());
 }
 
 

@@ -27,25 +27,20 @@ class AttributeFile {
     uint8_t attributes;
   };
 
-  // The folder's file as it is on the host, one line a name in name order
-  // (FcbBefore), the last of a name's lines counting; a missing, unreadable
-  // or malformed file (or lines of it) count as no lines.
-  static std::vector<Line> Read(const std::filesystem::path& folder);
-
-  // The file's text, for a reader that walks it itself: empty for a
-  // missing, unreadable or oversized file.
+  // The file's text as it is on the host: empty for a missing, unreadable
+  // or oversized file.
   class Text {
    public:
-    // The attribute file of the folder open as `dir_fd`, or `file` there
-    // (FileName views a literal: it ends in a NUL).
-    static Text Read(int dir_fd, const char* file = FileName.data());
+    // The attribute file of the folder open as `dir_fd`.
+    static Text Read(int dir_fd);
     std::string_view View() const { return {bytes_.get(), size_}; }
 
    private:
     std::unique_ptr<char[]> bytes_;  // not cleared before the read
     size_t size_ = 0;
   };
-  // The lines of `text` in name order, as Read gives them.
+  // The lines of `text`, one a name in name order (FcbBefore), the last of
+  // a name's lines counting; malformed lines count as none.
   static std::vector<Line> Parse(std::string_view text);
   // The parts of the line of `text` that begins at `start`, which moves on
   // to the next one: the name as written (unchecked) and the attributes;

@@ -61,12 +61,6 @@ inline bool FcbSame(const FcbName& a, const FcbName& b) {
   return x == y && a[8] == b[8] && a[9] == b[9] && a[10] == b[10];
 }
 
-// Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
-// the order a folder's listing and its attribute file keep, told without
-// making the text: where one name part ends, its text goes on with a dot
-// or not at all. The name parts are compared eight characters at a step:
-// a lookup in a folder of a thousand files makes ten of these comparisons,
-// and a listing sorted makes thousands.
 static_assert(std::endian::native == std::endian::little, "character i of a name part is byte i of a word");
 // Where the name part held as the word `part` has its first blank (8 when
 // none): the lowest of the bytes found is found exactly.
@@ -77,6 +71,12 @@ inline size_t FirstBlankOf(uint64_t part) {
   return blank_bytes == 0 ? 8 : static_cast<size_t>(std::countr_zero(blank_bytes) / 8);
 }
 
+// Whether `a` comes before `b` in the order of their text ("NAME.EXT"),
+// the order a folder's listing and its attribute file keep, told without
+// making the text: where one name part ends, its text goes on with a dot
+// or not at all. The name parts are compared eight characters at a step:
+// a lookup in a folder of a thousand files makes ten of these comparisons,
+// and a listing sorted makes thousands.
 inline bool FcbBefore(const FcbName& a, const FcbName& b) {
   constexpr size_t NameChars = 8;
   constexpr size_t ExtensionChars = 3;

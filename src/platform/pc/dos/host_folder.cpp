@@ -334,10 +334,7 @@ std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
       break;
     }
   }
-  if (at == listed) {
-    at = std::lower_bound(entries_.begin(), listed, wanted,
-                          [](const HostEntry& entry, const FcbName& name) { return FcbBefore(entry.fcb, name); });
-  }
+  if (at == listed) at = entries_.begin() + static_cast<std::ptrdiff_t>(ListedPlace(wanted));
   // The blank-padded form drops what does not fit in it: the name itself
   // says whether it is the one found.
   if (at != listed && FcbSame(at->fcb, wanted) && !at->removed && FcbSpells(at->fcb, dos_name)) {
@@ -349,6 +346,13 @@ std::optional<size_t> HostFolder::IndexOf(const std::string& dos_name) const {
   auto it = added_.find(dos_name);
   if (it == added_.end()) return std::nullopt;
   return it->second;
+}
+
+size_t HostFolder::ListedPlace(const FcbName& name) const {
+  const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  const auto before = [](const HostEntry& entry, const FcbName& wanted) { return FcbBefore(entry.fcb, wanted); };
+  const auto found = std::lower_bound(entries_.begin(), listed, name, before);
+  return static_cast<size_t>(found - entries_.begin());
 }
 
 const HostEntry* HostFolder::Find(const std::string& dos_name) const {
@@ -497,9 +501,6 @@ bool HostFolder::ForgetAttributes(const std::string& dos_name) {
   // again under the name has an entry of its own): among the listed ones
   // where the name sorts, or among the program's own.
   const FcbName name = ToFcb(dos_name);
-  const auto listed = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  const auto before = [](const HostEntry& entry, const FcbName& wanted) { return FcbBefore(entry.fcb, wanted); };
-  const auto found = std::lower_bound(entries_.begin(), listed, name, before);
   bool had_line = false;
   const auto forget = [&](size_t i) {
     HostEntry& entry = entries_[i];
@@ -508,7 +509,7 @@ bool HostFolder::ForgetAttributes(const std::string& dos_name) {
     if (i < attributes_.size()) attributes_[i] = DefaultAttributes(entry.directory);
     had_line = true;
   };
-  if (found != listed) forget(static_cast<size_t>(found - entries_.begin()));
+  if (const size_t found = ListedPlace(name); found < sorted_) forget(found);
   for (size_t i = sorted_; i < entries_.size(); ++i) forget(i);
   if (!had_line) return true;
   // Refused now, tried again when the listing is let go.

@@ -181,6 +181,9 @@ class HostFolder {
   // Reads the entries straight from the folder's handle into entries_.
   bool ReadEntries(bool& attribute_file);
   void AddListed(std::string_view host_name, unsigned char type);
+  // Where `name` is or would be among the listed entries (sorted_ when
+  // after them all), removed ones included.
+  size_t ListedPlace(const FcbName& name) const;
   // The stored bits of a copy of an entry, found by its name.
   uint8_t AttributesOfCopy(const HostEntry& entry) const;
   // HoldAttributes for a copy, or the first value of the folder that is

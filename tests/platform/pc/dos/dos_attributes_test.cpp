@@ -1,5 +1,8 @@
 // DOS attributes kept beside the host files: defaults, what read-only
 // forbids, and that they outlive the run.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 
@@ -96,7 +99,10 @@ TEST_F(DosAttributes, AttributesGoWithRenamesAndNotToANewFileOfADeletedName) {
 // What the host holds for a name right now, as a later run would read it.
 uint8_t OnHost(const fs::path& folder, std::string_view name) {
   const dos::FcbName wanted = dos::ToFcb(name);
-  for (const AttributeFile::Line& line : AttributeFile::Read(folder)) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const AttributeFile::Text text = AttributeFile::Text::Read(fd);
+  ::close(fd);
+  for (const AttributeFile::Line& line : AttributeFile::Parse(text.View())) {
     if (line.name == wanted) return line.attributes;
   }
   return 0x20;
