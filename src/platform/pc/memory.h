@@ -153,28 +153,24 @@ class Memory final : public AddressSpace {
     return AllPages(written_pages_, FirstPage(linear), LastPage(linear, size));
   }
   void MarkCodePage(uint32_t page) { code_pages_[page / 64] |= uint64_t{1} << (page % 64); }
-  // Whether any page of [first, last] has its bit in `pages`: a sector or
-  // a file read into a buffer spans a hundred pages, looked at 64 at a time.
+  // Whether any page of [first, last] has its bit in `pages` (with
+  // `Missing`: lacks it): a sector or a file read into a buffer spans a
+  // hundred pages, looked at 64 at a time.
+  template <bool Missing = false>
   static bool AnyPage(const std::vector<uint64_t>& pages, uint32_t first, uint32_t last) {
+    const auto word = [&](uint32_t at) { return Missing ? ~pages[at] : pages[at]; };
     const uint64_t from_first = ~uint64_t{0} << (first % 64);
     const uint64_t to_last = ~uint64_t{0} >> (63 - last % 64);
-    if (first / 64 == last / 64) return (pages[first / 64] & from_first & to_last) != 0;
-    if (pages[first / 64] & from_first) return true;
-    for (uint32_t word = first / 64 + 1; word < last / 64; ++word) {
-      if (pages[word] != 0) return true;
+    if (first / 64 == last / 64) return (word(first / 64) & from_first & to_last) != 0;
+    if (word(first / 64) & from_first) return true;
+    for (uint32_t at = first / 64 + 1; at < last / 64; ++at) {
+      if (word(at) != 0) return true;
     }
-    return (pages[last / 64] & to_last) != 0;
+    return (word(last / 64) & to_last) != 0;
   }
   // Whether every page of [first, last] has it.
   static bool AllPages(const std::vector<uint64_t>& pages, uint32_t first, uint32_t last) {
-    const uint64_t from_first = ~uint64_t{0} << (first % 64);
-    const uint64_t to_last = ~uint64_t{0} >> (63 - last % 64);
-    if (first / 64 == last / 64) return (~pages[first / 64] & from_first & to_last) == 0;
-    if (~pages[first / 64] & from_first) return false;
-    for (uint32_t word = first / 64 + 1; word < last / 64; ++word) {
-      if (~pages[word] != 0) return false;
-    }
-    return (~pages[last / 64] & to_last) == 0;
+    return !AnyPage<true>(pages, first, last);
   }
   void MarkWritten(const Range& range);
   // True when [linear, linear + size) stays below the wrap and touches
