@@ -150,14 +150,8 @@ void DosKernel::Int21(Registers& regs) {
   dos::KernelState& k = *state_;
   k.handles.Tick();
   const uint8_t traits = CallTraits[regs.ah()];
-  const bool done = Prepare(k, regs, traits);
-  // Most calls end with the function's own: its call is the last.
-  if (!(traits & ChangesNames)) {
-    if (!done) Serve(k, regs);
-    return;
-  }
-  if (!done) Serve(k, regs);
-  k.NamesChanged();
+  if (!Prepare(k, regs, traits)) Serve(k, regs);
+  if (traits & ChangesNames) k.NamesChanged();
 }
 
 void DosKernel::WriteBuffers() { state_->handles.WriteAllPending(); }
